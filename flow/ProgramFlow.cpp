@@ -1,0 +1,109 @@
+#include "flow/ProgramFlow.h"
+
+#include "flow/Texts.h"
+
+namespace attractor::flow {
+
+ProgramFlow::ProgramFlow(services::Services& services, bool clearEachPass)
+    : s_(services), clearEachPass_(clearEachPass) {}
+
+void ProgramFlow::run() {
+  startUp();
+  titleScreen();
+  for (;;) {
+    viewMenu();
+    soundMenu();
+    // The parameter screens and the orbit run are not built yet: the menus
+    // lead straight back to the view menu.
+  }
+}
+
+void ProgramFlow::startUp() {
+  s_.startServices();
+  s_.checkExitKey();
+  s_.trapExitKey(kExitKey, [this] { exitHandler(); });
+  s_.checkExitKey();
+  s_.armExitKey(kExitKey);
+  s_.checkExitKey();
+  s_.seedRandom(s_.clockSeconds());
+  s_.checkExitKey();
+  s_.clearScreen();
+}
+
+void ProgramFlow::writeLine(std::int16_t row, std::int16_t column, std::string_view text,
+                            services::CallSite site) {
+  s_.checkExitKey();
+  s_.locate(row, column, site);
+  s_.checkExitKey();
+  s_.setColour(s_.roundToInt16(s_.randomBrightColour(), site), site);
+  s_.checkExitKey();
+  s_.printText(text);
+  s_.checkExitKey();
+  s_.newLine();
+}
+
+void ProgramFlow::titleScreen() {
+  writeLine(7, 21, kTitle);
+  writeLine(10, 30, kAuthor);
+  writeLine(15, 29, kWebAddress);
+  writeLine(18, 30, kHitAnyKey);
+  // The wait for a key: the key that ends it is consumed and discarded.
+  for (;;) {
+    s_.checkExitKey();
+    const std::string key = s_.readKey();
+    s_.checkExitKey();
+    if (!key.empty()) {
+      break;
+    }
+  }
+}
+
+void ProgramFlow::viewMenu() {
+  s_.checkExitKey();
+  s_.clearScreen();
+  writeLine(7, 10, kViewMenuXY);
+  writeLine(8, 10, kViewMenuXZ);
+  writeLine(9, 10, kViewMenuYZ);
+  writeLine(12, 10, kViewMenuPrompt);
+  for (;;) {
+    s_.checkExitKey();
+    keys_.viewKey = s_.readKey();
+    s_.checkExitKey();
+    if (keys_.viewKey == "x") {
+      exitHandler();
+    }
+    s_.checkExitKey();
+    if (keys_.viewKey == "1" || keys_.viewKey == "2" || keys_.viewKey == "3") {
+      return;
+    }
+  }
+}
+
+void ProgramFlow::soundMenu() {
+  s_.checkExitKey();
+  s_.clearScreen();
+  writeLine(8, 10, kSoundMenuOff);
+  writeLine(9, 10, kSoundMenuOn);
+  writeLine(12, 10, kSoundMenuPrompt);
+  for (;;) {
+    s_.checkExitKey();
+    keys_.soundKey = s_.readKey();
+    s_.checkExitKey();
+    if (keys_.soundKey == "x") {
+      exitHandler();
+    }
+    s_.checkExitKey();
+    if (keys_.soundKey == "0" || keys_.soundKey == "1") {
+      return;
+    }
+  }
+}
+
+void ProgramFlow::exitHandler() {
+  s_.checkExitKey();
+  s_.clearScreen();
+  s_.checkExitKey();
+  s_.endProgram();
+}
+
+}  // namespace attractor::flow

@@ -1,0 +1,44 @@
+#pragma once
+// The spine of the program: start-up, the title screen, the view and sound
+// menus, the hand-over to a run, and the exit path. It is a flat sequence of
+// statements; before each one it calls checkExitKey, where F1 takes effect.
+#include <string>
+#include <string_view>
+
+#include "services/Services.h"
+
+namespace attractor::flow {
+
+// The program-wide menu choices. Each holds the key string its menu read last.
+struct MenuKeys {
+  std::string viewKey;
+  std::string soundKey;
+};
+
+class ProgramFlow {
+ public:
+  ProgramFlow(services::Services& services, bool clearEachPass);
+
+  // Runs the program from its first statement; it ends only by endProgram
+  // or a fatal error, both of which throw services::ProgramEnd.
+  [[noreturn]] void run();
+
+  [[nodiscard]] const MenuKeys& menuKeys() const { return keys_; }
+
+ private:
+  void startUp();
+  void titleScreen();
+  void viewMenu();
+  void soundMenu();
+  [[noreturn]] void exitHandler();
+
+  // One text line: locate, a fresh colour, the text, a new line.
+  void writeLine(std::int16_t row, std::int16_t column, std::string_view text,
+                 services::CallSite site = services::CallSite::current());
+
+  services::Services& s_;
+  bool clearEachPass_;
+  MenuKeys keys_;
+};
+
+}  // namespace attractor::flow

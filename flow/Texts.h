@@ -1,0 +1,25 @@
+#pragma once
+// The texts of the title screen and the menus, exactly as the program shows them.
+#include <cstdint>
+#include <string_view>
+
+namespace attractor::flow {
+
+inline constexpr std::int16_t kExitKey = 1;  // trap key 1 is F1
+
+inline constexpr std::string_view kTitle = "The Remarkable Warbling Chaos Pairs!";
+inline constexpr std::string_view kAuthor = "by:   Veltrantobium";
+inline constexpr std::string_view kWebAddress = "http://www.example.org/chaospairs.htm";
+inline constexpr std::string_view kHitAnyKey = "Hit any key to start";
+static_assert(kTitle.size() == 36 && kAuthor.size() == 19 && kWebAddress.size() == 37);
+
+inline constexpr std::string_view kViewMenuXY = "1 - LORENZ ORBITS XY";
+inline constexpr std::string_view kViewMenuXZ = "2 - LORENZ ORBITS XZ";
+inline constexpr std::string_view kViewMenuYZ = "3 - LORENZ ORBITS YZ";
+inline constexpr std::string_view kViewMenuPrompt = "Pik 1,2, or 3, (x to exit)";
+
+inline constexpr std::string_view kSoundMenuOff = "0 - Sound OFF";
+inline constexpr std::string_view kSoundMenuOn = "1 - Sound ON!";
+inline constexpr std::string_view kSoundMenuPrompt = "Choose an option  (x to exit)";
+
+}  // namespace attractor::flow

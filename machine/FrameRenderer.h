@@ -1,0 +1,33 @@
+#pragma once
+// Turns display memory into the picture the user sees: 720x400 for the text
+// screen (80x25 cells of 9x16), 640x480 for graphics. The window and the
+// simulator's screenshots both use it.
+#include <cstdint>
+#include <vector>
+
+#include "machine/DisplayMemory.h"
+
+namespace attractor::machine {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row by row
+};
+
+inline constexpr int kCellWidth = 9;
+inline constexpr int kCellHeight = 16;
+inline constexpr int kTextPixelWidth = kTextColumns * kCellWidth;   // 720
+inline constexpr int kTextPixelHeight = kTextRows * kCellHeight;    // 400
+
+// Blinking follows the VGA's 70 Hz frame counter: the cursor toggles every
+// 8 frames (about 4 Hz), blinking text every 16 (about 2 Hz).
+struct BlinkPhase {
+  bool cursorOn;
+  bool textOn;
+};
+BlinkPhase blinkPhaseAt(std::int64_t nanos);
+
+void renderFrame(const DisplaySnapshot& display, BlinkPhase blink, Image& out);
+
+}  // namespace attractor::machine

@@ -1,0 +1,43 @@
+#pragma once
+// The hardware under the services, as one small interface. A machine only
+// stores, shows, times and sounds; every PC rule lives in services/.
+#include <cstdint>
+
+#include "machine/DisplayMemory.h"
+#include "machine/PcKeyboard.h"
+
+namespace attractor::machine {
+
+// What a machine reports as it happens, outside the logic's flow: the key
+// interception sees every press before anything is queued.
+class MachineEvents {
+ public:
+  virtual void keyPressed(const KeyPress& press) = 0;
+  // The user closed the window or the process was asked to stop.
+  virtual void closeRequested() = 0;
+
+ protected:
+  ~MachineEvents() = default;
+};
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  virtual DisplayMemory& display() = 0;
+
+  // Where key presses and close requests go; nullptr takes the hook away.
+  virtual void setEventSink(MachineEvents* sink) = 0;
+
+  // Machine time in nanoseconds since the program started.
+  [[nodiscard]] virtual std::int64_t nowNanos() const = 0;
+
+  // Seconds since midnight at machine time 0; the tick clock counts from it.
+  [[nodiscard]] virtual double timeOfDayAtStartSeconds() const = 0;
+
+  // Waits until machine time reaches the given point. May return early when
+  // an event arrives, so callers wait in a loop over their own condition.
+  virtual void sleepUntil(std::int64_t nanos) = 0;
+};
+
+}  // namespace attractor::machine

@@ -1,0 +1,55 @@
+#include "machine/virtual/VirtualMachine.h"
+
+#include <algorithm>
+
+namespace attractor::machine {
+
+VirtualMachine::VirtualMachine(double timeOfDayAtStartSeconds, std::int64_t limitNanos)
+    : timeOfDay_(timeOfDayAtStartSeconds), limit_(limitNanos) {}
+
+void VirtualMachine::schedule(std::int64_t atNanos, ActionKind kind, Action action) {
+  Scheduled entry{atNanos, kind, std::move(action)};
+  // Keep the list ordered by time, stable for equal times.
+  auto at = std::upper_bound(actions_.begin() + static_cast<std::ptrdiff_t>(nextAction_), actions_.end(), atNanos,
+                             [](std::int64_t t, const Scheduled& s) { return t < s.atNanos; });
+  actions_.insert(at, std::move(entry));
+}
+
+void VirtualMachine::runRemainingObservations() {
+  while (nextAction_ < actions_.size()) {
+    Scheduled& next = actions_[nextAction_++];
+    if (next.kind == ActionKind::observation) {
+      next.action(*this);
+    }
+  }
+}
+
+void VirtualMachine::pressKey(std::uint8_t makeCode, Modifiers modifiers) {
+  if (sink_ != nullptr) {
+    sink_->keyPressed(pcKeyPress(makeCode, modifiers));
+  }
+}
+
+void VirtualMachine::requestClose() {
+  if (sink_ != nullptr) {
+    sink_->closeRequested();
+  }
+}
+
+void VirtualMachine::sleepUntil(std::int64_t nanos) {
+  const std::int64_t target = std::min(nanos, limit_);
+  while (nextAction_ < actions_.size() && actions_[nextAction_].atNanos <= target) {
+    Scheduled& next = actions_[nextAction_++];
+    now_ = std::max(now_, next.atNanos);
+    next.action(*this);
+    if (next.kind == ActionKind::input) {
+      return;  // like a real wait, an input wakes the sleeper at once
+    }
+  }
+  now_ = std::max(now_, target);
+  if (nanos > limit_) {
+    throw VirtualTimeLimitReached{};
+  }
+}
+
+}  // namespace attractor::machine

@@ -1,0 +1,54 @@
+#pragma once
+// A headless, deterministic machine on virtual time, for tests and the
+// simulator. Time moves only when the logic waits; scripted actions (key
+// presses, screen dumps) run when virtual time reaches them.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "machine/Machine.h"
+
+namespace attractor::machine {
+
+// Thrown out of sleepUntil when virtual time would pass the session's limit.
+struct VirtualTimeLimitReached {};
+
+class VirtualMachine final : public Machine {
+ public:
+  enum class ActionKind { input, observation };
+  using Action = std::function<void(VirtualMachine&)>;
+
+  VirtualMachine(double timeOfDayAtStartSeconds, std::int64_t limitNanos);
+
+  // Actions at the same time run in the order they were scheduled.
+  void schedule(std::int64_t atNanos, ActionKind kind, Action action);
+  // Observations still waiting when the program ended run on its last screen.
+  void runRemainingObservations();
+
+  // Presses a key now, as the keyboard would.
+  void pressKey(std::uint8_t makeCode, Modifiers modifiers);
+  void requestClose();
+
+  DisplayMemory& display() override { return display_; }
+  void setEventSink(MachineEvents* sink) override { sink_ = sink; }
+  [[nodiscard]] std::int64_t nowNanos() const override { return now_; }
+  [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
+  void sleepUntil(std::int64_t nanos) override;
+
+ private:
+  struct Scheduled {
+    std::int64_t atNanos;
+    ActionKind kind;
+    Action action;
+  };
+
+  DisplayMemory display_;
+  MachineEvents* sink_ = nullptr;
+  std::int64_t now_ = 0;
+  double timeOfDay_;
+  std::int64_t limit_;
+  std::vector<Scheduled> actions_;
+  std::size_t nextAction_ = 0;
+};
+
+}  // namespace attractor::machine

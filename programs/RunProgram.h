@@ -1,0 +1,17 @@
+#pragma once
+// Runs the whole program on a machine until it ends; shared by the real
+// programs and the simulator.
+#include <cstdint>
+
+#include "machine/Machine.h"
+
+namespace attractor {
+
+struct ProgramResult {
+  int status = 0;
+  bool holdScreen = false;  // a fatal-error report waits to be read
+};
+
+ProgramResult runProgram(machine::Machine& machine, std::int64_t statementNanos, bool clearEachPass);
+
+}  // namespace attractor

@@ -1,0 +1,178 @@
+// attractor-sim: runs the program's logic on the virtual machine, driven by
+// a script, with no window and no sound device.
+//   attractor-sim [--layers] [--clock SECONDS] [--speed FACTOR|max]
+//                 [--limit SECONDS] [--tones FILE] [--wav FILE] SCRIPT
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/FrameRenderer.h"
+#include "machine/PngFile.h"
+#include "machine/virtual/ScreenDumps.h"
+#include "machine/virtual/VirtualMachine.h"
+#include "programs/RunProgram.h"
+#include "programs/sim/SimScript.h"
+#include "services/Pace.h"
+
+namespace {
+
+using attractor::machine::VirtualMachine;
+using attractor::sim::DumpKind;
+
+constexpr int kStatusBadUsage = 2;
+constexpr int kStatusLimit = 3;
+
+struct SimOptions {
+  bool layers = false;
+  double clockSeconds = 0;
+  std::int64_t statementNanos = attractor::services::kDefaultStatementNanos;
+  double limitSeconds = 600;
+  std::string tonesFile;
+  std::string wavFile;
+  std::string script;
+};
+
+int usage(const std::string& why) {
+  std::cerr << "attractor-sim: " << why
+            << "\nusage: attractor-sim [--layers] [--clock SECONDS] [--speed FACTOR|max] [--limit SECONDS]"
+               " [--tones FILE] [--wav FILE] SCRIPT\n";
+  return kStatusBadUsage;
+}
+
+std::optional<double> parseNonNegative(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const double value = std::stod(text, &used);
+    if (used == text.size() && std::isfinite(value) && value >= 0) {
+      return value;
+    }
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+// Fills options from the command line; returns an error message or "".
+std::string parseOptions(const std::vector<std::string>& args, SimOptions& options) {
+  bool haveScript = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) {
+        return std::nullopt;
+      }
+      return args[++i];
+    };
+    if (arg == "--layers") {
+      options.layers = true;
+    } else if (arg == "--clock" || arg == "--limit") {
+      const auto text = value();
+      const auto seconds = text ? parseNonNegative(*text) : std::nullopt;
+      if (!seconds || (arg == "--clock" && *seconds >= 86400)) {
+        return arg + " needs a number of seconds";
+      }
+      (arg == "--clock" ? options.clockSeconds : options.limitSeconds) = *seconds;
+    } else if (arg == "--speed") {
+      const auto text = value();
+      const auto nanos = text ? attractor::services::statementNanosForSpeed(*text) : std::nullopt;
+      if (!nanos) {
+        return "--speed needs a positive factor or max";
+      }
+      options.statementNanos = *nanos;
+    } else if (arg == "--tones" || arg == "--wav") {
+      const auto text = value();
+      if (!text) {
+        return arg + " needs a file name";
+      }
+      (arg == "--tones" ? options.tonesFile : options.wavFile) = *text;
+    } else if (!haveScript && (arg == "-" || arg.rfind("--", 0) != 0)) {
+      options.script = arg;
+      haveScript = true;
+    } else {
+      return "unexpected argument '" + arg + "'";
+    }
+  }
+  return haveScript ? "" : "no script given";
+}
+
+bool writeDump(VirtualMachine& vm, DumpKind kind, const std::string& path) {
+  static attractor::machine::DisplaySnapshot snapshot;
+  vm.display().snapshot(snapshot, true);
+  if (kind == DumpKind::shot) {
+    attractor::machine::Image image;
+    attractor::machine::renderFrame(snapshot, attractor::machine::blinkPhaseAt(vm.nowNanos()), image);
+    return attractor::machine::writePng(path, image);
+  }
+  std::ofstream out(path, std::ios::binary);
+  switch (kind) {
+    case DumpKind::text: attractor::machine::writeTextDump(snapshot, out); break;
+    case DumpKind::attrs: attractor::machine::writeAttributeDump(snapshot, out); break;
+    default: attractor::machine::writePlanePgm(snapshot, out); break;
+  }
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SimOptions options;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::string problem = parseOptions(args, options); !problem.empty()) {
+    return usage(problem);
+  }
+
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (options.script != "-") {
+    file.open(options.script);
+    if (!file) {
+      return usage("cannot read script " + options.script);
+    }
+    in = &file;
+  }
+  auto parsed = attractor::sim::parseScript(*in);
+  if (const auto* error = std::get_if<attractor::sim::ScriptError>(&parsed)) {
+    std::cerr << "attractor-sim: " << options.script << ":" << error->lineNumber << ": " << error->message << "\n";
+    return kStatusBadUsage;
+  }
+
+  VirtualMachine vm(options.clockSeconds, std::llround(options.limitSeconds * 1e9));
+  bool dumpFailed = false;
+  for (const auto& line : std::get<std::vector<attractor::sim::ScriptLine>>(parsed)) {
+    if (const auto* keys = std::get_if<std::vector<attractor::sim::ScriptKey>>(&line.action)) {
+      vm.schedule(line.atNanos, VirtualMachine::ActionKind::input, [keys = *keys](VirtualMachine& m) {
+        for (const auto& key : keys) {
+          m.pressKey(key.makeCode, key.modifiers);
+        }
+      });
+    } else {
+      const auto& [kind, path] = std::get<std::pair<DumpKind, std::string>>(line.action);
+      vm.schedule(line.atNanos, VirtualMachine::ActionKind::observation,
+                  [kind = kind, path = path, number = line.lineNumber, &dumpFailed, &options](VirtualMachine& m) {
+                    if (!writeDump(m, kind, path)) {
+                      std::cerr << "attractor-sim: " << options.script << ":" << number << ": cannot write " << path
+                                << "\n";
+                      dumpFailed = true;
+                    }
+                  });
+    }
+  }
+
+  int status = 0;
+  try {
+    status = attractor::runProgram(vm, options.statementNanos, !options.layers).status;
+  } catch (const attractor::machine::VirtualTimeLimitReached&) {
+    status = kStatusLimit;
+  }
+  vm.runRemainingObservations();
+
+  // The speaker is not built yet: the tone log and the recording stay empty.
+  for (const std::string& path : {options.tonesFile, options.wavFile}) {
+    if (!path.empty()) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc);
+    }
+  }
+  return dumpFailed ? kStatusBadUsage : status;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The BIOS key queue: 15 presses deep, oldest first; a press that finds it
+// full is lost. The interception fills it from the machine's input thread
+// while the logic empties it, so it is locked.
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace attractor::services {
+
+struct QueuedKey {
+  std::uint8_t charCode;
+  std::uint8_t scanCode;
+};
+
+class KeyQueue {
+ public:
+  static constexpr std::size_t kDepth = 15;
+
+  bool push(QueuedKey key);  // false when the queue was full
+  std::optional<QueuedKey> pop();
+  [[nodiscard]] bool empty() const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::array<QueuedKey, kDepth> ring_{};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace attractor::services

@@ -1,0 +1,51 @@
+#pragma once
+// Runs the logic at the speed of a period PC. Every statement boundary costs
+// a fixed slice of machine time; when the logic is ahead of the machine's
+// clock by a millisecond, it sleeps until the clock catches up.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "machine/Machine.h"
+
+namespace attractor::services {
+
+// Statement boundaries in one step of a sound-off orbit pass: the nine
+// numbered steps of the step loop and the six coordinate updates.
+inline constexpr std::int64_t kStatementsPerOrbitStep = 15;
+// A sound-off pass of 10001 steps lasts 2.0 s at speed 1.
+inline constexpr std::int64_t kDefaultStatementNanos = 2'000'000'000 / (10001 * kStatementsPerOrbitStep);
+// "max": no pacing at all; virtual time still moves a nanosecond a statement.
+inline constexpr std::int64_t kMaxSpeedStatementNanos = 1;
+
+// Reads a speed setting ("2" is twice as fast, "0.5" half, "max" unpaced)
+// into the cost of one statement; nothing for text that is not one.
+std::optional<std::int64_t> statementNanosForSpeed(std::string_view speed);
+
+class Pace {
+ public:
+  Pace(machine::Machine& machine, std::int64_t statementNanos)
+      : machine_(machine), statementNanos_(statementNanos) {}
+
+  void charge() {
+    machineTime_ += statementNanos_;
+    if (machineTime_ >= nextSync_) {
+      sync();
+    }
+  }
+  // After a wait on the machine's clock: the logic starts again from now.
+  void resync();
+
+  [[nodiscard]] std::int64_t statementNanos() const { return statementNanos_; }
+
+ private:
+  static constexpr std::int64_t kLeadNanos = 1'000'000;
+  void sync();
+
+  machine::Machine& machine_;
+  std::int64_t statementNanos_;
+  std::int64_t machineTime_ = 0;
+  std::int64_t nextSync_ = 0;
+};
+
+}  // namespace attractor::services

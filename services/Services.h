@@ -1,0 +1,117 @@
+#pragma once
+// The runtime that the logic calls: text screen and keyboard, the exit-key
+// trap, random numbers, clock and conversions, and the end of the program.
+// It implements the PC's rules on top of a machine, which only stores,
+// shows, times and sounds. One instance holds all of the program-wide
+// service state; a test makes a fresh one.
+//
+// Operations that can refuse an argument take the call site: a refusal ends
+// the program with "Error <code> at pgm-ctr: <line of the call>".
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "machine/Machine.h"
+#include "services/ArithmeticFaults.h"
+#include "services/ExitKeyTrap.h"
+#include "services/KeyQueue.h"
+#include "services/Pace.h"
+#include "services/RandomGenerator.h"
+#include "services/Reals.h"
+#include "services/TextScreen.h"
+#include "services/TickClock.h"
+
+namespace attractor::services {
+
+using CallSite = std::source_location;
+
+// Error codes of the fatal-error report.
+inline constexpr int kErrorArgument = 5;
+inline constexpr int kErrorOverflow = 6;
+inline constexpr int kErrorOutOfMemory = 7;
+inline constexpr int kErrorDivisionByZero = 11;
+
+class Services final : public machine::MachineEvents {
+ public:
+  // errorLog receives a copy of the fatal-error line (standard error in the programs).
+  Services(machine::Machine& machine, std::int64_t statementNanos, std::ostream* errorLog);
+  ~Services();
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  // Start, statement boundaries, end.
+  void startServices();
+  void checkExitKey() {
+    pace_.charge();
+    if (trap_.pending() || closeRequested_.load(std::memory_order_relaxed)) {
+      serviceEvents();
+    }
+  }
+  [[noreturn]] void endProgram();
+
+  // The exit-key trap.
+  void trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site = CallSite::current());
+  void armExitKey(std::int16_t key, CallSite site = CallSite::current());
+
+  // Text screen.
+  void clearScreen();
+  void locate(std::int16_t row, std::int16_t column, CallSite site = CallSite::current());
+  void setColour(std::int16_t foreground, CallSite site = CallSite::current());
+  void setColour(std::int16_t foreground, std::int16_t background, CallSite site = CallSite::current());
+  void printText(std::string_view text);
+  void newLine();
+  std::string charOf(std::int16_t code, CallSite site = CallSite::current());
+
+  // Keyboard.
+  std::string readKey();
+
+  // Random numbers, clock and conversions.
+  Real clockSeconds() const;
+  void seedRandom(Real seed);
+  Real randomUnit();
+  static Real floorOf(Real x);
+  std::int16_t roundToInt16(Real x, CallSite site = CallSite::current());
+  // 9 + floorOf(7 x randomUnit()): one of the bright colours 9..15.
+  Real randomBrightColour();
+
+  [[noreturn]] void fatalError(int code, CallSite site);
+
+  // The interception, called by the machine when a key is pressed.
+  void keyPressed(const machine::KeyPress& press) override;
+  void closeRequested() override;
+
+  // State that tests look at.
+  [[nodiscard]] const TextScreen& textScreen() const { return text_; }
+  [[nodiscard]] const ExitKeyTrap& exitKeyTrap() const { return trap_; }
+  [[nodiscard]] bool breakRequested() const { return breakRequest_.load(); }
+  [[nodiscard]] const RandomGenerator& random() const { return random_; }
+  ArithmeticFaults& arithmeticFaults() { return faults_; }
+  machine::Machine& machine() { return machine_; }
+
+ private:
+  void serviceEvents();
+  [[noreturn]] void honourBreak();
+  [[noreturn]] void endAtOnce();
+  void enterDisplayMode(machine::DisplayMode mode);
+
+  machine::Machine& machine_;
+  std::ostream* errorLog_;
+  Pace pace_;
+  TickClock clock_;
+  TextScreen text_;
+  KeyQueue keys_;
+  ExitKeyTrap trap_;
+  RandomGenerator random_;
+  ArithmeticFaults faults_;
+  std::atomic<bool> breakRequest_{false};
+  std::atomic<bool> closeRequested_{false};
+  machine::DisplayMode startMode_ = machine::DisplayMode::text;
+  bool startCursorVisible_ = true;
+  bool ended_ = false;
+};
+
+}  // namespace attractor::services

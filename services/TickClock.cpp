@@ -1,0 +1,28 @@
+#include "services/TickClock.h"
+
+#include <cmath>
+
+namespace attractor::services {
+
+namespace {
+__extension__ typedef __int128 Wide;  // NOLINT(modernize-use-using)
+constexpr Wide kTimerHz = 1193182;           // the PC timer's input clock
+constexpr Wide kTimerCountsPerTick = 65536;  // the clock tick is a full count
+constexpr Wide kNanosPerSecond = 1'000'000'000;
+}  // namespace
+
+TickClock::TickClock(const machine::Machine& machine)
+    : machine_(machine), startNanosOfDay_(std::llround(machine.timeOfDayAtStartSeconds() * 1e9)) {}
+
+std::int64_t TickClock::ticksSinceMidnight() const {
+  const Wide nanosOfDay = startNanosOfDay_ + machine_.nowNanos();
+  return static_cast<std::int64_t>(nanosOfDay * kTimerHz / (kTimerCountsPerTick * kNanosPerSecond));
+}
+
+std::int64_t TickClock::tickStartNanos(std::int64_t tick) const {
+  const Wide numerator = tick * kTimerCountsPerTick * kNanosPerSecond;
+  const Wide nanosOfDay = (numerator + kTimerHz - 1) / kTimerHz;  // first nanosecond inside the tick
+  return static_cast<std::int64_t>(nanosOfDay - startNanosOfDay_);
+}
+
+}  // namespace attractor::services
