@@ -1,0 +1,75 @@
+#pragma once
+// The real machine: a resizable window that shows the display at 4:3 with
+// crisp pixels, the host keyboard and the real clock. SDL types stay in
+// this folder. The main thread runs the window; the logic runs on its own
+// thread and talks to the machine only through the Machine interface.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "machine/FrameRenderer.h"
+#include "machine/Machine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace attractor::machine {
+
+class SdlMachine final : public Machine {
+ public:
+  // Opens the window; nullptr with a reason when there is no display.
+  static std::unique_ptr<SdlMachine> open(const std::string& title, std::string& error);
+  ~SdlMachine() override;
+  SdlMachine(const SdlMachine&) = delete;
+  SdlMachine& operator=(const SdlMachine&) = delete;
+
+  DisplayMemory& display() override { return display_; }
+  void setEventSink(MachineEvents* sink) override;
+  [[nodiscard]] std::int64_t nowNanos() const override;
+  [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
+  void sleepUntil(std::int64_t nanos) override;
+
+  // Main thread: handles the window and presents frames until logicEnded()
+  // is called; then, if holdScreen says so, until a key or a close.
+  void runWindow(const std::function<bool()>& holdScreen);
+  // Any thread: the logic has ended.
+  void logicEnded();
+
+ private:
+  SdlMachine() = default;
+  void handleEvents(int timeoutMs, bool& keyPressed, bool& closed);
+  void presentIfChanged();
+  void wakeSleeper();
+
+  DisplayMemory display_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  double timeOfDay_ = 0;
+
+  std::mutex sinkMutex_;  // held while a press is delivered, so a sink is never used after removal
+  MachineEvents* sink_ = nullptr;
+
+  std::mutex sleepMutex_;
+  std::condition_variable sleepWake_;
+  std::uint64_t eventCount_ = 0;
+
+  std::atomic<bool> logicEnded_{false};
+  std::uint32_t wakeEventType_ = 0;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* textTexture_ = nullptr;
+  SDL_Texture* planeTexture_ = nullptr;
+  int refreshHz_ = 60;
+  std::unique_ptr<DisplaySnapshot> shown_;
+  std::unique_ptr<DisplaySnapshot> latest_;
+  BlinkPhase shownBlink_{false, false};
+  bool shownOnce_ = false;
+  Image frame_;
+};
+
+}  // namespace attractor::machine
