@@ -1,0 +1,153 @@
+// Whole sessions through the real program flow on the virtual machine.
+#include <gtest/gtest.h>
+
+#include "tests/session/Session.h"
+
+namespace attractor::testing {
+namespace {
+
+using namespace keys;
+
+TEST(TitleScreen, LinesStandAtTheirCellsInFreshBrightColours) {
+  Session session;  // clock 0: the generator is seeded with 0
+  auto& title = session.snapshotAt(0.5);
+  session.press(1.0, {kX});
+  session.run();
+
+  EXPECT_EQ(Session::row(title, 7).substr(20, 36), "The Remarkable Warbling Chaos Pairs!");
+  EXPECT_EQ(Session::row(title, 10).substr(29, 19), "by:   Veltrantobium");
+  EXPECT_EQ(Session::row(title, 15).substr(28, 37).size(), 37U);
+  EXPECT_NE(Session::row(title, 15).substr(28, 37).find("example.org"), std::string::npos);
+  EXPECT_EQ(Session::row(title, 18).substr(29, 20), "Hit any key to start");
+  // After seeding with 0 the first draws are 0, 0.0313..., 0.8610...:
+  // colours 9, 9 and 15 for the first three lines.
+  EXPECT_EQ(Session::attribute(title, 7, 21), 0x09);
+  EXPECT_EQ(Session::attribute(title, 10, 30), 0x09);
+  EXPECT_EQ(Session::attribute(title, 15, 29), 0x0F);
+  const int last = Session::attribute(title, 18, 30);
+  EXPECT_TRUE(last >= 9 && last <= 15);
+  // Nothing else is written on the title screen.
+  for (int row : {1, 6, 8, 9, 11, 14, 16, 17, 19, 25}) {
+    EXPECT_EQ(Session::trimmedRow(title, row), "") << "row " << row;
+  }
+}
+
+TEST(TitleScreen, AnyKeyEndsTheWaitAndIsNotPassedOn) {
+  struct Case {
+    const char* name;
+    std::uint8_t key;
+  };
+  for (const Case& c : {Case{"1", k1}, Case{"x", kX}, Case{"Esc", kEsc}, Case{"Up", kUp}}) {
+    Session session;
+    session.press(0.2, {c.key});
+    auto& menu = session.snapshotAt(1.0);
+    session.press(1.5, {kX});
+    EXPECT_EQ(session.run(), 0) << c.name;
+    EXPECT_EQ(Session::trimmedRow(menu, 7), "         1 - LORENZ ORBITS XY") << c.name;
+    EXPECT_EQ(Session::trimmedRow(menu, 12), "         Pik 1,2, or 3, (x to exit)") << c.name;
+  }
+}
+
+TEST(TitleScreen, KeyPressedBeforeTheTitleIsDrawnStaysQueued) {
+  Session session;
+  session.press(0.0, {kQ});  // arrives while the title lines are written
+  auto& menu = session.snapshotAt(0.5);
+  session.press(1.0, {kX});
+  EXPECT_EQ(session.run(), 0);
+  EXPECT_EQ(Session::trimmedRow(menu, 8), "         2 - LORENZ ORBITS XZ");
+}
+
+TEST(Menus, ViewMenuIgnoresOtherKeysAndTheSoundMenuFollows) {
+  Session session;
+  session.press(0.2, {kQ});
+  // "X" with Shift, "0", "4", Escape, Enter, cursor up, "s", "f": all ignored.
+  session.press(0.5, {kX}, machine::Modifiers{true, false, false});
+  session.press(0.5, {k0, k4, kEsc, kEnter, kUp, kS, kF});
+  auto& stillView = session.snapshotAt(1.0);
+  session.press(1.2, {k3});
+  // In the sound menu "2", "3" and "X" are ignored.
+  session.press(1.5, {k2, k3});
+  session.press(1.5, {kX}, machine::Modifiers{true, false, false});
+  auto& sound = session.snapshotAt(2.0);
+  session.press(2.5, {kX});
+  EXPECT_EQ(session.run(), 0);
+
+  EXPECT_EQ(Session::trimmedRow(stillView, 9), "         3 - LORENZ ORBITS YZ");
+  EXPECT_EQ(Session::trimmedRow(sound, 8), "         0 - Sound OFF");
+  EXPECT_EQ(Session::trimmedRow(sound, 9), "         1 - Sound ON!");
+  EXPECT_EQ(Session::trimmedRow(sound, 12), "         Choose an option  (x to exit)");
+  EXPECT_EQ(session.flow().menuKeys().viewKey, "3");
+  EXPECT_EQ(session.flow().menuKeys().soundKey, "x");
+}
+
+TEST(Menus, TypedAheadKeysCarryOver) {
+  Session session;
+  session.press(0.2, {kQ});
+  session.press(0.5, {k2, k1});  // XZ view, then sound on, in one go
+  auto& afterwards = session.snapshotAt(1.0);
+  session.press(1.5, {kX});
+  EXPECT_EQ(session.run(), 0);
+  // Until the run exists, a choice of sound leads back to the view menu.
+  EXPECT_EQ(Session::trimmedRow(afterwards, 7), "         1 - LORENZ ORBITS XY");
+  EXPECT_EQ(session.flow().menuKeys().soundKey, "1");
+}
+
+TEST(ExitPath, XInEitherMenuAndF1AnywhereEndTheProgramOnAClearedScreen) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> keys;
+    machine::Modifiers mods;
+  };
+  const std::vector<Case> cases = {
+      {"x in the view menu", {kQ, kX}, {}},
+      {"x in the sound menu", {kQ, k1, kX}, {}},
+      {"F1 on the title screen", {kF1}, {}},
+      {"F1 in the view menu", {kQ, kF1}, {}},
+      {"Shift+F1 in the sound menu", {kQ, k2, kF1}, {true, false, false}},
+  };
+  for (const Case& c : cases) {
+    Session session;
+    double t = 0.2;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      const bool last = i + 1 == c.keys.size();
+      session.press(t, {c.keys[i]}, last ? c.mods : machine::Modifiers{});
+      t += 0.3;
+    }
+    auto& end = session.snapshotAt(30.0);  // taken on the final screen
+    EXPECT_EQ(session.run(), 0) << c.name;
+    EXPECT_TRUE(Session::blank(end)) << c.name;
+    EXPECT_EQ(session.errors(), "") << c.name;
+    EXPECT_LT(session.vm().nowNanos(), 2'000'000'000) << c.name << ": ends at once";
+  }
+}
+
+TEST(ExitPath, CtrlBreakIsHonouredOnlyWhenAKeyIsWaiting) {
+  Session session;
+  session.press(0.2, {kQ});
+  session.press(0.5, {kBreak}, machine::Modifiers{false, true, false});
+  auto& stillThere = session.snapshotAt(1.0);
+  session.press(1.5, {k1});  // the next poll finds a key and the request
+  auto& end = session.snapshotAt(30.0);
+  EXPECT_EQ(session.run(), 0);
+  EXPECT_EQ(Session::trimmedRow(stillThere, 7), "         1 - LORENZ ORBITS XY");
+  // No exit handler: the screen is not cleared and the choice is not taken.
+  EXPECT_EQ(Session::trimmedRow(end, 7), "         1 - LORENZ ORBITS XY");
+  EXPECT_EQ(session.flow().menuKeys().viewKey, "");
+  EXPECT_LT(session.vm().nowNanos(), 2'000'000'000);
+}
+
+TEST(ExitPath, ClosingTheWindowEndsTheProgramAtOnce) {
+  Session session;
+  session.closeAt(0.5);
+  EXPECT_EQ(session.run(), 0);
+  EXPECT_LT(session.vm().nowNanos(), 600'000'000);
+}
+
+TEST(Pace, TheTitleWaitIdlesOnVirtualTimeAtTheStatementPace) {
+  Session session(0, 2.0);
+  EXPECT_EQ(session.run(), kStatusCutOff);  // nobody pressed a key
+  EXPECT_EQ(session.vm().nowNanos(), 2'000'000'000);
+}
+
+}  // namespace
+}  // namespace attractor::testing

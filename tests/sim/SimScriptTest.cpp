@@ -1,0 +1,84 @@
+// Parsing of the simulator's scripts.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "programs/sim/SimScript.h"
+
+namespace attractor::testing {
+namespace {
+
+using sim::parseScript;
+using sim::ScriptError;
+using sim::ScriptKey;
+using sim::ScriptLine;
+
+std::vector<ScriptLine> parsed(const std::string& text) {
+  std::istringstream in(text);
+  auto result = parseScript(in);
+  if (auto* error = std::get_if<ScriptError>(&result)) {
+    ADD_FAILURE() << "line " << error->lineNumber << ": " << error->message;
+    return {};
+  }
+  return std::get<std::vector<ScriptLine>>(result);
+}
+
+TEST(SimScript, LinesActAtTheVirtualTimeTheWaitsAddUpTo) {
+  const auto lines = parsed("# a comment\n\nwait 0.5\nkey 1 x\nwait 1.25\ntext out.txt\n");
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0].atNanos, 500'000'000);
+  EXPECT_EQ(lines[0].lineNumber, 4);
+  const auto& keys = std::get<std::vector<ScriptKey>>(lines[0].action);
+  ASSERT_EQ(keys.size(), 2U);
+  EXPECT_EQ(keys[0].makeCode, 2);
+  EXPECT_EQ(keys[1].makeCode, 45);
+  EXPECT_EQ(lines[1].atNanos, 1'750'000'000);
+}
+
+TEST(SimScript, KeyNamesAndTypedText) {
+  struct Case {
+    std::string line;
+    std::vector<std::pair<std::uint8_t, bool>> expected;  // make code, shift
+  };
+  const Case cases[] = {
+      {"key Esc Enter Backspace Tab Space", {{1, false}, {28, false}, {14, false}, {15, false}, {57, false}}},
+      {"key Left Right Up Down Home End Insert Delete", {{75, false}, {77, false}, {72, false}, {80, false},
+                                                          {71, false}, {79, false}, {82, false}, {83, false}}},
+      {"key F1 F10 F11 F12", {{59, false}, {68, false}, {87, false}, {88, false}}},
+      {"key S s #", {{31, true}, {31, false}, {4, true}}},
+      {"type -2.5e1\\n", {{12, false}, {3, false}, {52, false}, {6, false}, {18, false}, {2, false}, {28, false}}},
+      {"type a b", {{30, false}, {57, false}, {48, false}}},
+  };
+  for (const Case& c : cases) {
+    const auto lines = parsed(c.line + "\n");
+    ASSERT_EQ(lines.size(), 1U) << c.line;
+    const auto& keys = std::get<std::vector<ScriptKey>>(lines[0].action);
+    ASSERT_EQ(keys.size(), c.expected.size()) << c.line;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(keys[i].makeCode, c.expected[i].first) << c.line << " #" << i;
+      EXPECT_EQ(keys[i].modifiers.shift, c.expected[i].second) << c.line << " #" << i;
+    }
+  }
+  const auto breakLine = parsed("key Ctrl+Break\n");
+  const auto& key = std::get<std::vector<ScriptKey>>(breakLine[0].action)[0];
+  EXPECT_EQ(key.makeCode, 70);
+  EXPECT_TRUE(key.modifiers.ctrl);
+}
+
+TEST(SimScript, BadLinesAreNamed) {
+  const std::pair<std::string, int> cases[] = {
+      {"wait 1\nwait soon\n", 2}, {"wait -1\n", 1},       {"key\n", 1},        {"key F13\n", 1},
+      {"key Ctrl+Q\n", 1},        {"text\n", 1},          {"jump 3\n", 1},     {"type \n", 1},
+      {"type caf\xc3\xa9\n", 1},
+  };
+  for (const auto& [text, line] : cases) {
+    std::istringstream in(text);
+    auto result = parseScript(in);
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(result)) << text;
+    EXPECT_EQ(std::get<ScriptError>(result).lineNumber, line) << text;
+    EXPECT_FALSE(std::get<ScriptError>(result).message.empty());
+  }
+}
+
+}  // namespace
+}  // namespace attractor::testing

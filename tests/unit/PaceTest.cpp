@@ -1,0 +1,52 @@
+// The statement pace and the speed setting.
+#include <gtest/gtest.h>
+
+#include "machine/virtual/VirtualMachine.h"
+#include "services/Pace.h"
+
+namespace attractor::testing {
+namespace {
+
+using services::statementNanosForSpeed;
+
+TEST(Pace, SpeedSettings) {
+  const auto normal = services::kDefaultStatementNanos;
+  EXPECT_EQ(statementNanosForSpeed("1"), normal);
+  EXPECT_EQ(statementNanosForSpeed("2"), (normal + 1) / 2);
+  EXPECT_EQ(statementNanosForSpeed("0.5"), normal * 2);
+  EXPECT_EQ(statementNanosForSpeed("max"), 1);
+  for (const char* bad : {"", "0", "-1", "fast", "2x", "inf", "nan"}) {
+    EXPECT_FALSE(statementNanosForSpeed(bad).has_value()) << bad;
+  }
+}
+
+TEST(Pace, DefaultSliceMakesASoundOffPassLastTwoSeconds) {
+  const double passSeconds = static_cast<double>(services::kDefaultStatementNanos) * 1e-9 * 10001.0 *
+                             static_cast<double>(services::kStatementsPerOrbitStep);
+  EXPECT_NEAR(passSeconds, 2.0, 0.001);
+}
+
+TEST(Pace, VirtualTimeFollowsTheStatementsCharged) {
+  machine::VirtualMachine vm(0, 1'000'000'000'000);
+  services::Pace pace(vm, 10'000);
+  for (int i = 0; i < 1'000'000; ++i) {
+    pace.charge();
+  }
+  // 10 s of statements; virtual time trails by less than the 1 ms lead.
+  EXPECT_LE(vm.nowNanos(), 10'000'000'000);
+  EXPECT_GE(vm.nowNanos(), 10'000'000'000 - 1'000'000);
+}
+
+TEST(Pace, AfterAWaitTheLogicStartsFromNowAndDoesNotRush) {
+  machine::VirtualMachine vm(0, 1'000'000'000'000);
+  services::Pace pace(vm, 10'000);
+  vm.sleepUntil(5'000'000'000);  // a wait on the clock
+  pace.resync();
+  for (int i = 0; i < 1000; ++i) {
+    pace.charge();
+  }
+  EXPECT_GE(vm.nowNanos(), 5'009'000'000);
+}
+
+}  // namespace
+}  // namespace attractor::testing

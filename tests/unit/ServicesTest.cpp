@@ -1,0 +1,210 @@
+// Argument ranges, key strings, the exit-key trap, Break and the fatal-error report.
+#include <gtest/gtest.h>
+
+#include "tests/unit/ServiceFixture.h"
+
+namespace attractor::testing {
+namespace {
+
+using Services = ServiceFixture;
+
+TEST_F(Services, StartHidesTheCursorAndLeavesTheScreen) {
+  EXPECT_FALSE(vm_.display().cursorVisible());
+  EXPECT_EQ(s_.textScreen().attribute(), 0x07);
+  EXPECT_EQ(cell(1, 1).code, 32);
+}
+
+TEST_F(Services, LocateRange) {
+  struct Case {
+    std::int16_t row;
+    std::int16_t column;
+    bool accepted;
+  };
+  const Case cases[] = {{1, 1, true}, {25, 80, true}, {0, 1, false}, {26, 1, false}, {1, 0, false},
+                        {1, 81, false}, {-1, 5, false}};
+  for (const Case& c : cases) {
+    if (c.accepted) {
+      s_.locate(c.row, c.column);
+      EXPECT_EQ(s_.textScreen().row(), c.row);
+      EXPECT_EQ(s_.textScreen().column(), c.column);
+    } else {
+      EXPECT_EQ(endStatus([&] { s_.locate(c.row, c.column); }), 5) << c.row << "," << c.column;
+    }
+  }
+}
+
+TEST(ServicesRanges, ColourAndCharOfRefusals) {
+  struct Case {
+    const char* name;
+    std::function<void(services::Services&)> call;
+  };
+  const Case cases[] = {
+      {"setColour(32)", [](services::Services& s) { s.setColour(32); }},
+      {"setColour(-1)", [](services::Services& s) { s.setColour(-1); }},
+      {"setColour(7, 16)", [](services::Services& s) { s.setColour(7, 16); }},
+      {"charOf(256)", [](services::Services& s) { s.charOf(256); }},
+      {"charOf(-1)", [](services::Services& s) { s.charOf(-1); }},
+      {"trapExitKey(0)", [](services::Services& s) { s.trapExitKey(0, [] {}); }},
+      {"armExitKey(32)", [](services::Services& s) { s.armExitKey(32); }},
+  };
+  for (const Case& c : cases) {
+    machine::VirtualMachine vm(0, 1'000'000'000);
+    std::ostringstream errors;
+    services::Services s(vm, services::kDefaultStatementNanos, &errors);
+    s.startServices();
+    int status = -1;
+    try {
+      c.call(s);
+    } catch (const services::ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 5) << c.name;
+    EXPECT_EQ(errors.str().rfind("Error 5 at pgm-ctr: ", 0), 0U) << c.name;
+  }
+}
+
+TEST_F(Services, CharOfGivesOneCodeThatPrintsAsOneGlyph) {
+  EXPECT_EQ(s_.charOf(13), std::string(1, '\r'));
+  EXPECT_EQ(s_.charOf(0), std::string(1, '\0'));
+  s_.locate(4, 4);
+  s_.printText(s_.charOf(13));
+  EXPECT_EQ(cell(4, 4).code, 13);
+  EXPECT_EQ(s_.textScreen().row(), 4);
+  EXPECT_EQ(s_.textScreen().column(), 5);
+}
+
+TEST_F(Services, ReadKeyStrings) {
+  struct Case {
+    const char* name;
+    std::uint8_t make;
+    machine::Modifiers mods;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Escape", 1, {}, "\x1b"},
+      {"Enter", 28, {}, "\r"},
+      {"Backspace", 14, {}, "\b"},
+      {"s", 31, {}, "s"},
+      {"Shift+s", 31, {true, false, false}, "S"},
+      {"Ctrl+a", 30, {false, true, false}, "\x01"},
+      {"cursor up", 72, {}, std::string{'\0', 72}},
+      {"cursor left", 75, {}, std::string{'\0', 75}},
+      {"F2", 60, {}, std::string{'\0', 60}},
+      {"Alt+x", 45, {false, false, true}, std::string{'\0', 45}},
+  };
+  EXPECT_EQ(s_.readKey(), "");
+  for (const Case& c : cases) {
+    press(c.make, c.mods);
+    EXPECT_EQ(s_.readKey(), c.expected) << c.name;
+    EXPECT_EQ(s_.readKey(), "") << c.name;
+  }
+  press(42);  // Shift alone queues nothing
+  EXPECT_EQ(s_.readKey(), "");
+}
+
+TEST_F(Services, KeyQueueHoldsFifteenPressesAndLosesTheRest) {
+  for (int i = 0; i < 16; ++i) {
+    press(static_cast<std::uint8_t>(i < 15 ? 2 : 3));  // fifteen "1", then a "2"
+  }
+  int ones = 0;
+  for (std::string key = s_.readKey(); !key.empty(); key = s_.readKey()) {
+    EXPECT_EQ(key, "1");
+    ++ones;
+  }
+  EXPECT_EQ(ones, 15);
+}
+
+TEST_F(Services, ExitKeyTrapStates) {
+  int runs = 0;
+  // Before the trap is armed F1 is an ordinary key.
+  s_.trapExitKey(1, [&] { ++runs; });
+  press(59);
+  EXPECT_EQ(s_.readKey(), std::string({'\0', 59}));
+  EXPECT_FALSE(s_.exitKeyTrap().pending());
+
+  s_.armExitKey(1);
+  press(59, {false, true, false});  // with Ctrl, still F1
+  EXPECT_EQ(s_.readKey(), "");      // taken away before the queue
+  EXPECT_TRUE(s_.exitKeyTrap().pending());
+  s_.checkExitKey();
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(s_.exitKeyTrap().pending());
+  EXPECT_TRUE(s_.exitKeyTrap().armed());  // a handler that returns leaves it armed
+
+  s_.checkExitKey();
+  EXPECT_EQ(runs, 1);  // nothing pending, nothing runs
+}
+
+TEST_F(Services, F1WhileTheHandlerRunsIsKeptButRunsNothing) {
+  int runs = 0;
+  s_.trapExitKey(1, [&] {
+    ++runs;
+    press(59);  // pressed again while the handler runs
+    EXPECT_TRUE(s_.exitKeyTrap().running());
+    EXPECT_FALSE(s_.exitKeyTrap().armed());
+    s_.checkExitKey();  // not armed: nothing runs
+  });
+  s_.armExitKey(1);
+  press(59);
+  s_.checkExitKey();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(s_.readKey(), "");  // the second F1 never reached the queue
+  s_.checkExitKey();            // armed again: the pending press runs it now
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(Services, BreakIsTakenAwayAndHonouredWhereTheRulesSay) {
+  press(70, {false, true, false});  // Ctrl+Break
+  EXPECT_TRUE(s_.breakRequested());
+  EXPECT_EQ(s_.readKey(), "");  // an empty queue does not look at it
+  s_.checkExitKey();            // nor does the statement boundary
+  press(2);
+  EXPECT_EQ(endStatus([&] { (void)s_.readKey(); }), 0);
+  EXPECT_EQ(errors_.str(), "");
+}
+
+TEST_F(Services, BreakEndsPrintTextBeforeItWrites) {
+  press(70, {false, true, false});
+  s_.locate(3, 1);
+  EXPECT_EQ(endStatus([&] { s_.printText("never"); }), 0);
+  EXPECT_EQ(rowText(3), "");
+}
+
+TEST_F(Services, ScrollLockAloneAndCtrlShiftBreakAreNotBreak) {
+  press(70);
+  press(70, {true, true, false});
+  EXPECT_FALSE(s_.breakRequested());
+}
+
+TEST_F(Services, FatalReportGoesBelowTheCursorWithCodeAndLocation) {
+  s_.locate(10, 5);
+  s_.printText("abc");
+  const int expectedLine = __LINE__ + 1;
+  const int status = endStatus([&] { s_.locate(0, 1); });
+  EXPECT_EQ(status, 5);  // a failure does not report success
+  const std::string report = "Error 5 at pgm-ctr: " + std::to_string(expectedLine);
+  EXPECT_EQ(rowText(11), report);
+  EXPECT_EQ(cell(11, 1).attribute, 0x07);
+  EXPECT_EQ(errors_.str(), report + "\n");
+  EXPECT_TRUE(vm_.display().cursorVisible());  // the start-up cursor is back
+}
+
+TEST_F(Services, PendingArithmeticFaultIsReportedInsteadOfTheServicesOwnCode) {
+  s_.arithmeticFaults().note(11);
+  s_.arithmeticFaults().note(6);  // a later fault does not replace the first
+  EXPECT_EQ(endStatus([&] { s_.charOf(300); }), 11);
+  EXPECT_EQ(errors_.str().rfind("Error 11 at pgm-ctr: ", 0), 0U);
+}
+
+TEST_F(Services, ClearScreenBlanksInTheCurrentColourAndHomesTheCursor) {
+  s_.setColour(12, 1);
+  s_.locate(9, 9);
+  s_.clearScreen();
+  EXPECT_EQ(cell(25, 80).code, 32);
+  EXPECT_EQ(cell(25, 80).attribute, 0x1C);
+  EXPECT_EQ(s_.textScreen().row(), 1);
+  EXPECT_EQ(s_.textScreen().column(), 1);
+}
+
+}  // namespace
+}  // namespace attractor::testing
