@@ -1,0 +1,56 @@
+// Checks a screenshot of the window for what must be there. The window shows
+// the 80x25 text screen scaled to the whole image (the window is 4:3).
+//   screenshot_probe FILE lit:ROW:COL1-COL2 ... dark:ROW ...
+// lit: some bright pixel in those cells; dark: nothing but black in that row.
+#include <cstdio>
+#include <string>
+
+#include "machine/PngFile.h"
+
+namespace {
+
+bool bright(std::uint32_t rgb) {
+  const unsigned r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
+  return r + g + b >= 3 * 85 + 170;  // every light colour 9..15, not the dark ones
+}
+
+bool check(const attractor::machine::Image& image, const std::string& spec) {
+  int row = 0, first = 1, last = 80;
+  const bool lit = spec.rfind("lit:", 0) == 0;
+  if (lit ? std::sscanf(spec.c_str(), "lit:%d:%d-%d", &row, &first, &last) != 3
+          : std::sscanf(spec.c_str(), "dark:%d", &row) != 1) {
+    std::fprintf(stderr, "screenshot_probe: bad check '%s'\n", spec.c_str());
+    return false;
+  }
+  const int y0 = (row - 1) * image.height / 25, y1 = row * image.height / 25;
+  const int x0 = (first - 1) * image.width / 80, x1 = last * image.width / 80;
+  bool found = false;
+  bool any = false;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t p = image.pixels[static_cast<std::size_t>(y * image.width + x)];
+      found |= bright(p);
+      any |= p != 0;
+    }
+  }
+  const bool ok = lit ? found : !any;
+  if (!ok) std::fprintf(stderr, "screenshot_probe: check '%s' failed\n", spec.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: screenshot_probe FILE CHECK...\n");
+    return 2;
+  }
+  attractor::machine::Image image;
+  if (!attractor::machine::readPng(argv[1], image)) {
+    std::fprintf(stderr, "screenshot_probe: cannot read %s\n", argv[1]);
+    return 2;
+  }
+  bool ok = true;
+  for (int i = 2; i < argc; ++i) ok = check(image, argv[i]) && ok;
+  return ok ? 0 : 1;
+}

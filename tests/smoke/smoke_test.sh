@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The real program in a real window under a virtual X display, driven by
+# xdotool: the title appears, keys reach the menus, "x" ends it with status 0.
+#   smoke_test.sh ATTRACTOR SCREENSHOT_PROBE WORKDIR
+set -euo pipefail
+program=$1 probe=$2 work=$3
+rm -rf "$work" && mkdir -p "$work"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+SDL_AUDIODRIVER=dummy "$program" >"$work/stdout" 2>"$work/stderr" &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^attractor$' | head -n1)
+
+shot() {  # waits for the screen to settle, then takes a picture of the window
+  sleep 1
+  import -window "$window" "$work/$1.png"
+}
+expect() {
+  local name=$1; shift
+  "$probe" "$work/$name.png" "$@" || { echo "smoke: the $name screen is not as expected ($work/$name.png)"; exit 1; }
+}
+
+shot title
+expect title lit:7:21-56 lit:10:30-48 lit:15:29-65 lit:18:30-49 dark:1 dark:12 dark:25
+xdotool key --window "$window" a
+shot view-menu
+expect view-menu lit:7:10-29 lit:12:10-35 dark:18 dark:25
+xdotool key --window "$window" 2
+shot sound-menu
+expect sound-menu lit:8:10-22 lit:12:10-38 dark:7
+# The program may close its window before the key release is sent.
+xdotool key --window "$window" x 2>/dev/null || true
+
+status=0
+timeout 10 tail --pid=$app -f /dev/null || { echo "smoke: the program did not end after x"; exit 1; }
+wait $app || status=$?
+app=
+[ "$status" -eq 0 ] || { echo "smoke: exit status $status"; cat "$work/stderr"; exit 1; }
+echo "smoke: title, menus and exit as expected"
