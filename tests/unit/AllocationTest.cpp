@@ -11,6 +11,10 @@ namespace {
 std::atomic<long> allocations{0};
 }
 
+// These replacements pair malloc with free on purpose; once inlined, GCC
+// takes them for a mismatched new and free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
