@@ -34,6 +34,20 @@ SDL_Rect fourByThree(int width, int height) {
   return r;
 }
 
+// Whether the blink phase changes the picture: a visible cursor or a cell
+// with the blink bit.
+bool showsBlinking(const DisplaySnapshot& display) {
+  if (display.cursorVisible) {
+    return true;
+  }
+  for (const TextCell& cell : display.cells) {
+    if ((cell.attribute & 0x80) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, std::string& error) {
@@ -161,7 +175,8 @@ void SdlMachine::presentIfChanged() {
   const bool graphics = display_.mode() == DisplayMode::graphics;
   display_.snapshot(*latest_, graphics);
   const BlinkPhase blink = blinkPhaseAt(nowNanos());
-  const bool blinkMatters = !graphics && (blink.cursorOn != shownBlink_.cursorOn || blink.textOn != shownBlink_.textOn);
+  const bool blinkChanged = blink.cursorOn != shownBlink_.cursorOn || blink.textOn != shownBlink_.textOn;
+  const bool blinkMatters = !graphics && blinkChanged && showsBlinking(*latest_);
   if (shownOnce_ && !blinkMatters && *latest_ == *shown_) {
     return;
   }
