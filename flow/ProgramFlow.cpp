@@ -30,8 +30,7 @@ void ProgramFlow::startUp() {
   s_.clearScreen();
 }
 
-void ProgramFlow::writeLine(std::int16_t row, std::int16_t column, std::string_view text,
-                            services::CallSite site) {
+void ProgramFlow::writeLine(std::int16_t row, std::int16_t column, std::string_view text, services::CallSite site) {
   s_.checkExitKey();
   s_.locate(row, column, site);
   s_.checkExitKey();

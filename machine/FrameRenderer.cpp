@@ -30,8 +30,8 @@ void renderText(const DisplaySnapshot& display, BlinkPhase blink, Image& out) {
       // Line-drawing codes repeat their eighth column into the ninth so that
       // frames join up across cells.
       const bool extendNinth = cell.code >= 0xC0 && cell.code <= 0xDF;
-      const bool cursorHere = display.cursorVisible && blink.cursorOn && display.cursorRow == row + 1 &&
-                              display.cursorColumn == col + 1;
+      const bool cursorHere =
+          display.cursorVisible && blink.cursorOn && display.cursorRow == row + 1 && display.cursorColumn == col + 1;
       for (int line = 0; line < kCellHeight; ++line) {
         std::uint32_t* dst =
             &out.pixels[static_cast<std::size_t>((row * kCellHeight + line) * out.width + col * kCellWidth)];

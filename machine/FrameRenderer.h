@@ -17,8 +17,8 @@ struct Image {
 
 inline constexpr int kCellWidth = 9;
 inline constexpr int kCellHeight = 16;
-inline constexpr int kTextPixelWidth = kTextColumns * kCellWidth;   // 720
-inline constexpr int kTextPixelHeight = kTextRows * kCellHeight;    // 400
+inline constexpr int kTextPixelWidth = kTextColumns * kCellWidth;  // 720
+inline constexpr int kTextPixelHeight = kTextRows * kCellHeight;   // 400
 
 // Blinking follows the VGA's 70 Hz frame counter: the cursor toggles every
 // 8 frames (about 4 Hz), blinking text every 16 (about 2 Hz).

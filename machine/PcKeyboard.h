@@ -19,7 +19,7 @@ struct KeyPress {
   Modifiers modifiers;
   std::uint8_t charCode = 0;  // what the BIOS queues: 0 for keys without a character
   std::uint8_t scanCode = 0;
-  bool queues = false;        // false for presses that queue nothing (Shift alone, Scroll Lock)
+  bool queues = false;  // false for presses that queue nothing (Shift alone, Scroll Lock)
 };
 
 // Make codes of the keys the services look at by position.

@@ -4,7 +4,9 @@
 
 namespace attractor::services {
 
-Real floorOf(Real x) { return std::floor(x); }
+Real floorOf(Real x) {
+  return std::floor(x);
+}
 
 std::optional<std::int16_t> roundedToInt16(Real x) {
   if (std::isnan(x)) {

@@ -7,13 +7,20 @@ std::optional<std::uint8_t> ExitKeyTrap::makeCodeForTrapKey(int key) {
     return static_cast<std::uint8_t>(58 + key);  // F1 is make code 59
   }
   switch (key) {
-    case 11: return std::uint8_t{72};  // cursor up
-    case 12: return std::uint8_t{75};  // cursor left
-    case 13: return std::uint8_t{77};  // cursor right
-    case 14: return std::uint8_t{80};  // cursor down
-    case 30: return std::uint8_t{87};  // F11
-    case 31: return std::uint8_t{88};  // F12
-    default: return std::nullopt;      // user-defined keys: none on this keyboard
+    case 11:
+      return std::uint8_t{72};  // cursor up
+    case 12:
+      return std::uint8_t{75};  // cursor left
+    case 13:
+      return std::uint8_t{77};  // cursor right
+    case 14:
+      return std::uint8_t{80};  // cursor down
+    case 30:
+      return std::uint8_t{87};  // F11
+    case 31:
+      return std::uint8_t{88};  // F12
+    default:
+      return std::nullopt;  // user-defined keys: none on this keyboard
   }
 }
 

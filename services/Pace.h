@@ -24,8 +24,7 @@ std::optional<std::int64_t> statementNanosForSpeed(std::string_view speed);
 
 class Pace {
  public:
-  Pace(machine::Machine& machine, std::int64_t statementNanos)
-      : machine_(machine), statementNanos_(statementNanos) {}
+  Pace(machine::Machine& machine, std::int64_t statementNanos) : machine_(machine), statementNanos_(statementNanos) {}
 
   void charge() {
     machineTime_ += statementNanos_;

@@ -10,7 +10,10 @@ namespace attractor::services {
 using machine::DisplayMode;
 
 Services::Services(machine::Machine& machine, std::int64_t statementNanos, std::ostream* errorLog)
-    : machine_(machine), errorLog_(errorLog), pace_(machine, statementNanos), clock_(machine),
+    : machine_(machine),
+      errorLog_(errorLog),
+      pace_(machine, statementNanos),
+      clock_(machine),
       text_(machine.display()) {}
 
 Services::~Services() {
@@ -57,7 +60,9 @@ void Services::keyPressed(const machine::KeyPress& press) {
   }
 }
 
-void Services::closeRequested() { closeRequested_.store(true); }
+void Services::closeRequested() {
+  closeRequested_.store(true);
+}
 
 void Services::trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site) {
   if (key < 1 || key > 31) {
@@ -192,7 +197,9 @@ void Services::printText(std::string_view text) {
   text_.write(text, true);
 }
 
-void Services::newLine() { text_.newLine(); }
+void Services::newLine() {
+  text_.newLine();
+}
 
 std::string Services::charOf(std::int16_t code, CallSite site) {
   if (code < 0 || code > 255) {
@@ -207,11 +214,17 @@ Real Services::clockSeconds() const {
   return static_cast<Real>(clock_.ticksSinceMidnight()) * fromDouble(kSecondsPerTick);
 }
 
-void Services::seedRandom(Real seed) { random_.seed(seed); }
+void Services::seedRandom(Real seed) {
+  random_.seed(seed);
+}
 
-Real Services::randomUnit() { return random_.unit(); }
+Real Services::randomUnit() {
+  return random_.unit();
+}
 
-Real Services::floorOf(Real x) { return services::floorOf(x); }
+Real Services::floorOf(Real x) {
+  return services::floorOf(x);
+}
 
 std::int16_t Services::roundToInt16(Real x, CallSite site) {
   const auto rounded = roundedToInt16(x);

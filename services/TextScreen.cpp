@@ -8,7 +8,9 @@ using machine::TextCell;
 
 namespace {
 constexpr std::uint8_t kBlank = 32;
-int cellIndex(int row, int column) { return (row - 1) * kTextColumns + (column - 1); }
+int cellIndex(int row, int column) {
+  return (row - 1) * kTextColumns + (column - 1);
+}
 }  // namespace
 
 void TextScreen::adoptCursor() {

@@ -17,8 +17,7 @@ double localTimeOfDaySeconds() {
   std::tm local{};
   localtime_r(&seconds, &local);
   const auto sub = now - std::chrono::system_clock::from_time_t(seconds);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         std::chrono::duration<double>(sub).count();
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + std::chrono::duration<double>(sub).count();
 }
 
 // The largest 4:3 rectangle centred in the window.
@@ -58,8 +57,10 @@ std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, std::stri
     return value != nullptr && *value != '\0';
   };
   std::string drivers;
-  if (isSet("DISPLAY")) drivers += "x11,";
-  if (isSet("WAYLAND_DISPLAY")) drivers += "wayland,";
+  if (isSet("DISPLAY"))
+    drivers += "x11,";
+  if (isSet("WAYLAND_DISPLAY"))
+    drivers += "wayland,";
   drivers += "KMSDRM";
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -80,8 +81,8 @@ std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, std::stri
   }
   m->textTexture_ = SDL_CreateTexture(m->renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                       kTextPixelWidth, kTextPixelHeight);
-  m->planeTexture_ = SDL_CreateTexture(m->renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                       kPlaneWidth, kPlaneHeight);
+  m->planeTexture_ =
+      SDL_CreateTexture(m->renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kPlaneWidth, kPlaneHeight);
   if (m->textTexture_ == nullptr || m->planeTexture_ == nullptr) {
     error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
     return nullptr;
@@ -97,10 +98,14 @@ std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, std::stri
 }
 
 SdlMachine::~SdlMachine() {
-  if (planeTexture_ != nullptr) SDL_DestroyTexture(planeTexture_);
-  if (textTexture_ != nullptr) SDL_DestroyTexture(textTexture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (planeTexture_ != nullptr)
+    SDL_DestroyTexture(planeTexture_);
+  if (textTexture_ != nullptr)
+    SDL_DestroyTexture(textTexture_);
+  if (renderer_ != nullptr)
+    SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr)
+    SDL_DestroyWindow(window_);
   SDL_Quit();
 }
 
@@ -140,8 +145,7 @@ void SdlMachine::handleEvents(int timeoutMs, bool& keyPressed, bool& closed) {
     return;
   }
   do {
-    if (e.type == SDL_QUIT ||
-        (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
       closed = true;
       const std::scoped_lock lock(sinkMutex_);
       if (sink_ != nullptr) {

@@ -107,9 +107,15 @@ bool writeDump(VirtualMachine& vm, DumpKind kind, const std::string& path) {
   }
   std::ofstream out(path, std::ios::binary);
   switch (kind) {
-    case DumpKind::text: attractor::machine::writeTextDump(snapshot, out); break;
-    case DumpKind::attrs: attractor::machine::writeAttributeDump(snapshot, out); break;
-    default: attractor::machine::writePlanePgm(snapshot, out); break;
+    case DumpKind::text:
+      attractor::machine::writeTextDump(snapshot, out);
+      break;
+    case DumpKind::attrs:
+      attractor::machine::writeAttributeDump(snapshot, out);
+      break;
+    default:
+      attractor::machine::writePlanePgm(snapshot, out);
+      break;
   }
   return static_cast<bool>(out);
 }

@@ -48,10 +48,14 @@ std::optional<std::int64_t> parseSeconds(const std::string& text) {
 }
 
 std::optional<DumpKind> dumpKindFor(const std::string& word) {
-  if (word == "text") return DumpKind::text;
-  if (word == "attrs") return DumpKind::attrs;
-  if (word == "pixels") return DumpKind::pixels;
-  if (word == "shot") return DumpKind::shot;
+  if (word == "text")
+    return DumpKind::text;
+  if (word == "attrs")
+    return DumpKind::attrs;
+  if (word == "pixels")
+    return DumpKind::pixels;
+  if (word == "shot")
+    return DumpKind::shot;
   return std::nullopt;
 }
 

@@ -76,7 +76,8 @@ class Session {
   }
   static bool blank(const machine::DisplaySnapshot& s) {
     for (int r = 1; r <= machine::kTextRows; ++r) {
-      if (!trimmedRow(s, r).empty()) return false;
+      if (!trimmedRow(s, r).empty())
+        return false;
     }
     return true;
   }

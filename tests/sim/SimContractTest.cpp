@@ -1,6 +1,5 @@
 // The command-line contract of attractor-sim, run as a separate process.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -123,8 +122,8 @@ TEST_F(SimContract, TheLimitCutsTheRunOffWithStatusThree) {
 }
 
 TEST_F(SimContract, ScriptFromStandardInputAndEveryOption) {
-  const std::string command = "--layers --clock 100 --speed max --limit 10 --tones " + path("tones.txt") +
-                              " --wav " + path("out.wav") + " - < " + script("key q\nwait 0.1\nkey x\n");
+  const std::string command = "--layers --clock 100 --speed max --limit 10 --tones " + path("tones.txt") + " --wav " +
+                              path("out.wav") + " - < " + script("key q\nwait 0.1\nkey x\n");
   const Outcome out = sim(command);
   EXPECT_EQ(out.status, 0);
   EXPECT_TRUE(fs::exists(path("tones.txt")));
@@ -143,7 +142,7 @@ TEST_F(SimContract, BadScriptLineGivesStatusTwoAndNamesTheLine) {
 TEST_F(SimContract, BadCommandLinesGiveStatusTwo) {
   const std::string s = script("key x\n");
   for (const std::string& args : {std::string(""), "--speed fast " + s, "--clock " + s, "--limit -1 " + s,
-                                 "--bogus " + s, s + " " + s, path("missing.script")}) {
+                                  "--bogus " + s, s + " " + s, path("missing.script")}) {
     const Outcome out = sim(args);
     EXPECT_EQ(out.status, 2) << args;
     EXPECT_FALSE(out.err.empty()) << args;

@@ -42,8 +42,8 @@ TEST(SimScript, KeyNamesAndTypedText) {
   };
   const Case cases[] = {
       {"key Esc Enter Backspace Tab Space", {{1, false}, {28, false}, {14, false}, {15, false}, {57, false}}},
-      {"key Left Right Up Down Home End Insert Delete", {{75, false}, {77, false}, {72, false}, {80, false},
-                                                          {71, false}, {79, false}, {82, false}, {83, false}}},
+      {"key Left Right Up Down Home End Insert Delete",
+       {{75, false}, {77, false}, {72, false}, {80, false}, {71, false}, {79, false}, {82, false}, {83, false}}},
       {"key F1 F10 F11 F12", {{59, false}, {68, false}, {87, false}, {88, false}}},
       {"key S s #", {{31, true}, {31, false}, {4, true}}},
       {"type -2.5e1\\n", {{12, false}, {3, false}, {52, false}, {6, false}, {18, false}, {2, false}, {28, false}}},
@@ -67,8 +67,8 @@ TEST(SimScript, KeyNamesAndTypedText) {
 
 TEST(SimScript, BadLinesAreNamed) {
   const std::pair<std::string, int> cases[] = {
-      {"wait 1\nwait soon\n", 2}, {"wait -1\n", 1},       {"key\n", 1},        {"key F13\n", 1},
-      {"key Ctrl+Q\n", 1},        {"text\n", 1},          {"jump 3\n", 1},     {"type \n", 1},
+      {"wait 1\nwait soon\n", 2}, {"wait -1\n", 1}, {"key\n", 1},    {"key F13\n", 1},
+      {"key Ctrl+Q\n", 1},        {"text\n", 1},    {"jump 3\n", 1}, {"type \n", 1},
       {"type caf\xc3\xa9\n", 1},
   };
   for (const auto& [text, line] : cases) {

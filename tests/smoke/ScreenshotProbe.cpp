@@ -34,7 +34,8 @@ bool check(const attractor::machine::Image& image, const std::string& spec) {
     }
   }
   const bool ok = lit ? found : !any;
-  if (!ok) std::fprintf(stderr, "screenshot_probe: check '%s' failed\n", spec.c_str());
+  if (!ok)
+    std::fprintf(stderr, "screenshot_probe: check '%s' failed\n", spec.c_str());
   return ok;
 }
 

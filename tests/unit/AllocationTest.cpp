@@ -17,11 +17,16 @@ std::atomic<long> allocations{0};
 
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  if (void* p = std::malloc(size == 0 ? 1 : size))
+    return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace attractor::testing {
 namespace {
@@ -37,9 +42,9 @@ TEST_F(NoAllocation, InStatementBoundariesPollsAndTextWrites) {
   for (int i = 0; i < 10000; ++i) {
     s_.checkExitKey();
   }
-  const std::string s = s_.readKey();        // one character
-  const std::string up = s_.readKey();       // two characters
-  const std::string none = s_.readKey();     // empty queue
+  const std::string s = s_.readKey();     // one character
+  const std::string up = s_.readKey();    // two characters
+  const std::string none = s_.readKey();  // empty queue
   for (int i = 0; i < 100; ++i) {
     s_.locate(7, 21);
     s_.printText("The Remarkable Warbling Chaos Pairs!");

@@ -19,9 +19,17 @@ TEST(Conversions, RoundToInt16) {
     std::optional<std::int16_t> expected;
   };
   const Case cases[] = {
-      {32767.4L, 32767},  {32767.5L, std::nullopt}, {-32768.5L, -32768}, {-32768.51L, std::nullopt},
-      {2.5L, 2},          {-2.5L, -2},              {3.5L, 4},           {0.5L, 0},
-      {-0.4L, 0},         {542.5L, 542},            {543.5L, 544},
+      {32767.4L, 32767},
+      {32767.5L, std::nullopt},
+      {-32768.5L, -32768},
+      {-32768.51L, std::nullopt},
+      {2.5L, 2},
+      {-2.5L, -2},
+      {3.5L, 4},
+      {0.5L, 0},
+      {-0.4L, 0},
+      {542.5L, 542},
+      {543.5L, 544},
       {std::numeric_limits<Real>::quiet_NaN(), std::nullopt},
       {std::numeric_limits<Real>::infinity(), std::nullopt},
   };

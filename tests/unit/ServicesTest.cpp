@@ -20,8 +20,8 @@ TEST_F(Services, LocateRange) {
     std::int16_t column;
     bool accepted;
   };
-  const Case cases[] = {{1, 1, true}, {25, 80, true}, {0, 1, false}, {26, 1, false}, {1, 0, false},
-                        {1, 81, false}, {-1, 5, false}};
+  const Case cases[] = {{1, 1, true},  {25, 80, true}, {0, 1, false}, {26, 1, false},
+                        {1, 0, false}, {1, 81, false}, {-1, 5, false}};
   for (const Case& c : cases) {
     if (c.accepted) {
       s_.locate(c.row, c.column);

@@ -18,7 +18,8 @@ class TextScreenTest : public ::testing::Test {
   int rowOf(char marker) {
     for (int row = 1; row <= 25; ++row) {
       for (int col = 1; col <= 80; ++col) {
-        if (code(row, col) == static_cast<std::uint8_t>(marker)) return row;
+        if (code(row, col) == static_cast<std::uint8_t>(marker))
+          return row;
       }
     }
     return 0;
@@ -116,16 +117,16 @@ TEST_F(TextScreenTest, ColourBytes) {
     std::uint8_t byte;
   };
   const Case cases[] = {
-      {9, -1, 0x09},  // light blue on black
-      {20, -1, 0x84}, // blinking red
-      {15, 1, 0x1F},
-      {15, 9, 0x1F},  // backgrounds 8..15 act as 0..7
+      {9, -1, 0x09},                  // light blue on black
+      {20, -1, 0x84},                 // blinking red
+      {15, 1, 0x1F},  {15, 9, 0x1F},  // backgrounds 8..15 act as 0..7
       {31, 7, 0xFF},
   };
   for (const Case& c : cases) {
     screen_.setAttribute(TextScreen::kStartAttribute);
     screen_.setForeground(c.foreground);
-    if (c.background >= 0) screen_.setBackground(c.background);
+    if (c.background >= 0)
+      screen_.setBackground(c.background);
     EXPECT_EQ(screen_.attribute(), c.byte) << c.foreground << "," << c.background;
   }
   // A new foreground keeps the background and drops the old blink bit.
