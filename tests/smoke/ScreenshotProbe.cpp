@@ -14,12 +14,12 @@ bool bright(std::uint32_t rgb) {
   return r + g + b >= 3 * 85 + 170;  // every light colour 9..15, not the dark ones
 }
 
-bool check(const attractor::machine::Image& image, const std::string& spec) {
+bool check(const attractor::machine::Image& image, const std::string& checkText) {
   int row = 0, first = 1, last = 80;
-  const bool lit = spec.rfind("lit:", 0) == 0;
-  if (lit ? std::sscanf(spec.c_str(), "lit:%d:%d-%d", &row, &first, &last) != 3
-          : std::sscanf(spec.c_str(), "dark:%d", &row) != 1) {
-    std::fprintf(stderr, "screenshot_probe: bad check '%s'\n", spec.c_str());
+  const bool lit = checkText.rfind("lit:", 0) == 0;
+  if (lit ? std::sscanf(checkText.c_str(), "lit:%d:%d-%d", &row, &first, &last) != 3
+          : std::sscanf(checkText.c_str(), "dark:%d", &row) != 1) {
+    std::fprintf(stderr, "screenshot_probe: bad check '%s'\n", checkText.c_str());
     return false;
   }
   const int y0 = (row - 1) * image.height / 25, y1 = row * image.height / 25;
@@ -35,7 +35,7 @@ bool check(const attractor::machine::Image& image, const std::string& spec) {
   }
   const bool ok = lit ? found : !any;
   if (!ok)
-    std::fprintf(stderr, "screenshot_probe: check '%s' failed\n", spec.c_str());
+    std::fprintf(stderr, "screenshot_probe: check '%s' failed\n", checkText.c_str());
   return ok;
 }
 
