@@ -48,9 +48,9 @@ TEST(TitleScreen, AnyKeyEndsTheWaitAndIsNotPassedOn) {
   }
 }
 
-TEST(TitleScreen, KeyPressedBeforeTheTitleIsDrawnStaysQueued) {
+TEST(TitleScreen, KeyPressedAtTheStartStaysQueuedForTheFirstPoll) {
   Session session;
-  session.press(0.0, {kQ});  // arrives while the title lines are written
+  session.press(0.0, {kQ});  // pressed as the program starts
   auto& menu = session.snapshotAt(0.5);
   session.press(1.0, {kX});
   EXPECT_EQ(session.run(), 0);
