@@ -1,0 +1,50 @@
+// The Euler step of two orbiters: a bare loop against advanceBoth with its
+// statement boundaries and guarded assignments. Compare the two in one run.
+#include <benchmark/benchmark.h>
+
+#include "machine/virtual/VirtualMachine.h"
+#include "orbit/Orbiter.h"
+
+namespace {
+
+using attractor::orbit::Orbiter;
+using attractor::services::Real;
+
+void bareStep(Orbiter& o, Real h) {
+  o.x = h * ((o.y - o.x) * o.params.sigma) + o.x;
+  o.y = h * ((o.x * o.params.rho - o.y) - o.z * o.x) + o.y;
+  o.z = h * (o.y * o.x - o.z * o.params.beta) + o.z;
+}
+
+attractor::orbit::OrbiterPair startPair() {
+  attractor::orbit::OrbiterPair pair;
+  for (Orbiter* o : {&pair.orbiterA, &pair.orbiterB}) {
+    o->params = {10, 28, 2.7L};
+    o->x = o->y = o->z = attractor::orbit::orbitStart;
+  }
+  return pair;
+}
+
+void bareEulerStepOfTwoOrbiters(benchmark::State& state) {
+  auto pair = startPair();
+  for (auto _ : state) {
+    bareStep(pair.orbiterA, attractor::orbit::timeStepSoundOff);
+    bareStep(pair.orbiterB, attractor::orbit::timeStepSoundOff);
+    benchmark::DoNotOptimize(pair);
+  }
+}
+BENCHMARK(bareEulerStepOfTwoOrbiters);
+
+void advanceBoth(benchmark::State& state) {
+  attractor::machine::VirtualMachine vm(0, INT64_MAX);
+  attractor::services::Services s(vm, attractor::services::kMaxSpeedStatementNanos, nullptr);
+  s.startServices();
+  auto pair = startPair();
+  for (auto _ : state) {
+    attractor::orbit::advanceBoth(s, pair, attractor::orbit::timeStepSoundOff);
+    benchmark::DoNotOptimize(pair);
+  }
+}
+BENCHMARK(advanceBoth);
+
+}  // namespace
