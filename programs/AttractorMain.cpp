@@ -31,9 +31,8 @@ std::int64_t statementNanosFromEnvironment(const char* program) {
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
+int main() {
   const char* program = clearEachPass ? "attractor" : "attractor-layers";
-  (void)argv;
   const std::int64_t statementNanos = statementNanosFromEnvironment(program);
   std::string error;
   auto machine = attractor::machine::SdlMachine::open(program, error);

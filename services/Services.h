@@ -90,7 +90,6 @@ class Services final : public machine::MachineEvents {
   [[nodiscard]] bool breakRequested() const { return breakRequest_.load(); }
   [[nodiscard]] const RandomGenerator& random() const { return random_; }
   ArithmeticFaults& arithmeticFaults() { return faults_; }
-  machine::Machine& machine() { return machine_; }
 
  private:
   void serviceEvents();
