@@ -15,9 +15,20 @@ class MachineEvents {
   virtual void keyPressed(const KeyPress& press) = 0;
   // The user closed the window or the process was asked to stop.
   virtual void closeRequested() = 0;
+  // The tone timer's own clock: run its firings up to this machine time.
+  // A machine calls it when it needs the speaker's settings up to then.
+  virtual void runToneTimer(std::int64_t untilNanos) = 0;
 
  protected:
   ~MachineEvents() = default;
+};
+
+// One setting of the PC speaker, stamped with the tone-timer firing that
+// made it: from then on it sounds 1193182/divisor Hz, or nothing for 0.
+struct SpeakerChange {
+  std::int64_t atNanos;    // machine time of the firing
+  std::int64_t unitOfDay;  // the firing's tone unit (1/32 tick) since midnight
+  std::uint16_t divisor;
 };
 
 class Machine {
@@ -38,6 +49,10 @@ class Machine {
   // Waits until machine time reaches the given point. May return early when
   // an event arrives, so callers wait in a loop over their own condition.
   virtual void sleepUntil(std::int64_t nanos) = 0;
+
+  // The speaker, driven by the tone timer. Changes arrive in time order,
+  // from the logic's thread or from inside runToneTimer.
+  virtual void setSpeaker(const SpeakerChange& change) = 0;
 };
 
 }  // namespace attractor::machine

@@ -30,4 +30,28 @@ inline constexpr std::array<Rgb, 16> kStandardPalette = {{
     {255, 255, 255},
 }};
 
+// A 6-bit EGA colour value (bits 0-2 blue, green, red at 2/3; bits 3-5 the
+// same at 1/3) as the nearest of the sixteen standard colours; 0 is black.
+constexpr std::uint8_t standardColourForEga(std::uint8_t value) {
+  auto channel = [value](int primaryBit, int secondaryBit) {
+    return 170 * ((value >> primaryBit) & 1) + 85 * ((value >> secondaryBit) & 1);
+  };
+  const int red = channel(2, 5);
+  const int green = channel(1, 4);
+  const int blue = channel(0, 3);
+  std::uint8_t best = 0;
+  int bestDistance = 1 << 30;
+  for (std::uint8_t i = 0; i < kStandardPalette.size(); ++i) {
+    const int dr = red - kStandardPalette[i].red;
+    const int dg = green - kStandardPalette[i].green;
+    const int db = blue - kStandardPalette[i].blue;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 }  // namespace attractor::machine

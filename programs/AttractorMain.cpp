@@ -6,6 +6,7 @@
 
 #include "machine/sdl/SdlMachine.h"
 #include "programs/RunProgram.h"
+#include "programs/SpeakerSwitch.h"
 #include "services/Pace.h"
 
 #ifndef ATTRACTOR_CLEAR_EACH_PASS
@@ -39,6 +40,9 @@ int main() {
   if (!machine) {
     std::cerr << program << ": " << error << "\n";
     return 1;
+  }
+  if (const std::string silent = machine->startSpeaker(attractor::speakerFilterWanted()); !silent.empty()) {
+    std::cerr << program << ": no sound device (" << silent << "); running silently\n";
   }
   attractor::ProgramResult result;
   std::thread logic([&] {

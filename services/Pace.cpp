@@ -20,7 +20,7 @@ std::optional<std::int64_t> statementNanosForSpeed(std::string_view speed) {
   return std::max<std::int64_t>(1, std::llround(nanos));
 }
 
-void Pace::sync() {
+void Pace::catchUp() {
   const std::int64_t now = machine_.nowNanos();
   if (machineTime_ > now) {
     machine_.sleepUntil(machineTime_);

@@ -29,9 +29,12 @@ class Pace {
   void charge() {
     machineTime_ += statementNanos_;
     if (machineTime_ >= nextSync_) {
-      sync();
+      catchUp();
     }
   }
+  // Before the logic reads the clock or waits on it: the machine's clock is
+  // brought up to the logic's own time.
+  void catchUp();
   // After a wait on the machine's clock: the logic starts again from now.
   void resync();
 
@@ -39,7 +42,6 @@ class Pace {
 
  private:
   static constexpr std::int64_t kLeadNanos = 1'000'000;
-  void sync();
 
   machine::Machine& machine_;
   std::int64_t statementNanos_;

@@ -1,7 +1,9 @@
 #include "services/Services.h"
 
+#include <cmath>
 #include <ostream>
 
+#include "machine/Palette.h"
 #include "services/Conversions.h"
 #include "services/ProgramEnd.h"
 
@@ -9,12 +11,25 @@ namespace attractor::services {
 
 using machine::DisplayMode;
 
+namespace {
+constexpr std::uint8_t kDefaultGraphicsColour = 15;
+// The period program's own ticks per second, slightly off 1193182/65536.
+constexpr double kPauseTicksPerSecond = 18.20648193359375;
+constexpr std::int64_t kPauseLongestSeconds = 86400;
+constexpr std::int64_t kToneLongestTicks = std::int64_t{1} << 26;
+constexpr std::int16_t kToneLowestHz = 37;
+constexpr std::int32_t kTimerHz = 1193182;  // the PC timer's input clock
+constexpr std::int16_t kModeText = 0;
+constexpr std::int16_t kModeGraphics = 12;
+}  // namespace
+
 Services::Services(machine::Machine& machine, std::int64_t statementNanos, std::ostream* errorLog)
     : machine_(machine),
       errorLog_(errorLog),
       pace_(machine, statementNanos),
       clock_(machine),
-      text_(machine.display()) {}
+      text_(machine.display()),
+      tones_(machine, clock_, [this] { endIfCloseRequested(); }) {}
 
 Services::~Services() {
   if (!ended_) {
@@ -62,6 +77,16 @@ void Services::keyPressed(const machine::KeyPress& press) {
 
 void Services::closeRequested() {
   closeRequested_.store(true);
+}
+
+void Services::runToneTimer(std::int64_t untilNanos) {
+  tones_.runTimerUntil(untilNanos);
+}
+
+void Services::endIfCloseRequested() {
+  if (closeRequested_.load()) {
+    endAtOnce();
+  }
 }
 
 void Services::trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site) {
@@ -116,9 +141,82 @@ void Services::enterDisplayMode(DisplayMode mode) {
   text_.setAttribute(TextScreen::kStartAttribute);
   text_.locate(1, 1);
   display.setCursorVisible(false);
+  graphicsColour_ = kDefaultGraphicsColour;
+}
+
+void Services::setScreenMode(std::int16_t mode, CallSite site) {
+  if (mode != kModeText && mode != kModeGraphics) {
+    fatalError(kErrorArgument, site);
+  }
+  enterDisplayMode(mode == kModeText ? DisplayMode::text : DisplayMode::graphics);
+}
+
+void Services::plotPoint(Real x, Real y, std::int16_t colour, CallSite site) {
+  machine::DisplayMemory& display = machine_.display();
+  if (display.mode() != DisplayMode::graphics) {
+    fatalError(kErrorArgument, site);
+  }
+  if (faults_.take() != ArithmeticFaults::kNone) {
+    return;
+  }
+  const auto column = roundedToInt16(x);
+  const auto row = roundedToInt16(y);
+  if (!column || !row) {
+    return;
+  }
+  if (*column >= 0 && *column < machine::kPlaneWidth && *row >= 0 && *row < machine::kPlaneHeight) {
+    display.setPixel(*column, *row, static_cast<std::uint8_t>(colour & 15));
+  }
+}
+
+void Services::pause(Real seconds, CallSite site) {
+  if (!(seconds >= 0 && seconds <= fromInt16(0) + kPauseLongestSeconds)) {
+    fatalError(kErrorArgument, site);
+  }
+  const auto ticks = std::llrint(seconds * fromDouble(kPauseTicksPerSecond));
+  pace_.catchUp();
+  for (long long i = 0; i < ticks; ++i) {
+    if (trap_.pending() || closeRequested_.load(std::memory_order_relaxed)) {
+      serviceEvents();
+    }
+    const std::int64_t tick = clock_.ticksSinceMidnight();
+    while (clock_.ticksSinceMidnight() == tick) {
+      machine_.sleepUntil(clock_.tickStartNanos(tick + 1));
+      endIfCloseRequested();
+    }
+  }
+  pace_.resync();
+}
+
+void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site) {
+  if (!(durationTicks >= 0 && durationTicks <= static_cast<Real>(kToneLongestTicks))) {
+    fatalError(kErrorArgument, site);
+  }
+  pace_.catchUp();
+  if (durationTicks == 0) {
+    tones_.stopAll();
+    pace_.resync();
+    return;
+  }
+  if (frequencyHz < kToneLowestHz) {
+    fatalError(kErrorArgument, site);
+  }
+  const auto divisor = static_cast<std::uint16_t>(kTimerHz / frequencyHz);
+  const auto units = std::max<long long>(1, std::llrint(durationTicks * fromInt16(TickClock::kUnitsPerTick)));
+  if (!tones_.queueTone(QueuedTone{divisor, static_cast<std::uint32_t>(units)})) {
+    fatalError(kErrorOutOfMemory, site);
+  }
+  pace_.resync();
+}
+
+void Services::drainTones() {
+  pace_.catchUp();
+  tones_.drain();
+  pace_.resync();
 }
 
 void Services::endProgram() {
+  drainTones();
   machine_.setEventSink(nullptr);
   ended_ = true;
   if (machine_.display().mode() != startMode_) {
@@ -139,6 +237,7 @@ void Services::fatalError(int code, CallSite site) {
     code = faults_.take();
   }
   const auto location = static_cast<int>(site.line());
+  drainTones();
   if (machine_.display().mode() != startMode_) {
     enterDisplayMode(startMode_);
   }
@@ -176,6 +275,10 @@ void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, CallSite site) {
+  if (machine_.display().mode() == DisplayMode::graphics) {
+    graphicsColour_ = static_cast<std::uint8_t>(foreground & 15);
+    return;
+  }
   if (foreground < 0 || foreground > 31) {
     fatalError(kErrorArgument, site);
   }
@@ -183,6 +286,11 @@ void Services::setColour(std::int16_t foreground, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, std::int16_t background, CallSite site) {
+  if (machine_.display().mode() == DisplayMode::graphics) {
+    graphicsColour_ = static_cast<std::uint8_t>(foreground & 15);
+    machine_.display().setPaletteEntry(0, machine::standardColourForEga(static_cast<std::uint8_t>(background & 63)));
+    return;
+  }
   setColour(foreground, site);
   if (background < 0 || background > 15) {
     fatalError(kErrorArgument, site);

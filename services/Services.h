@@ -1,6 +1,7 @@
 #pragma once
-// The runtime that the logic calls: text screen and keyboard, the exit-key
-// trap, random numbers, clock and conversions, and the end of the program.
+// The runtime that the logic calls: text screen and keyboard, graphics,
+// pauses and tones, the exit-key trap, random numbers, clock and
+// conversions, and the end of the program.
 // It implements the PC's rules on top of a machine, which only stores,
 // shows, times and sounds. One instance holds all of the program-wide
 // service state; a test makes a fresh one.
@@ -24,6 +25,7 @@
 #include "services/Reals.h"
 #include "services/TextScreen.h"
 #include "services/TickClock.h"
+#include "services/ToneGenerator.h"
 
 namespace attractor::services {
 
@@ -69,6 +71,16 @@ class Services final : public machine::MachineEvents {
   // Keyboard.
   std::string readKey();
 
+  // Graphics: modes 0 (text) and 12 (640x480, 16 colours).
+  void setScreenMode(std::int16_t mode, CallSite site = CallSite::current());
+  void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::current());
+
+  // Timing and tones.
+  void pause(Real seconds, CallSite site = CallSite::current());
+  void tone(std::int16_t frequencyHz, Real durationTicks, CallSite site = CallSite::current());
+  // Belongs to the end of the program; the logic never calls it.
+  void drainTones();
+
   // Random numbers, clock and conversions.
   Real clockSeconds() const;
   void seedRandom(Real seed);
@@ -83,6 +95,7 @@ class Services final : public machine::MachineEvents {
   // The interception, called by the machine when a key is pressed.
   void keyPressed(const machine::KeyPress& press) override;
   void closeRequested() override;
+  void runToneTimer(std::int64_t untilNanos) override;
 
   // State that tests look at.
   [[nodiscard]] const TextScreen& textScreen() const { return text_; }
@@ -90,12 +103,15 @@ class Services final : public machine::MachineEvents {
   [[nodiscard]] bool breakRequested() const { return breakRequest_.load(); }
   [[nodiscard]] const RandomGenerator& random() const { return random_; }
   ArithmeticFaults& arithmeticFaults() { return faults_; }
+  [[nodiscard]] std::uint8_t graphicsColour() const { return graphicsColour_; }
+  [[nodiscard]] TonePlayer::State tonePlayerState() const { return tones_.state(); }
 
  private:
   void serviceEvents();
   [[noreturn]] void honourBreak();
   [[noreturn]] void endAtOnce();
   void enterDisplayMode(machine::DisplayMode mode);
+  void endIfCloseRequested();
 
   machine::Machine& machine_;
   std::ostream* errorLog_;
@@ -106,6 +122,8 @@ class Services final : public machine::MachineEvents {
   ExitKeyTrap trap_;
   RandomGenerator random_;
   ArithmeticFaults faults_;
+  ToneGenerator tones_;
+  std::uint8_t graphicsColour_ = 15;
   std::atomic<bool> breakRequest_{false};
   std::atomic<bool> closeRequested_{false};
   machine::DisplayMode startMode_ = machine::DisplayMode::text;

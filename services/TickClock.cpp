@@ -9,6 +9,7 @@ __extension__ typedef __int128 Wide;         // NOLINT(modernize-use-using)
 constexpr Wide kTimerHz = 1193182;           // the PC timer's input clock
 constexpr Wide kTimerCountsPerTick = 65536;  // the clock tick is a full count
 constexpr Wide kNanosPerSecond = 1'000'000'000;
+constexpr Wide kTimerCountsPerUnit = 2048;  // the tone timer fires 32 times a tick
 }  // namespace
 
 TickClock::TickClock(const machine::Machine& machine)
@@ -22,6 +23,17 @@ std::int64_t TickClock::ticksSinceMidnight() const {
 std::int64_t TickClock::tickStartNanos(std::int64_t tick) const {
   const Wide numerator = tick * kTimerCountsPerTick * kNanosPerSecond;
   const Wide nanosOfDay = (numerator + kTimerHz - 1) / kTimerHz;  // first nanosecond inside the tick
+  return static_cast<std::int64_t>(nanosOfDay - startNanosOfDay_);
+}
+
+std::int64_t TickClock::unitAt(std::int64_t nanos) const {
+  const Wide nanosOfDay = startNanosOfDay_ + nanos;
+  return static_cast<std::int64_t>(nanosOfDay * kTimerHz / (kTimerCountsPerUnit * kNanosPerSecond));
+}
+
+std::int64_t TickClock::unitStartNanos(std::int64_t unit) const {
+  const Wide numerator = unit * kTimerCountsPerUnit * kNanosPerSecond;
+  const Wide nanosOfDay = (numerator + kTimerHz - 1) / kTimerHz;
   return static_cast<std::int64_t>(nanosOfDay - startNanosOfDay_);
 }
 

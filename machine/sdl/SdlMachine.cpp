@@ -98,6 +98,7 @@ std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, std::stri
 }
 
 SdlMachine::~SdlMachine() {
+  speaker_.reset();
   if (planeTexture_ != nullptr)
     SDL_DestroyTexture(planeTexture_);
   if (textTexture_ != nullptr)
@@ -122,6 +123,27 @@ void SdlMachine::sleepUntil(std::int64_t nanos) {
   std::unique_lock lock(sleepMutex_);
   const std::uint64_t seen = eventCount_;
   sleepWake_.wait_until(lock, start_ + std::chrono::nanoseconds(nanos), [&] { return eventCount_ != seen; });
+}
+
+std::string SdlMachine::startSpeaker(bool speakerFilter) {
+  std::string error;
+  speaker_ = SdlSpeaker::open(
+      SdlSpeaker::Clock{[this] { return nowNanos(); }, [this](std::int64_t until) { runToneTimer(until); }},
+      speakerFilter, error);
+  return speaker_ ? "" : error;
+}
+
+void SdlMachine::setSpeaker(const SpeakerChange& change) {
+  if (speaker_) {
+    speaker_->push(change);
+  }
+}
+
+void SdlMachine::runToneTimer(std::int64_t untilNanos) {
+  const std::scoped_lock lock(sinkMutex_);
+  if (sink_ != nullptr) {
+    sink_->runToneTimer(untilNanos);
+  }
 }
 
 void SdlMachine::wakeSleeper() {

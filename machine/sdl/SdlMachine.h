@@ -13,6 +13,7 @@
 
 #include "machine/FrameRenderer.h"
 #include "machine/Machine.h"
+#include "machine/sdl/SdlSpeaker.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -33,6 +34,11 @@ class SdlMachine final : public Machine {
   [[nodiscard]] std::int64_t nowNanos() const override;
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
   void sleepUntil(std::int64_t nanos) override;
+  void setSpeaker(const SpeakerChange& change) override;
+
+  // Opens the sound device; the reason when there is none (the program then
+  // runs silently, with the same timing).
+  std::string startSpeaker(bool speakerFilter);
 
   // Main thread: handles the window and presents frames until logicEnded()
   // is called; then, if holdScreen says so, until a key or a close.
@@ -45,6 +51,7 @@ class SdlMachine final : public Machine {
   void handleEvents(int timeoutMs, bool& keyPressed, bool& closed);
   void presentIfChanged();
   void wakeSleeper();
+  void runToneTimer(std::int64_t untilNanos);
 
   DisplayMemory display_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -70,6 +77,7 @@ class SdlMachine final : public Machine {
   BlinkPhase shownBlink_{false, false};
   bool shownOnce_ = false;
   Image frame_;
+  std::unique_ptr<SdlSpeaker> speaker_;
 };
 
 }  // namespace attractor::machine

@@ -43,12 +43,20 @@ void VirtualMachine::sleepUntil(std::int64_t nanos) {
     now_ = std::max(now_, next.atNanos);
     next.action(*this);
     if (next.kind == ActionKind::input) {
+      runToneTimer();
       return;  // like a real wait, an input wakes the sleeper at once
     }
   }
   now_ = std::max(now_, target);
+  runToneTimer();
   if (nanos > limit_) {
     throw VirtualTimeLimitReached{};
+  }
+}
+
+void VirtualMachine::runToneTimer() {
+  if (sink_ != nullptr) {
+    sink_->runToneTimer(now_);
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A headless, deterministic machine on virtual time, for tests and the
 // simulator. Time moves only when the logic waits; scripted actions (key
-// presses, screen dumps) run when virtual time reaches them.
+// presses, screen dumps) run when virtual time reaches them. The tone timer
+// runs up to the present after every wait, and the speaker keeps a log.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -34,8 +35,14 @@ class VirtualMachine final : public Machine {
   [[nodiscard]] std::int64_t nowNanos() const override { return now_; }
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
   void sleepUntil(std::int64_t nanos) override;
+  void setSpeaker(const SpeakerChange& change) override { speakerLog_.push_back(change); }
+
+  // Every setting of the speaker so far, in time order.
+  [[nodiscard]] const std::vector<SpeakerChange>& speakerLog() const { return speakerLog_; }
 
  private:
+  void runToneTimer();
+
   struct Scheduled {
     std::int64_t atNanos;
     ActionKind kind;
@@ -49,6 +56,7 @@ class VirtualMachine final : public Machine {
   std::int64_t limit_;
   std::vector<Scheduled> actions_;
   std::size_t nextAction_ = 0;
+  std::vector<SpeakerChange> speakerLog_;
 };
 
 }  // namespace attractor::machine

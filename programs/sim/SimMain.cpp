@@ -11,11 +11,14 @@
 
 #include "machine/FrameRenderer.h"
 #include "machine/PngFile.h"
+#include "machine/SpeakerRecording.h"
 #include "machine/virtual/ScreenDumps.h"
 #include "machine/virtual/VirtualMachine.h"
 #include "programs/RunProgram.h"
+#include "programs/SpeakerSwitch.h"
 #include "programs/sim/SimScript.h"
 #include "services/Pace.h"
+#include "services/TickClock.h"
 
 namespace {
 
@@ -24,6 +27,7 @@ using attractor::sim::DumpKind;
 
 constexpr int kStatusBadUsage = 2;
 constexpr int kStatusLimit = 3;
+constexpr int kWavSampleRate = 48000;
 
 struct SimOptions {
   bool layers = false;
@@ -174,11 +178,20 @@ int main(int argc, char** argv) {
   }
   vm.runRemainingObservations();
 
-  // The speaker is not built yet: the tone log and the recording stay empty.
-  for (const std::string& path : {options.tonesFile, options.wavFile}) {
-    if (!path.empty()) {
-      std::ofstream(path, std::ios::binary | std::ios::trunc);
-    }
+  bool soundFailed = false;
+  if (!options.tonesFile.empty()) {
+    const attractor::services::TickClock clock(vm);
+    const auto tones = attractor::machine::soundedTones(vm.speakerLog(), clock.unitAt(0), clock.unitAt(vm.nowNanos()));
+    std::ofstream out(options.tonesFile, std::ios::binary | std::ios::trunc);
+    attractor::machine::writeToneLog(tones, out);
+    soundFailed = !out;
   }
-  return dumpFailed ? kStatusBadUsage : status;
+  if (!options.wavFile.empty()) {
+    soundFailed |= !attractor::machine::writeSpeakerWav(vm.speakerLog(), vm.nowNanos(), options.wavFile, kWavSampleRate,
+                                                        attractor::speakerFilterWanted());
+  }
+  if (soundFailed) {
+    std::cerr << "attractor-sim: cannot write the tone log or the recording\n";
+  }
+  return dumpFailed || soundFailed ? kStatusBadUsage : status;
 }

@@ -1,0 +1,59 @@
+#pragma once
+// The speaker through an SDL audio device. Speaker changes arrive stamped
+// with machine time; the audio callback renders them a fixed short latency
+// behind the machine's clock, running the tone timer up to the end of each
+// block first, so timer and thread jitter never reach the sound.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "machine/Machine.h"
+#include "machine/SpeakerSynth.h"
+
+namespace attractor::machine {
+
+class SdlSpeaker {
+ public:
+  struct Clock {
+    std::function<std::int64_t()> nowNanos;
+    std::function<void(std::int64_t)> runToneTimer;
+  };
+  // nullptr with a reason when no audio device opens.
+  static std::unique_ptr<SdlSpeaker> open(Clock clock, bool speakerFilter, std::string& error);
+  ~SdlSpeaker();
+  SdlSpeaker(const SdlSpeaker&) = delete;
+  SdlSpeaker& operator=(const SdlSpeaker&) = delete;
+
+  // Any thread, in time order.
+  void push(const SpeakerChange& change);
+
+ private:
+  // Rendering stays this far behind the machine's clock; with the device's
+  // own buffer the sound is heard well under 40 ms after its time.
+  static constexpr std::int64_t kLatencyNanos = 12'000'000;
+  // Beyond this the rendering takes a fresh hold on the clock (an underrun,
+  // or the device's clock drifting from the machine's).
+  static constexpr std::int64_t kResyncNanos = 15'000'000;
+  static constexpr std::size_t kPendingChanges = 1024;
+
+  explicit SdlSpeaker(Clock clock);
+  static void callback(void* self, std::uint8_t* stream, int bytes);
+  void fill(float* out, std::size_t count);
+
+  Clock clock_;
+  std::unique_ptr<SpeakerSynth> synth_;
+  std::uint32_t device_ = 0;
+  bool anchored_ = false;
+  std::int64_t originNanos_ = 0;  // machine time of synth sample 0
+
+  std::mutex pendingMutex_;
+  std::array<SpeakerChange, kPendingChanges> pending_{};
+  std::size_t pendingRead_ = 0;
+  std::size_t pendingCount_ = 0;
+};
+
+}  // namespace attractor::machine

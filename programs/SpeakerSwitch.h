@@ -1,0 +1,13 @@
+#pragma once
+// ATTRACTOR_SPEAKER=raw turns the speaker's filter off, for the bare wave.
+#include <cstdlib>
+#include <string_view>
+
+namespace attractor {
+
+inline bool speakerFilterWanted() {
+  const char* setting = std::getenv("ATTRACTOR_SPEAKER");  // NOLINT(concurrency-mt-unsafe): read once at start
+  return setting == nullptr || std::string_view(setting) != "raw";
+}
+
+}  // namespace attractor

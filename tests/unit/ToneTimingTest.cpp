@@ -1,0 +1,199 @@
+// Pauses and the tone player on the virtual machine, timed in tone units
+// (1/32 tick) from midnight, which is virtual time 0 here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "machine/SpeakerRecording.h"
+#include "services/TickClock.h"
+#include "tests/unit/ServiceFixture.h"
+
+namespace attractor::testing {
+namespace {
+
+using services::Real;
+using services::TonePlayer;
+
+class Tones : public ServiceFixture {
+ protected:
+  std::int64_t unitNow() const { return clock_.unitsSinceMidnight(); }
+  std::int64_t unitStart(std::int64_t unit) const { return clock_.unitStartNanos(unit); }
+  void waitUntilUnit(std::int64_t unit) {
+    vm_.sleepUntil(unitStart(unit));
+    ASSERT_EQ(unitNow(), unit);
+  }
+  std::vector<machine::SoundedTone> sounded() const { return machine::soundedTones(vm_.speakerLog(), 0, unitNow()); }
+  services::TickClock clock_{vm_};
+};
+
+TEST_F(Tones, TheFirstToneWaitsForATickAndTheNextReturnAtOnce) {
+  s_.tone(440, 2);
+  // Waited for tick 1 (unit 32); the timer's first firing starts the tone.
+  EXPECT_EQ(vm_.nowNanos(), clock_.tickStartNanos(1));
+  const std::int64_t returnedAt = vm_.nowNanos();
+  s_.tone(880, 0.2);
+  s_.tone(37, 0.01);
+  EXPECT_EQ(vm_.nowNanos(), returnedAt);
+  s_.drainTones();
+  const auto tones = sounded();
+  ASSERT_EQ(tones.size(), 3U);
+  // Back to back, each as long as its units: 2 ticks = 64, 0.2 = 6, 0.01 = 1.
+  EXPECT_EQ(tones[0].startUnit, 33);
+  EXPECT_EQ(tones[0].divisor, 2711);
+  EXPECT_EQ(tones[0].lengthUnits, 64);
+  EXPECT_EQ(tones[1].startUnit, 97);
+  EXPECT_EQ(tones[1].divisor, 1355);
+  EXPECT_EQ(tones[1].lengthUnits, 6);
+  EXPECT_EQ(tones[2].startUnit, 103);
+  EXPECT_EQ(tones[2].divisor, 32248);
+  EXPECT_EQ(tones[2].lengthUnits, 1);
+  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::stopped);
+}
+
+TEST_F(Tones, DivisorsAndUnits) {
+  struct Case {
+    std::int16_t frequencyHz;
+    Real ticks;
+    std::uint16_t divisor;
+    std::int64_t units;
+  };
+  const Case cases[] = {{37, 1, 32248, 32},        {440, 0.2L, 2711, 6},       {880, 2, 1355, 64},
+                        {32767, 0.01L, 36, 1},     {1000, 0.015625L, 1193, 0},  // 0.5 unit: even, then at least 1
+                        {1000, 0.046875L, 1193, 2}};                            // 1.5 units: ties to 2
+  for (const Case& c : cases) {
+    s_.tone(c.frequencyHz, c.ticks);
+  }
+  s_.drainTones();
+  const auto tones = sounded();
+  ASSERT_EQ(tones.size(), std::size(cases));
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    EXPECT_EQ(tones[i].divisor, cases[i].divisor) << i;
+    EXPECT_EQ(tones[i].lengthUnits, std::max<std::int64_t>(1, cases[i].units)) << i;
+  }
+}
+
+TEST_F(Tones, AFullQueueBlocksUntilTheSoundingToneEnds) {
+  s_.tone(440, 2);  // starts at unit 33
+  for (int i = 0; i < 31; ++i) {
+    s_.tone(440, 2);
+  }
+  EXPECT_EQ(unitNow(), 32);  // 32 waiting, none sounding yet
+  s_.tone(440, 2);           // room once the first is taken off at 33
+  EXPECT_EQ(vm_.nowNanos(), unitStart(33));
+  s_.tone(440, 2);  // one sounding, 32 waiting: until the next begins
+  EXPECT_EQ(vm_.nowNanos(), unitStart(33 + 64));
+}
+
+TEST_F(Tones, ToneSoonAfterTheLastStartsWithinAUnitLaterOneWaitsForATick) {
+  s_.tone(440, 0.2);  // units 33..38, then Idle
+  waitUntilUnit(60);
+  s_.tone(440, 0.2);  // Idle: the next firing starts it
+  EXPECT_EQ(unitNow(), 60);
+  waitUntilUnit(68);
+  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::idle);
+  waitUntilUnit(140);  // ended at 67; stopped at the second tick boundary after (128)
+  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::stopped);
+  s_.tone(440, 0.2);
+  EXPECT_EQ(vm_.nowNanos(), clock_.tickStartNanos(5));  // unit 160
+  s_.drainTones();
+  const auto tones = sounded();
+  ASSERT_EQ(tones.size(), 3U);
+  EXPECT_EQ(tones[0].startUnit, 33);
+  EXPECT_EQ(tones[1].startUnit, 61);
+  EXPECT_EQ(tones[2].startUnit, 161);
+}
+
+TEST_F(Tones, AnIdlePlayerStopsOneToTwoTicksAfterItsLastTone) {
+  s_.tone(440, 31.0L / 32);  // units 33..63: ends on the tick boundary at 64
+  waitUntilUnit(95);
+  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::idle);
+  waitUntilUnit(96);  // one tick after its end
+  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::stopped);
+}
+
+TEST_F(Tones, DurationZeroStopsAllSoundAtTheNextTick) {
+  s_.tone(440, 2);
+  s_.tone(880, 2);
+  waitUntilUnit(40);
+  s_.tone(36, 0);  // the frequency is not examined
+  EXPECT_EQ(vm_.nowNanos(), clock_.tickStartNanos(2));
+  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::stopped);
+  waitUntilUnit(300);
+  const auto tones = sounded();
+  ASSERT_EQ(tones.size(), 1U);  // the queued 880 Hz was dropped
+  EXPECT_EQ(tones[0].lengthUnits, 64 - 33);
+  // Stopped already: nothing to wait for.
+  s_.tone(36, 0);
+  EXPECT_EQ(unitNow(), 300);
+}
+
+TEST_F(Tones, RefusedTones) {
+  const Real nan = std::numeric_limits<Real>::quiet_NaN();
+  const std::pair<std::int16_t, Real> cases[] = {{36, 1}, {-440, 1}, {440, -0.0001L}, {440, 67108864.5L}, {440, nan}};
+  for (const auto& [frequency, ticks] : cases) {
+    services::Services fresh(vm_, services::kDefaultStatementNanos, nullptr);
+    fresh.startServices();
+    EXPECT_EQ(endStatus([&, f = frequency, t = ticks] { fresh.tone(f, t); }), 5)
+        << frequency << " Hz " << static_cast<double>(ticks);
+  }
+  s_.tone(440, 67108864);  // the longest is accepted
+  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::playing);
+}
+
+TEST_F(Tones, EndProgramLetsQueuedTonesFinish) {
+  s_.tone(440, 2);
+  s_.tone(880, 2);
+  EXPECT_EQ(endStatus([&] { s_.endProgram(); }), 0);
+  EXPECT_GE(unitNow(), 33 + 128);
+  const auto tones = sounded();
+  ASSERT_EQ(tones.size(), 2U);
+  EXPECT_EQ(tones[1].lengthUnits, 64);
+}
+
+TEST_F(Tones, TheFatalReportWaitsForQueuedTones) {
+  s_.tone(440, 2);
+  EXPECT_EQ(endStatus([&] { s_.locate(0, 0); }), 5);
+  EXPECT_GE(unitNow(), 33 + 64);
+  ASSERT_EQ(sounded().size(), 1U);
+}
+
+TEST_F(Tones, PauseWaitsWholeTicks) {
+  struct Case {
+    Real seconds;
+    std::int64_t ticks;  // boundaries waited for
+  };
+  const Case cases[] = {{0, 0}, {0.027L, 0}, {0.0275L, 1}, {0.0823L, 1}, {0.0824L, 2}, {1, 18}};
+  for (const Case& c : cases) {
+    const std::int64_t before = clock_.ticksSinceMidnight();
+    const std::int64_t nanosBefore = vm_.nowNanos();
+    s_.pause(c.seconds);
+    if (c.ticks == 0) {
+      EXPECT_EQ(vm_.nowNanos(), nanosBefore) << static_cast<double>(c.seconds);
+    } else {
+      EXPECT_EQ(vm_.nowNanos(), clock_.tickStartNanos(before + c.ticks)) << static_cast<double>(c.seconds);
+    }
+  }
+}
+
+TEST_F(Tones, PauseRefusesWhatIsOutOfRange) {
+  for (const Real seconds : {-0.0001L, 86400.5L, std::numeric_limits<Real>::quiet_NaN()}) {
+    services::Services fresh(vm_, services::kDefaultStatementNanos, nullptr);
+    fresh.startServices();
+    EXPECT_EQ(endStatus([&] { fresh.pause(seconds); }), 5) << static_cast<double>(seconds);
+  }
+}
+
+TEST_F(Tones, F1DuringAPauseRunsItsHandlerBeforeTheNextTickWait) {
+  std::int64_t ranAtTick = -1;
+  s_.trapExitKey(1, [&] { ranAtTick = clock_.ticksSinceMidnight(); });
+  s_.armExitKey(1);
+  vm_.schedule(clock_.tickStartNanos(3) + 1000, machine::VirtualMachine::ActionKind::input,
+               [](machine::VirtualMachine& m) { m.pressKey(machine::kMakeF1, {}); });
+  s_.pause(1);
+  EXPECT_EQ(ranAtTick, 4);
+  EXPECT_EQ(clock_.ticksSinceMidnight(), 18);  // and the pause went on to its end
+}
+
+}  // namespace
+}  // namespace attractor::testing
