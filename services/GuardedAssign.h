@@ -21,6 +21,9 @@ inline void guardedAssign(Real& target, ArithmeticFaults& faults, Compute comput
     return;
   }
   std::feclearexcept(FE_ALL_EXCEPT);
+  // The compiler does not see the flags: without this barrier it may reuse
+  // the first result, or compute before the flags are cleared.
+  asm volatile("" ::: "memory");
   volatile Real recomputed = compute();  // volatile: the flags need the operations done
   static_cast<void>(recomputed);
   if (std::fetestexcept(FE_OVERFLOW) != 0) {

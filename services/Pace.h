@@ -32,6 +32,16 @@ class Pace {
       catchUp();
     }
   }
+  // Charges count statements at once, if none of them would have to wait
+  // for the clock; otherwise charges nothing and says so.
+  bool tryCharge(std::int64_t count) {
+    const std::int64_t after = machineTime_ + count * statementNanos_;
+    if (after >= nextSync_) {
+      return false;
+    }
+    machineTime_ = after;
+    return true;
+  }
   // Before the logic reads the clock or waits on it: the machine's clock is
   // brought up to the logic's own time.
   void catchUp();

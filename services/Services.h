@@ -54,6 +54,18 @@ class Services final : public machine::MachineEvents {
     }
   }
   [[noreturn]] void endProgram();
+  // count statement boundaries at once, when nothing can happen at any of
+  // them: no event pending and no wait for the clock due. Only then do the
+  // machines deliver events (the virtual one inside the pace's waits, the
+  // real one at moments the logic cannot tell apart), so passing them
+  // together is the same as passing them one by one. False: nothing was
+  // passed, and the caller takes them one at a time.
+  bool passStatementBoundaries(std::int64_t count) {
+    if (trap_.pending() || closeRequested_.load(std::memory_order_relaxed)) {
+      return false;
+    }
+    return pace_.tryCharge(count);
+  }
 
   // The exit-key trap.
   void trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site = CallSite::current());
