@@ -7,6 +7,8 @@ packages=(
   libpng-dev                              # screenshots
   unifont                                 # the glyphs of the PC character set
   libgtest-dev libbenchmark-dev           # tests and benchmarks
+  libgmp-dev                              # exact rationals for the number test's oracle
+  clang libclang-rt-14-dev                # the number converter's fuzz target (libFuzzer)
   clang-format clang-tidy                 # formatting and static checks
   xvfb xdotool imagemagick                # the window smoke test
 )

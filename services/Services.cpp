@@ -5,6 +5,7 @@
 
 #include "machine/Palette.h"
 #include "services/Conversions.h"
+#include "services/NumberConversion.h"
 #include "services/ProgramEnd.h"
 
 namespace attractor::services {
@@ -41,6 +42,7 @@ void Services::startServices() {
   machine::DisplayMemory& display = machine_.display();
   startMode_ = display.mode();
   startCursorVisible_ = display.cursorVisible();
+  lineBuffer_.reserve(kLineLength);
   text_.adoptCursor();
   text_.setAttribute(TextScreen::kStartAttribute);
   display.setCursorVisible(false);
@@ -118,6 +120,63 @@ std::string Services::readKey() {
     return std::string(1, static_cast<char>(key->charCode));
   }
   return std::string{'\0', static_cast<char>(key->scanCode)};
+}
+
+QueuedKey Services::waitForKey() {
+  // Long enough to cost nothing while the user thinks; a press wakes the
+  // machine's sleep at once anyway.
+  constexpr std::int64_t kPollNanos = 50'000'000;
+  pace_.catchUp();
+  for (;;) {
+    if (breakRequest_.load()) {
+      honourBreak();
+    }
+    endIfCloseRequested();
+    if (const auto key = keys_.pop()) {
+      pace_.resync();
+      return *key;
+    }
+    machine_.sleepUntil(machine_.nowNanos() + kPollNanos);
+  }
+}
+
+void Services::eraseLastTyped() {
+  if (lineBuffer_.empty() || !text_.stepBack()) {
+    return;
+  }
+  lineBuffer_.pop_back();
+  text_.putCode(' ');
+}
+
+Real Services::inputNumber(std::string_view prompt) {
+  constexpr std::uint8_t kEnter = 13;
+  constexpr std::uint8_t kBackspace = 8;
+  constexpr std::uint8_t kEscape = 27;
+  constexpr std::uint8_t kScanCursorLeft = 75;
+  text_.write(prompt, false);
+  text_.write("? ", false);
+  machine::DisplayMemory& display = machine_.display();
+  display.setCursorVisible(true);
+  lineBuffer_.clear();
+  for (;;) {
+    const QueuedKey key = waitForKey();
+    if (key.charCode == kEnter) {
+      break;
+    }
+    if (key.charCode == kBackspace || (key.charCode == 0 && key.scanCode == kScanCursorLeft)) {
+      eraseLastTyped();
+    } else if (key.charCode == kEscape) {
+      for (std::size_t n = lineBuffer_.size(); n > 0; --n) {
+        eraseLastTyped();
+      }
+    } else if (lineBuffer_.size() < kLineLength) {
+      lineBuffer_.push_back(static_cast<char>(key.charCode));
+      text_.write(std::string_view(&lineBuffer_.back(), 1), false);
+    }
+  }
+  display.setCursorVisible(false);
+  text_.newLine();
+  return numberFromLine(lineBuffer_);
 }
 
 void Services::honourBreak() {

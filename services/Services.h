@@ -82,6 +82,9 @@ class Services final : public machine::MachineEvents {
 
   // Keyboard.
   std::string readKey();
+  // Writes the prompt, "? ", lets the user type a line ended by Enter and
+  // returns the number read from it.
+  Real inputNumber(std::string_view prompt);
 
   // Graphics: modes 0 (text) and 12 (640x480, 16 colours).
   void setScreenMode(std::int16_t mode, CallSite site = CallSite::current());
@@ -124,6 +127,9 @@ class Services final : public machine::MachineEvents {
   [[noreturn]] void endAtOnce();
   void enterDisplayMode(machine::DisplayMode mode);
   void endIfCloseRequested();
+  // Waits for the next key press (the Break request ends the program).
+  QueuedKey waitForKey();
+  void eraseLastTyped();
 
   machine::Machine& machine_;
   std::ostream* errorLog_;
@@ -136,6 +142,8 @@ class Services final : public machine::MachineEvents {
   ArithmeticFaults faults_;
   ToneGenerator tones_;
   std::uint8_t graphicsColour_ = 15;
+  static constexpr std::size_t kLineLength = 255;
+  std::string lineBuffer_;
   std::atomic<bool> breakRequest_{false};
   std::atomic<bool> closeRequested_{false};
   machine::DisplayMode startMode_ = machine::DisplayMode::text;
