@@ -13,8 +13,7 @@ void ProgramFlow::run() {
   for (;;) {
     viewMenu();
     soundMenu();
-    // The parameter screens and the orbit run are not built yet: the menus
-    // lead straight back to the view menu.
+    handOver();
   }
 }
 
@@ -96,6 +95,21 @@ void ProgramFlow::soundMenu() {
       return;
     }
   }
+}
+
+void ProgramFlow::handOver() {
+  s_.checkExitKey();
+  const orbit::ViewPlane plane = keys_.viewKey == "1"   ? orbit::ViewPlane::xy
+                                 : keys_.viewKey == "2" ? orbit::ViewPlane::xz
+                                                        : orbit::ViewPlane::yz;
+  enterParameters(plane);
+  s_.checkExitKey();
+  s_.setScreenMode(12);
+  s_.checkExitKey();
+  s_.setColour(0, 0);
+  // The orbit run is not built yet: straight back to the view menu.
+  s_.checkExitKey();
+  s_.setScreenMode(0);
 }
 
 void ProgramFlow::exitHandler() {

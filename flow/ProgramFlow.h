@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "orbit/Orbiter.h"
+#include "orbit/RunSettings.h"
 #include "services/Services.h"
 
 namespace attractor::flow {
@@ -24,12 +26,17 @@ class ProgramFlow {
   [[noreturn]] void run();
 
   [[nodiscard]] const MenuKeys& menuKeys() const { return keys_; }
+  [[nodiscard]] const orbit::OrbiterPair& orbiters() const { return orbiters_; }
 
  private:
   void startUp();
   void titleScreen();
   void viewMenu();
   void soundMenu();
+  void handOver();
+  // The six parameter screens for the chosen view.
+  void enterParameters(orbit::ViewPlane view);
+  void enterParameter(std::string_view heading, std::string_view prompt, services::Real& field);
   [[noreturn]] void exitHandler();
 
   // One text line: locate, a fresh colour, the text, a new line.
@@ -39,6 +46,7 @@ class ProgramFlow {
   services::Services& s_;
   bool clearEachPass_;
   MenuKeys keys_;
+  orbit::OrbiterPair orbiters_;
 };
 
 }  // namespace attractor::flow

@@ -22,4 +22,14 @@ inline constexpr std::string_view kSoundMenuOff = "0 - Sound OFF";
 inline constexpr std::string_view kSoundMenuOn = "1 - Sound ON!";
 inline constexpr std::string_view kSoundMenuPrompt = "Choose an option  (x to exit)";
 
+// The parameter screens: a heading per view and three prompts, each ending
+// in the blank that is part of it.
+inline constexpr std::string_view kHeadingXY = "LORENZ ORBITS XY";
+inline constexpr std::string_view kHeadingXZ = "LORENZ ORBITS XZ";
+inline constexpr std::string_view kHeadingYZ = "LORENZ ORBITS YZ";
+inline constexpr std::string_view kPrandtlPrompt = "Enter a value for Prandtl Number (try 10) ";
+inline constexpr std::string_view kRayleighPrompt = "Entre a value for Rayleigh Number (try 28) ";
+inline constexpr std::string_view kThirdParameterPrompt = "Entre a value for 3D Parametre (try 2.7) ";
+static_assert(kPrandtlPrompt.size() == 42 && kRayleighPrompt.size() == 43 && kThirdParameterPrompt.size() == 41);
+
 }  // namespace attractor::flow

@@ -85,10 +85,10 @@ TEST(Menus, TypedAheadKeysCarryOver) {
   session.press(0.2, {kQ});
   session.press(0.5, {k2, k1});  // XZ view, then sound on, in one go
   auto& afterwards = session.snapshotAt(1.0);
-  session.press(1.5, {kX});
+  session.press(1.5, {kF1, kEnter});  // F1 takes effect once the entry ends
   EXPECT_EQ(session.run(), 0);
-  // Until the run exists, a choice of sound leads back to the view menu.
-  EXPECT_EQ(Session::trimmedRow(afterwards, 7), "         1 - LORENZ ORBITS XY");
+  // The parameter screens of the XZ view follow.
+  EXPECT_EQ(Session::trimmedRow(afterwards, 8), "         LORENZ ORBITS XZ");
   EXPECT_EQ(session.flow().menuKeys().soundKey, "1");
 }
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flow/ProgramFlow.h"
@@ -30,6 +31,20 @@ class Session {
         m.pressKey(code, mods);
       }
     });
+  }
+  // Types text from a virtual time on, a key every 20 ms ('\n' is Enter);
+  // returns the time after the last key.
+  double type(double atSeconds, std::string_view text) {
+    for (const char c : text) {
+      if (c == '\n') {
+        press(atSeconds, {28});
+      } else {
+        const auto key = machine::keyForCharacter(c);
+        press(atSeconds, {key->makeCode}, machine::Modifiers{key->shift, false, false});
+      }
+      atSeconds += 0.02;
+    }
+    return atSeconds;
   }
   // Takes a copy of the display at a virtual time (or at the end, if the program ended first).
   machine::DisplaySnapshot& snapshotAt(double atSeconds) {

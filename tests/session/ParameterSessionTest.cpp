@@ -1,0 +1,98 @@
+// The six parameter screens, in whole sessions.
+#include <gtest/gtest.h>
+
+#include "flow/Texts.h"
+#include "tests/session/Session.h"
+
+namespace attractor::testing {
+namespace {
+
+using services::Real;
+
+// Title key, view key, sound key; returns when the first screen is up.
+double throughTheMenus(Session& s, char view, char sound) {
+  s.type(0.5, "a");
+  s.type(1.0, std::string(1, view));
+  s.type(1.5, std::string(1, sound));
+  return 2.0;
+}
+
+TEST(ParameterScreens, SixScreensWithTheViewsHeadingAndTheValuesStoredAsTyped) {
+  const std::pair<char, std::string_view> views[] = {
+      {'1', flow::kHeadingXY}, {'2', flow::kHeadingXZ}, {'3', flow::kHeadingYZ}};
+  for (const auto& [view, heading] : views) {
+    Session s;
+    double t = throughTheMenus(s, view, '0');
+    const char* lines[] = {"10\n", "28\n", "2.7\n", "-1.5e3\n", "0\n", "&H10\n"};
+    const std::string_view prompts[] = {flow::kPrandtlPrompt, flow::kRayleighPrompt, flow::kThirdParameterPrompt};
+    std::vector<machine::DisplaySnapshot*> screens;
+    for (const char* line : lines) {
+      screens.push_back(&s.snapshotAt(t + 0.3));
+      t = s.type(t + 0.5, line) + 0.5;
+    }
+    auto& menuAgain = s.snapshotAt(t + 1.0);
+    s.type(t + 1.5, "x");
+    EXPECT_EQ(s.run(), 0);
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+      const auto& screen = *screens[i];
+      EXPECT_EQ(Session::trimmedRow(screen, 8), std::string(9, ' ') + std::string(heading)) << view << i;
+      const std::string prompt(prompts[i % 3]);
+      EXPECT_EQ(Session::row(screen, 10).substr(9, prompt.size() + 2), prompt + "? ") << i;
+      // Everything else is blank: earlier answers are not shown again.
+      for (int row = 1; row <= 25; ++row) {
+        if (row != 8 && row != 10) {
+          EXPECT_EQ(Session::trimmedRow(screen, row), "") << i << " row " << row;
+        }
+      }
+      EXPECT_TRUE(screen.cursorVisible) << i;
+    }
+    const auto& p = s.flow().orbiters();
+    EXPECT_EQ(p.orbiterA.params.sigma, 10);
+    EXPECT_EQ(p.orbiterA.params.rho, 28);
+    EXPECT_EQ(p.orbiterA.params.beta, 2.7L);
+    EXPECT_EQ(p.orbiterB.params.sigma, -1500);
+    EXPECT_EQ(p.orbiterB.params.rho, 0);
+    EXPECT_EQ(p.orbiterB.params.beta, 16);
+    EXPECT_EQ(Session::trimmedRow(menuAgain, 7), std::string(9, ' ') + std::string(flow::kViewMenuXY));
+  }
+}
+
+TEST(ParameterScreens, HeadingAndPromptTakeTwoColourDraws) {
+  // Over many screens the two colours differ at times; each is bright.
+  Session s(1234.5);
+  double t = throughTheMenus(s, '1', '0');
+  std::vector<machine::DisplaySnapshot*> screens;
+  for (int i = 0; i < 6; ++i) {
+    screens.push_back(&s.snapshotAt(t + 0.3));
+    t = s.type(t + 0.5, "1\n") + 0.5;
+  }
+  s.type(t + 1.0, "x");
+  EXPECT_EQ(s.run(), 0);
+  int differing = 0;
+  for (const auto* screen : screens) {
+    const std::uint8_t heading = Session::attribute(*screen, 8, 10);
+    const std::uint8_t prompt = Session::attribute(*screen, 10, 10);
+    EXPECT_GE(heading, 9);
+    EXPECT_LE(heading, 15);
+    EXPECT_GE(prompt, 9);
+    EXPECT_LE(prompt, 15);
+    differing += heading != prompt ? 1 : 0;
+  }
+  EXPECT_GT(differing, 0);
+}
+
+TEST(ParameterScreens, F1WhileTypingEndsTheProgramAfterTheValueIsStored) {
+  Session s;
+  double t = throughTheMenus(s, '1', '1');
+  t = s.type(t + 0.5, "1");
+  s.press(t, {keys::kF1});
+  t = s.type(t + 0.1, "2\n");
+  auto& after = s.snapshotAt(t + 1.0);
+  EXPECT_EQ(s.run(), 0);
+  EXPECT_EQ(s.flow().orbiters().orbiterA.params.sigma, 12);
+  EXPECT_TRUE(Session::blank(after));  // the exit path cleared the text screen
+  EXPECT_EQ(after.mode, machine::DisplayMode::text);
+}
+
+}  // namespace
+}  // namespace attractor::testing
