@@ -5,7 +5,7 @@
 namespace attractor::flow {
 
 ProgramFlow::ProgramFlow(services::Services& services, bool clearEachPass)
-    : s_(services), clearEachPass_(clearEachPass) {}
+    : s_(services), run_(services, orbiters_, clearEachPass) {}
 
 void ProgramFlow::run() {
   startUp();
@@ -107,7 +107,9 @@ void ProgramFlow::handOver() {
   s_.setScreenMode(12);
   s_.checkExitKey();
   s_.setColour(0, 0);
-  // The orbit run is not built yet: straight back to the view menu.
+  s_.checkExitKey();
+  run_.runOrbits(plane, keys_.soundKey == "1" ? orbit::SoundSetting::on : orbit::SoundSetting::off);
+  // Back from a run: text mode, and the view menu again.
   s_.checkExitKey();
   s_.setScreenMode(0);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "orbit/OrbitRun.h"
 #include "orbit/Orbiter.h"
 #include "orbit/RunSettings.h"
 #include "services/Services.h"
@@ -27,6 +28,7 @@ class ProgramFlow {
 
   [[nodiscard]] const MenuKeys& menuKeys() const { return keys_; }
   [[nodiscard]] const orbit::OrbiterPair& orbiters() const { return orbiters_; }
+  [[nodiscard]] const orbit::OrbitRun& orbitRun() const { return run_; }
 
  private:
   void startUp();
@@ -44,9 +46,9 @@ class ProgramFlow {
                  services::CallSite site = services::CallSite::current());
 
   services::Services& s_;
-  bool clearEachPass_;
   MenuKeys keys_;
   orbit::OrbiterPair orbiters_;
+  orbit::OrbitRun run_;
 };
 
 }  // namespace attractor::flow

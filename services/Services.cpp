@@ -233,6 +233,9 @@ void Services::pause(Real seconds, CallSite site) {
     fatalError(kErrorArgument, site);
   }
   const auto ticks = std::llrint(seconds * fromDouble(kPauseTicksPerSecond));
+  if (ticks == 0) {
+    return;
+  }
   pace_.catchUp();
   for (long long i = 0; i < ticks; ++i) {
     if (trap_.pending() || closeRequested_.load(std::memory_order_relaxed)) {

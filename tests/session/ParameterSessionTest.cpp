@@ -30,8 +30,8 @@ TEST(ParameterScreens, SixScreensWithTheViewsHeadingAndTheValuesStoredAsTyped) {
       screens.push_back(&s.snapshotAt(t + 0.3));
       t = s.type(t + 0.5, line) + 0.5;
     }
-    auto& menuAgain = s.snapshotAt(t + 1.0);
-    s.type(t + 1.5, "x");
+    auto& run = s.snapshotAt(t + 1.0);
+    s.press(t + 1.5, {keys::kF1});
     EXPECT_EQ(s.run(), 0);
     for (std::size_t i = 0; i < screens.size(); ++i) {
       const auto& screen = *screens[i];
@@ -53,7 +53,7 @@ TEST(ParameterScreens, SixScreensWithTheViewsHeadingAndTheValuesStoredAsTyped) {
     EXPECT_EQ(p.orbiterB.params.sigma, -1500);
     EXPECT_EQ(p.orbiterB.params.rho, 0);
     EXPECT_EQ(p.orbiterB.params.beta, 16);
-    EXPECT_EQ(Session::trimmedRow(menuAgain, 7), std::string(9, ' ') + std::string(flow::kViewMenuXY));
+    EXPECT_EQ(run.mode, machine::DisplayMode::graphics);  // the run follows the sixth value
   }
 }
 
@@ -66,7 +66,7 @@ TEST(ParameterScreens, HeadingAndPromptTakeTwoColourDraws) {
     screens.push_back(&s.snapshotAt(t + 0.3));
     t = s.type(t + 0.5, "1\n") + 0.5;
   }
-  s.type(t + 1.0, "x");
+  s.press(t + 1.0, {keys::kF1});
   EXPECT_EQ(s.run(), 0);
   int differing = 0;
   for (const auto* screen : screens) {

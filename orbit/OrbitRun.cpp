@@ -1,0 +1,102 @@
+#include "orbit/OrbitRun.h"
+
+#include "services/GuardedAssign.h"
+
+namespace attractor::orbit {
+
+namespace {
+
+using services::fromInt16;
+
+// Steps per pass are stepLimit + 1: about ten time units either way.
+constexpr std::int16_t kStepLimitSoundOff = 10000;
+constexpr std::int16_t kStepLimitSoundOn = 1000;
+
+constexpr std::int16_t kCodeEscape = 27;
+constexpr std::int16_t kCodeS = 115;
+constexpr std::int16_t kCodeF = 102;
+
+struct ScreenPoint {
+  Real x;
+  Real y;
+};
+
+// The view's projection: the product first, then the sum or difference.
+ScreenPoint project(ViewPlane plane, const Orbiter& o) {
+  switch (plane) {
+    case ViewPlane::xy:
+      return {fromInt16(15) * o.x + fromInt16(325), fromInt16(250) - fromInt16(8) * o.y};
+    case ViewPlane::xz:
+      return {fromInt16(15) * o.x + fromInt16(325), fromInt16(475) - fromInt16(10) * o.z};
+    case ViewPlane::yz:
+      break;
+  }
+  return {fromInt16(10) * o.y + fromInt16(325), fromInt16(400) - fromInt16(7) * o.z};
+}
+
+}  // namespace
+
+void OrbitRun::plotOrbiter(ViewPlane plane, const Orbiter& orbiter) {
+  const ScreenPoint p = project(plane, orbiter);
+  s_.plotPoint(p.x, p.y, s_.roundToInt16(vars_.passColour));
+}
+
+void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
+  auto& faults = s_.arithmeticFaults();
+  const Real timeStep = sound == SoundSetting::on ? timeStepSoundOn : timeStepSoundOff;
+  const Real stepLimit = fromInt16(sound == SoundSetting::on ? kStepLimitSoundOn : kStepLimitSoundOff);
+
+  s_.checkExitKey();
+  placeAtStart(s_, orbiters_);
+  s_.checkExitKey();
+  vars_.stepDelay = kStartStepDelay;
+  for (;;) {
+    // Pass start.
+    s_.checkExitKey();
+    if (clearEachPass_) {
+      s_.clearScreen();
+    }
+    s_.checkExitKey();
+    if (s_.readKey() == s_.charOf(kCodeEscape)) {
+      return;
+    }
+    s_.checkExitKey();
+    vars_.stepCount = 0;
+    s_.checkExitKey();
+    vars_.passColour = s_.randomBrightColour();
+    do {
+      // Two separate polls, each taking at most one key.
+      s_.checkExitKey();
+      if (s_.readKey() == s_.charOf(kCodeS)) {
+        s_.checkExitKey();
+        services::guardedAssign(vars_.stepDelay, faults, [&] { return vars_.stepDelay + kStepDelayChange; });
+      }
+      s_.checkExitKey();
+      if (s_.readKey() == s_.charOf(kCodeF)) {
+        s_.checkExitKey();
+        // Never below zero: a negative pause would end the program.
+        services::guardedAssign(vars_.stepDelay, faults, [&] {
+          const Real shorter = vars_.stepDelay - kStepDelayChange;
+          return shorter < 0 ? Real{0} : shorter;
+        });
+      }
+      s_.checkExitKey();
+      advanceBoth(s_, orbiters_, timeStep);
+      s_.checkExitKey();
+      plotOrbiter(plane, orbiters_.orbiterA);
+      s_.checkExitKey();
+      plotOrbiter(plane, orbiters_.orbiterB);
+      s_.checkExitKey();
+      if (sound == SoundSetting::on) {
+        // The step's tones come here.
+      }
+      s_.checkExitKey();
+      s_.pause(vars_.stepDelay);
+      s_.checkExitKey();
+      vars_.stepCount = vars_.stepCount + 1;
+      s_.checkExitKey();
+    } while (vars_.stepCount <= stepLimit);
+  }
+}
+
+}  // namespace attractor::orbit

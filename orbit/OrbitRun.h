@@ -1,0 +1,44 @@
+#pragma once
+// The orbit run: both orbiters from the start point, pass after pass, each
+// step plotted in the chosen projection and followed by a pause; "s" and
+// "f" lengthen and shorten the pause, Escape at a pass start ends the run.
+#include "orbit/Orbiter.h"
+#include "orbit/RunSettings.h"
+#include "services/Services.h"
+
+namespace attractor::orbit {
+
+// The run's own variables; they outlive a run only until the next starts.
+struct RunVariables {
+  Real stepDelay = 0;   // seconds paused after every step
+  Real stepCount = 0;   // steps of the current pass so far
+  Real passColour = 0;  // 9..15, drawn at every pass start
+};
+
+// The pause at the start of every run, and the change of one "s" or "f":
+// single-precision constants, widened.
+inline constexpr Real kStartStepDelay = services::fromSingle(0.027F);
+inline constexpr Real kStepDelayChange = services::fromSingle(0.0001F);
+
+class OrbitRun {
+ public:
+  // clearEachPass: the screen is cleared at every pass start (attractor),
+  // or the passes pile up (attractor-layers).
+  OrbitRun(services::Services& services, OrbiterPair& orbiters, bool clearEachPass)
+      : s_(services), orbiters_(orbiters), clearEachPass_(clearEachPass) {}
+
+  // Returns when Escape is the key read at a pass start.
+  void runOrbits(ViewPlane plane, SoundSetting sound);
+
+  [[nodiscard]] const RunVariables& variables() const { return vars_; }
+
+ private:
+  void plotOrbiter(ViewPlane plane, const Orbiter& orbiter);
+
+  services::Services& s_;
+  OrbiterPair& orbiters_;
+  bool clearEachPass_;
+  RunVariables vars_;
+};
+
+}  // namespace attractor::orbit
