@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "machine/virtual/VirtualMachine.h"
+#include "orbit/OrbitRun.h"
 #include "orbit/Orbiter.h"
 
 namespace {
@@ -46,5 +47,36 @@ void advanceBoth(benchmark::State& state) {
   }
 }
 BENCHMARK(advanceBoth);
+
+}  // namespace
+
+namespace {
+
+struct Stop {};
+
+// Whole sound-off passes of the orbit run on the virtual machine, unpaced:
+// a step with its polls, plots and pause, per item. Compare with the bare
+// step above.
+void soundOffRunStep(benchmark::State& state) {
+  attractor::machine::VirtualMachine vm(0, INT64_MAX);
+  attractor::services::Services s(vm, attractor::services::kMaxSpeedStatementNanos, nullptr);
+  s.startServices();
+  s.setScreenMode(12);
+  s.setColour(0, 0);
+  auto pair = startPair();
+  attractor::orbit::OrbitRun run(s, pair, true);
+  for (auto _ : state) {
+    // About 30 passes of virtual time per iteration at a nanosecond a statement.
+    vm.schedule(vm.nowNanos() + 5'000'000, attractor::machine::VirtualMachine::ActionKind::observation,
+                [](attractor::machine::VirtualMachine&) { throw Stop{}; });
+    try {
+      run.runOrbits(attractor::orbit::ViewPlane::xy, attractor::orbit::SoundSetting::off);
+    } catch (const Stop&) {
+    }
+  }
+  // Unpaced, virtual time moves a nanosecond a statement: it counts them.
+  state.SetItemsProcessed(vm.nowNanos() / attractor::services::kStatementsPerOrbitStep);
+}
+BENCHMARK(soundOffRunStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,8 +7,8 @@ bool KeyQueue::push(QueuedKey key) {
   if (count_ == kDepth) {
     return false;
   }
-  ring_[(head_ + count_) % kDepth] = key;
-  ++count_;
+  ring_[(head_ + count_.load(std::memory_order_relaxed)) % kDepth] = key;
+  count_.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -19,18 +19,13 @@ std::optional<QueuedKey> KeyQueue::pop() {
   }
   const QueuedKey key = ring_[head_];
   head_ = (head_ + 1) % kDepth;
-  --count_;
+  count_.fetch_sub(1, std::memory_order_release);
   return key;
-}
-
-bool KeyQueue::empty() const {
-  const std::scoped_lock lock(mutex_);
-  return count_ == 0;
 }
 
 void KeyQueue::clear() {
   const std::scoped_lock lock(mutex_);
-  count_ = 0;
+  count_.store(0, std::memory_order_release);
 }
 
 }  // namespace attractor::services

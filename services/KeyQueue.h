@@ -3,6 +3,7 @@
 // full is lost. The interception fills it from the machine's input thread
 // while the logic empties it, so it is locked.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -20,14 +21,15 @@ class KeyQueue {
 
   bool push(QueuedKey key);  // false when the queue was full
   std::optional<QueuedKey> pop();
-  [[nodiscard]] bool empty() const;
+  // Without the lock: the logic polls an empty queue all the time.
+  [[nodiscard]] bool empty() const { return count_.load(std::memory_order_acquire) == 0; }
   void clear();
 
  private:
   mutable std::mutex mutex_;
   std::array<QueuedKey, kDepth> ring_{};
   std::size_t head_ = 0;
-  std::size_t count_ = 0;
+  std::atomic<std::size_t> count_{0};  // changed under the lock
 };
 
 }  // namespace attractor::services

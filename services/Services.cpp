@@ -26,6 +26,7 @@ constexpr std::int16_t kModeGraphics = 12;
 
 Services::Services(machine::Machine& machine, std::int64_t statementNanos, std::ostream* errorLog)
     : machine_(machine),
+      display_(machine.display()),
       errorLog_(errorLog),
       pace_(machine, statementNanos),
       clock_(machine),
@@ -210,34 +211,16 @@ void Services::setScreenMode(std::int16_t mode, CallSite site) {
   enterDisplayMode(mode == kModeText ? DisplayMode::text : DisplayMode::graphics);
 }
 
-void Services::plotPoint(Real x, Real y, std::int16_t colour, CallSite site) {
-  machine::DisplayMemory& display = machine_.display();
-  if (display.mode() != DisplayMode::graphics) {
-    fatalError(kErrorArgument, site);
-  }
-  if (faults_.take() != ArithmeticFaults::kNone) {
-    return;
-  }
-  const auto column = roundedToInt16(x);
-  const auto row = roundedToInt16(y);
-  if (!column || !row) {
-    return;
-  }
-  if (*column >= 0 && *column < machine::kPlaneWidth && *row >= 0 && *row < machine::kPlaneHeight) {
-    display.setPixel(*column, *row, static_cast<std::uint8_t>(colour & 15));
-  }
-}
-
 void Services::pause(Real seconds, CallSite site) {
   if (!(seconds >= 0 && seconds <= fromInt16(0) + kPauseLongestSeconds)) {
     fatalError(kErrorArgument, site);
   }
-  const auto ticks = std::llrint(seconds * fromDouble(kPauseTicksPerSecond));
+  const auto ticks = detail::nearestInteger(seconds * fromDouble(kPauseTicksPerSecond));
   if (ticks == 0) {
     return;
   }
   pace_.catchUp();
-  for (long long i = 0; i < ticks; ++i) {
+  for (std::int64_t i = 0; i < ticks; ++i) {
     if (trap_.pending() || closeRequested_.load(std::memory_order_relaxed)) {
       serviceEvents();
     }
@@ -264,7 +247,8 @@ void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site)
     fatalError(kErrorArgument, site);
   }
   const auto divisor = static_cast<std::uint16_t>(kTimerHz / frequencyHz);
-  const auto units = std::max<long long>(1, std::llrint(durationTicks * fromInt16(TickClock::kUnitsPerTick)));
+  const auto units =
+      std::max<std::int64_t>(1, detail::nearestInteger(durationTicks * fromInt16(TickClock::kUnitsPerTick)));
   if (!tones_.queueTone(QueuedTone{divisor, static_cast<std::uint32_t>(units)})) {
     fatalError(kErrorOutOfMemory, site);
   }
@@ -394,14 +378,6 @@ Real Services::randomUnit() {
 
 Real Services::floorOf(Real x) {
   return services::floorOf(x);
-}
-
-std::int16_t Services::roundToInt16(Real x, CallSite site) {
-  const auto rounded = roundedToInt16(x);
-  if (!rounded) {
-    fatalError(kErrorOverflow, site);
-  }
-  return *rounded;
 }
 
 Real Services::randomBrightColour() {

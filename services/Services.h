@@ -18,6 +18,7 @@
 
 #include "machine/Machine.h"
 #include "services/ArithmeticFaults.h"
+#include "services/Conversions.h"
 #include "services/ExitKeyTrap.h"
 #include "services/KeyQueue.h"
 #include "services/Pace.h"
@@ -88,7 +89,20 @@ class Services final : public machine::MachineEvents {
 
   // Graphics: modes 0 (text) and 12 (640x480, 16 colours).
   void setScreenMode(std::int16_t mode, CallSite site = CallSite::current());
-  void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::current());
+  // Inline: it runs twice in every orbit step.
+  void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::current()) {
+    if (display_.mode() != machine::DisplayMode::graphics) [[unlikely]] {
+      fatalError(kErrorArgument, site);
+    }
+    if (faults_.take() != ArithmeticFaults::kNone) [[unlikely]] {
+      return;
+    }
+    const auto column = roundedToInt16(x);
+    const auto row = roundedToInt16(y);
+    if (column && row && *column >= 0 && *column < machine::kPlaneWidth && *row >= 0 && *row < machine::kPlaneHeight) {
+      display_.setPixel(*column, *row, static_cast<std::uint8_t>(colour & 15));
+    }
+  }
 
   // Timing and tones.
   void pause(Real seconds, CallSite site = CallSite::current());
@@ -101,7 +115,13 @@ class Services final : public machine::MachineEvents {
   void seedRandom(Real seed);
   Real randomUnit();
   static Real floorOf(Real x);
-  std::int16_t roundToInt16(Real x, CallSite site = CallSite::current());
+  std::int16_t roundToInt16(Real x, CallSite site = CallSite::current()) {
+    const auto rounded = roundedToInt16(x);
+    if (!rounded) [[unlikely]] {
+      fatalError(kErrorOverflow, site);
+    }
+    return *rounded;
+  }
   // 9 + floorOf(7 x randomUnit()): one of the bright colours 9..15.
   Real randomBrightColour();
 
@@ -132,6 +152,7 @@ class Services final : public machine::MachineEvents {
   void eraseLastTyped();
 
   machine::Machine& machine_;
+  machine::DisplayMemory& display_;  // the machine's, which never changes
   std::ostream* errorLog_;
   Pace pace_;
   TickClock clock_;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "orbit/OrbitRun.h"
 #include "tests/unit/ServiceFixture.h"
 
 namespace {
@@ -54,6 +55,35 @@ TEST_F(NoAllocation, InStatementBoundariesPollsAndTextWrites) {
   EXPECT_EQ(s, "s");
   EXPECT_EQ(up.size(), 2U);
   EXPECT_EQ(none, "");
+}
+
+struct Stop {};
+
+TEST_F(NoAllocation, InTheStepsOfAnOrbitRun) {
+  // Thousands of steps between two looks at the count, with keys polled,
+  // points plotted (some off the screen) and the pause.
+  s_.setScreenMode(12);
+  s_.setColour(0, 0);
+  orbit::OrbiterPair pair;
+  pair.orbiterA.params = {10, 28, 2.7L};
+  pair.orbiterB.params = {10, 1e6L, 2.7L};  // soon off the screen
+  orbit::OrbitRun run(s_, pair, false);
+  long atFirstLook = 0;
+  long atSecondLook = 0;
+  double stepsAtFirstLook = 0;
+  vm_.schedule(300'000'000, machine::VirtualMachine::ActionKind::observation, [&](machine::VirtualMachine&) {
+    atFirstLook = allocations.load();
+    stepsAtFirstLook = static_cast<double>(run.variables().stepCount);
+  });
+  vm_.schedule(500'000'000, machine::VirtualMachine::ActionKind::input,
+               [](machine::VirtualMachine& m) { m.pressKey(31, {}); });  // an "s" on the way
+  vm_.schedule(1'500'000'000, machine::VirtualMachine::ActionKind::observation, [&](machine::VirtualMachine&) {
+    atSecondLook = allocations.load();
+    EXPECT_GT(static_cast<double>(run.variables().stepCount) - stepsAtFirstLook, 5000);
+    throw Stop{};
+  });
+  EXPECT_THROW(run.runOrbits(orbit::ViewPlane::xy, orbit::SoundSetting::off), Stop);
+  EXPECT_EQ(atSecondLook - atFirstLook, 0);
 }
 
 TEST(CountingAllocator, CountsAllocations) {

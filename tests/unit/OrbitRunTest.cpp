@@ -1,0 +1,386 @@
+// The orbit run on the virtual machine: the pixels of whole passes against
+// trajectories and projections computed here independently, and the key
+// rules as a table of scripted cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "machine/virtual/VirtualMachine.h"
+#include "orbit/OrbitRun.h"
+#include "services/ProgramEnd.h"
+#include "services/Services.h"
+#include "services/TickClock.h"
+
+namespace attractor::testing {
+namespace {
+
+using orbit::SoundSetting;
+using orbit::ViewPlane;
+using services::Real;
+
+constexpr std::uint8_t kEsc = 1, kS = 31, kF = 33, kQ = 16, kF1 = 59;
+constexpr int kPassSteps = 10001;
+
+struct Params {
+  Real sigma, rho, beta;
+};
+const Params kSuggested{10, 28, 2.7L};
+
+using Pixel = std::pair<int, int>;
+
+// The step and projections, written out here from the formulas.
+struct Trajectory {
+  Real x = 3.141593, y = 3.141593, z = 3.141593;
+  Params p;
+  void step(Real h) {
+    x = h * ((y - x) * p.sigma) + x;
+    y = h * ((x * p.rho - y) - z * x) + y;
+    z = h * (y * x - z * p.beta) + z;
+  }
+  [[nodiscard]] std::optional<Pixel> pixel(ViewPlane view) const {
+    Real sx = 0;
+    Real sy = 0;
+    switch (view) {
+      case ViewPlane::xy:
+        sx = 15 * x + 325, sy = 250 - 8 * y;
+        break;
+      case ViewPlane::xz:
+        sx = 15 * x + 325, sy = 475 - 10 * z;
+        break;
+      case ViewPlane::yz:
+        sx = 10 * y + 325, sy = 400 - 7 * z;
+        break;
+    }
+    const Real px = std::nearbyint(sx);
+    const Real py = std::nearbyint(sy);
+    if (!(px >= 0 && px <= 639 && py >= 0 && py <= 479)) {
+      return std::nullopt;
+    }
+    return Pixel{static_cast<int>(px), static_cast<int>(py)};
+  }
+};
+
+// The pixels both trajectories light in the given number of steps.
+std::set<Pixel> passPixels(Trajectory& a, Trajectory& b, ViewPlane view, int steps) {
+  std::set<Pixel> lit;
+  for (int i = 0; i < steps; ++i) {
+    a.step(0.001F);
+    b.step(0.001F);
+    for (const Trajectory* t : {&a, &b}) {
+      if (const auto p = t->pixel(view)) {
+        lit.insert(*p);
+      }
+    }
+  }
+  return lit;
+}
+
+std::set<Pixel> litPixels(const machine::DisplayMemory& display) {
+  std::set<Pixel> lit;
+  for (int y = 0; y < machine::kPlaneHeight; ++y) {
+    for (int x = 0; x < machine::kPlaneWidth; ++x) {
+      if (display.pixel(x, y) != 0) {
+        lit.emplace(x, y);
+      }
+    }
+  }
+  return lit;
+}
+
+struct Stop {};  // thrown by a scheduled action to leave the endless run
+
+class OrbitRunTest : public ::testing::Test {
+ protected:
+  explicit OrbitRunTest(bool clearEachPass = true) : clearEachPass_(clearEachPass) {}
+
+  void SetUp() override {
+    s_.startServices();
+    s_.setScreenMode(12);
+    s_.setColour(0, 0);
+  }
+  void setParams(const Params& a, const Params& b) {
+    pair_.orbiterA.params = {a.sigma, a.rho, a.beta};
+    pair_.orbiterB.params = {b.sigma, b.rho, b.beta};
+  }
+  void at(double seconds, std::function<void(machine::VirtualMachine&)> action,
+          machine::VirtualMachine::ActionKind kind = machine::VirtualMachine::ActionKind::input) {
+    vm_.schedule(static_cast<std::int64_t>(seconds * 1e9), kind, std::move(action));
+  }
+  void pressAt(double seconds, std::initializer_list<std::uint8_t> keys, machine::Modifiers mods = {}) {
+    std::vector<std::uint8_t> codes(keys);
+    at(seconds, [codes, mods](machine::VirtualMachine& m) {
+      for (const auto code : codes) {
+        m.pressKey(code, mods);
+      }
+    });
+  }
+  // Keeps Escape waiting for a while, so the pass start within it ends the
+  // run; once it is over, what is left of it is taken out of the queue.
+  void escapeFrom(double seconds, double until) {
+    for (double t = seconds; t < until; t += 0.0001) {
+      pressAt(t, {kEsc, kEsc, kEsc});
+    }
+    escapeUntil_ = static_cast<std::int64_t>(until * 1e9);
+  }
+  void forgetEscapes() {
+    vm_.sleepUntil(std::max(vm_.nowNanos(), escapeUntil_));
+    while (!s_.readKey().empty()) {
+    }
+  }
+  std::int64_t escapeUntil_ = 0;
+  // Runs until the run returns (true) or a scheduled Stop.
+  bool run(ViewPlane view, SoundSetting sound = SoundSetting::off) {
+    try {
+      run_.runOrbits(view, sound);
+      return true;
+    } catch (const Stop&) {
+      return false;
+    }
+  }
+  void stopAt(double seconds) {
+    at(seconds, [](machine::VirtualMachine&) { throw Stop{}; });
+  }
+  std::uint8_t passColour() const { return static_cast<std::uint8_t>(run_.variables().passColour); }
+
+  bool clearEachPass_;
+  machine::VirtualMachine vm_{0, std::int64_t{100'000} * 1'000'000'000};
+  services::Services s_{vm_, services::kDefaultStatementNanos, nullptr};
+  orbit::OrbiterPair pair_;
+  orbit::OrbitRun run_{s_, pair_, clearEachPass_};
+};
+
+class LayersRunTest : public OrbitRunTest {
+ protected:
+  LayersRunTest() : OrbitRunTest(false) {}
+};
+
+TEST_F(LayersRunTest, OnePassInEachViewDrawsTheProjectedTrajectories) {
+  for (const ViewPlane view : {ViewPlane::xy, ViewPlane::xz, ViewPlane::yz}) {
+    forgetEscapes();
+    s_.clearScreen();
+    setParams(kSuggested, {10, 28.5L, 2.7L});
+    const double start = static_cast<double>(vm_.nowNanos()) / 1e9;
+    escapeFrom(start + 1.9, start + 2.1);
+    ASSERT_TRUE(run(view));
+    Trajectory a{.p = kSuggested};
+    Trajectory b{.p = {10, 28.5L, 2.7L}};
+    const auto expected = passPixels(a, b, view, kPassSteps);
+    const auto lit = litPixels(vm_.display());
+    EXPECT_EQ(lit, expected) << static_cast<int>(view);
+    // One colour for both orbiters: the pass's.
+    for (const auto& [x, y] : lit) {
+      ASSERT_EQ(vm_.display().pixel(x, y), passColour());
+    }
+    EXPECT_GE(passColour(), 9);
+    EXPECT_LE(passColour(), 15);
+    // The trajectories went off the screen at times (XZ: z above 47.5), and
+    // the run went on.
+    EXPECT_EQ(pair_.orbiterA.x, a.x);
+    EXPECT_EQ(pair_.orbiterB.z, b.z);
+  }
+}
+
+TEST_F(LayersRunTest, TheSecondPassContinuesAndPilesUpAndASecondRunStartsAfresh) {
+  setParams(kSuggested, kSuggested);
+  escapeFrom(3.9, 4.1);  // read at the start of the third pass
+  ASSERT_TRUE(run(ViewPlane::xz));
+  Trajectory a{.p = kSuggested};
+  Trajectory b{.p = kSuggested};
+  const auto first = passPixels(a, b, ViewPlane::xz, kPassSteps);
+  const auto second = passPixels(a, b, ViewPlane::xz, kPassSteps);
+  std::set<Pixel> both = first;
+  both.insert(second.begin(), second.end());
+  EXPECT_EQ(litPixels(vm_.display()), both);
+  for (const auto& [x, y] : second) {
+    ASSERT_EQ(vm_.display().pixel(x, y), passColour());  // the later pass draws over
+  }
+  EXPECT_EQ(pair_.orbiterA.z, a.z);
+
+  // A second run: from the start point again, with the start pause.
+  forgetEscapes();
+  const double start = static_cast<double>(vm_.nowNanos()) / 1e9;
+  s_.clearScreen();
+  escapeFrom(start + 1.9, start + 2.1);
+  ASSERT_TRUE(run(ViewPlane::xz));
+  EXPECT_EQ(litPixels(vm_.display()), first);
+}
+
+TEST_F(OrbitRunTest, OnlyTheCurrentPassIsOnTheScreen) {
+  setParams(kSuggested, kSuggested);
+  stopAt(3.0);  // in the middle of the second pass
+  ASSERT_FALSE(run(ViewPlane::xy));
+  Trajectory a{.p = kSuggested};
+  Trajectory b{.p = kSuggested};
+  const auto first = passPixels(a, b, ViewPlane::xy, kPassSteps);
+  const auto second = passPixels(a, b, ViewPlane::xy, kPassSteps);
+  const auto lit = litPixels(vm_.display());
+  EXPECT_FALSE(lit.empty());
+  int onlyFromTheFirst = 0;
+  for (const Pixel& p : lit) {
+    ASSERT_TRUE(second.contains(p));
+    onlyFromTheFirst += first.contains(p) ? 0 : 1;
+  }
+  EXPECT_EQ(run_.variables().stepCount, std::floor(run_.variables().stepCount));
+}
+
+TEST_F(OrbitRunTest, EscapeWaitingAtAPassStartEndsTheRunAfterTheClear) {
+  setParams(kSuggested, kSuggested);
+  escapeFrom(1.9, 2.1);
+  ASSERT_TRUE(run(ViewPlane::xy));
+  EXPECT_TRUE(litPixels(vm_.display()).empty());
+  EXPECT_LT(vm_.nowNanos(), 2'200'000'000);  // at the end of the first pass
+}
+
+TEST_F(LayersRunTest, EscapeWaitingAtAPassStartLeavesTheDrawing) {
+  setParams(kSuggested, kSuggested);
+  escapeFrom(1.9, 2.1);
+  ASSERT_TRUE(run(ViewPlane::xy));
+  EXPECT_FALSE(litPixels(vm_.display()).empty());
+}
+
+TEST_F(OrbitRunTest, EscapeInMidPassIsDropped) {
+  setParams(kSuggested, kSuggested);
+  for (double t = 0.3; t < 1.8; t += 0.05) {
+    pressAt(t, {kEsc});
+  }
+  stopAt(2.5);
+  EXPECT_FALSE(run(ViewPlane::xy));  // still running, in the second pass
+}
+
+TEST_F(OrbitRunTest, KeyRules) {
+  const Real d = orbit::kStepDelayChange;
+  const Real fiveUp = orbit::kStartStepDelay + d + d + d + d + d;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::uint8_t>> presses;  // groups pressed together, once the pause is a tick
+    bool shift;
+    Real expected;
+  };
+  const std::vector<Case> cases = {
+      {"nothing more", {}, false, fiveUp},
+      {"a single s is counted", {{kS}}, false, fiveUp + d},
+      {"a single f is dropped", {{kF}}, false, fiveUp},
+      {"f as the second of two waiting keys is counted", {{kQ, kF}}, false, fiveUp - d},
+      {"s as the second of two waiting keys is dropped", {{kQ, kS}}, false, fiveUp},
+      {"S is not s", {{kS}}, true, fiveUp},
+      {"F is not f", {{kQ, kF}}, true, fiveUp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine::VirtualMachine vm(0, std::int64_t{100'000} * 1'000'000'000);
+    services::Services s(vm, services::kDefaultStatementNanos, nullptr);
+    s.startServices();
+    s.setScreenMode(12);
+    orbit::OrbiterPair pair;
+    pair.orbiterA.params = pair.orbiterB.params = {10, 28, 2.7L};
+    orbit::OrbitRun run(s, pair, true);
+    auto press = [&vm](double t, std::vector<std::uint8_t> keys, bool shift) {
+      vm.schedule(static_cast<std::int64_t>(t * 1e9), machine::VirtualMachine::ActionKind::input,
+                  [keys, shift](machine::VirtualMachine& m) {
+                    for (const auto k : keys) {
+                      m.pressKey(k, machine::Modifiers{shift, false, false});
+                    }
+                  });
+    };
+    // Two s pressed together always count once, whichever poll comes next.
+    for (int i = 0; i < 5; ++i) {
+      press(0.2 + 0.1 * i, {kS, kS}, false);
+    }
+    // From then on each step waits a tick, so keys land in the pause.
+    double t = 5.0;
+    for (const auto& group : c.presses) {
+      press(t, group, c.shift);
+      t += 1.0;
+    }
+    services::TickClock clock(vm);
+    std::int64_t ticksAtFour = 0;
+    double stepsAtFour = 0;
+    vm.schedule(static_cast<std::int64_t>(4e9), machine::VirtualMachine::ActionKind::observation,
+                [&](machine::VirtualMachine&) {
+                  ticksAtFour = clock.ticksSinceMidnight();
+                  stepsAtFour = static_cast<double>(run.variables().stepCount);
+                });
+    std::int64_t ticksAtStop = 0;
+    double stepsAtStop = 0;
+    vm.schedule(static_cast<std::int64_t>(10e9), machine::VirtualMachine::ActionKind::input,
+                [&](machine::VirtualMachine&) {
+                  ticksAtStop = clock.ticksSinceMidnight();
+                  stepsAtStop = static_cast<double>(run.variables().stepCount);
+                  throw Stop{};
+                });
+    try {
+      run.runOrbits(ViewPlane::xy, SoundSetting::off);
+      ADD_FAILURE() << "the run ended";
+    } catch (const Stop&) {
+    }
+    EXPECT_EQ(run.variables().stepDelay, c.expected);
+    // One tick a step, within the first pass, from the fifth pair of s on
+    // (four net presses wait no tick).
+    if (c.expected >= fiveUp) {
+      EXPECT_NEAR(stepsAtStop - stepsAtFour, static_cast<double>(ticksAtStop - ticksAtFour), 1.0);
+    } else {
+      EXPECT_GT(stepsAtStop - stepsAtFour, 1000.0);
+    }
+  }
+}
+
+TEST_F(OrbitRunTest, ManyFHoldTheDelayAtZero) {
+  setParams(kSuggested, kSuggested);
+  // Two f together always count once: 400 net presses, far past zero.
+  for (int i = 0; i < 400; ++i) {
+    pressAt(0.1 + 0.002 * i, {kF, kF});
+  }
+  stopAt(1.5);
+  ASSERT_FALSE(run(ViewPlane::xy));
+  EXPECT_EQ(run_.variables().stepDelay, 0);
+  // And s counts up from zero again.
+  pressAt(1.6, {kS, kS});
+  stopAt(1.7);
+  ASSERT_FALSE(run(ViewPlane::xy));  // a new run: from 0.027 again
+  EXPECT_EQ(run_.variables().stepDelay, orbit::kStartStepDelay + orbit::kStepDelayChange);
+}
+
+TEST_F(LayersRunTest, AnOverflowSkipsExactlyTheNextPointAndTheRunGoesOn) {
+  // orbiterB's y overflows at every step (x rho is beyond the range): the
+  // pending error skips orbiterA's point of that step; orbiterB's point,
+  // plotted after, is drawn.
+  const Params huge{10, 1e4932L, 2.7L};
+  setParams(kSuggested, huge);
+  escapeFrom(1.9, 2.1);
+  ASSERT_TRUE(run(ViewPlane::xz));
+  Trajectory a{.p = kSuggested};
+  std::set<Pixel> fromA;
+  Trajectory b{.p = huge};
+  std::set<Pixel> fromB;
+  for (int i = 0; i < kPassSteps; ++i) {
+    a.step(0.001F);
+    // b's y keeps its value whenever its update overflows; z then uses it.
+    const Real oldY = b.y;
+    const Real oldZ = b.z;
+    b.step(0.001F);
+    if (!std::isfinite(b.y)) {
+      b.y = oldY;
+      b.z = 0.001F * (b.y * b.x - oldZ * b.p.beta) + oldZ;
+    }
+    if (const auto p = b.pixel(ViewPlane::xz)) {
+      fromB.insert(*p);
+    }
+  }
+  EXPECT_EQ(litPixels(vm_.display()), fromB);
+  EXPECT_EQ(s_.arithmeticFaults().pending(), services::ArithmeticFaults::kNone);
+}
+
+TEST_F(OrbitRunTest, DivergingPathsLeaveTheScreenAndTheRunGoesOn) {
+  setParams(kSuggested, {10, 1e6L, 2.7L});
+  stopAt(4.5);  // into the third pass
+  ASSERT_FALSE(run(ViewPlane::xy));
+  EXPECT_GT(std::fabs(static_cast<double>(pair_.orbiterB.x)), 1e6);
+  EXPECT_TRUE(std::isfinite(pair_.orbiterA.x));
+}
+
+}  // namespace
+}  // namespace attractor::testing
