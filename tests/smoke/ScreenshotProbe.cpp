@@ -1,7 +1,8 @@
 // Checks a screenshot of the window for what must be there. The window shows
 // the 80x25 text screen scaled to the whole image (the window is 4:3).
-//   screenshot_probe FILE lit:ROW:COL1-COL2 ... dark:ROW ...
-// lit: some bright pixel in those cells; dark: nothing but black in that row.
+//   screenshot_probe FILE lit:ROW:COL1-COL2 ... dark:ROW ... plane:X0-X1:Y0-Y1 ...
+// lit: some bright pixel in those cells; dark: nothing but black in that row;
+// plane: some bright pixel in that rectangle of the 640x480 graphics plane.
 #include <cstdio>
 #include <string>
 
@@ -14,7 +15,34 @@ bool bright(std::uint32_t rgb) {
   return r + g + b >= 3 * 85 + 170;  // every light colour 9..15, not the dark ones
 }
 
+bool anyBright(const attractor::machine::Image& image, int x0, int x1, int y0, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      if (bright(image.pixels[static_cast<std::size_t>(y * image.width + x)])) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool checkPlane(const attractor::machine::Image& image, const std::string& checkText) {
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (std::sscanf(checkText.c_str(), "plane:%d-%d:%d-%d", &x0, &x1, &y0, &y1) != 4) {
+    std::fprintf(stderr, "screenshot_probe: bad check '%s'\n", checkText.c_str());
+    return false;
+  }
+  const bool ok = anyBright(image, x0 * image.width / 640, (x1 + 1) * image.width / 640, y0 * image.height / 480,
+                            (y1 + 1) * image.height / 480);
+  if (!ok)
+    std::fprintf(stderr, "screenshot_probe: check '%s' failed\n", checkText.c_str());
+  return ok;
+}
+
 bool check(const attractor::machine::Image& image, const std::string& checkText) {
+  if (checkText.rfind("plane:", 0) == 0) {
+    return checkPlane(image, checkText);
+  }
   int row = 0, first = 1, last = 80;
   const bool lit = checkText.rfind("lit:", 0) == 0;
   if (lit ? std::sscanf(checkText.c_str(), "lit:%d:%d-%d", &row, &first, &last) != 3

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a real window under a virtual X display, driven by
-# xdotool: the title appears, keys reach the menus, "x" ends it with status 0.
+# xdotool: the title appears, keys reach the menus and the parameter screens,
+# a run draws the orbits, and F1 ends it with status 0.
 #   smoke_test.sh ATTRACTOR SCREENSHOT_PROBE WORKDIR
 set -euo pipefail
 program=$1 probe=$2 work=$3
@@ -34,12 +35,24 @@ expect view-menu lit:7:10-29 lit:12:10-35 dark:18 dark:25
 xdotool key --window "$window" 2
 shot sound-menu
 expect sound-menu lit:8:10-22 lit:12:10-38 dark:7
+xdotool key --window "$window" 0
+shot parameters
+expect parameters lit:8:10-25 lit:10:10-52 dark:12
+# The six values, 10, 28 and 2.7 twice, each ended by Enter.
+for value in "1 0" "2 8" "2 period 7" "1 0" "2 8" "2 period 7"; do
+  # shellcheck disable=SC2086
+  xdotool key --window "$window" --delay 30 $value Return
+done
+shot run
+# The XZ view: from the start point the path first swings high to the right
+# and comes down through the bottom, where the parameter screens had nothing.
+expect run plane:560-625:20-120 plane:360-460:380-460
 # The program may close its window before the key release is sent.
-xdotool key --window "$window" x 2>/dev/null || true
+xdotool key --window "$window" F1 2>/dev/null || true
 
 status=0
-timeout 10 tail --pid=$app -f /dev/null || { echo "smoke: the program did not end after x"; exit 1; }
+timeout 20 tail --pid=$app -f /dev/null || { echo "smoke: the program did not end after F1"; exit 1; }
 wait $app || status=$?
 app=
 [ "$status" -eq 0 ] || { echo "smoke: exit status $status"; cat "$work/stderr"; exit 1; }
-echo "smoke: title, menus and exit as expected"
+echo "smoke: title, menus, parameters, a run and the exit as expected"
