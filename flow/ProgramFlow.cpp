@@ -5,7 +5,7 @@
 namespace attractor::flow {
 
 ProgramFlow::ProgramFlow(services::Services& services, bool clearEachPass)
-    : s_(services), run_(services, orbiters_, clearEachPass) {}
+    : s_(services), run_(services, orbiters_, clearEachPass), decorations_(services) {}
 
 void ProgramFlow::run() {
   startUp();
@@ -45,8 +45,15 @@ void ProgramFlow::titleScreen() {
   writeLine(10, 30, kAuthor);
   writeLine(15, 29, kWebAddress);
   writeLine(18, 30, kHitAnyKey);
-  // The wait for a key: the key that ends it is consumed and discarded.
+  s_.checkExitKey();
+  decorations_.drawNoteBorder();
+  s_.checkExitKey();
+  decorations_.playRisingRun();
+  // The wait for a key, the frame redrawn in fresh colours on every poll;
+  // the key that ends it is consumed and discarded.
   for (;;) {
+    s_.checkExitKey();
+    decorations_.drawBoxFrame();
     s_.checkExitKey();
     const std::string key = s_.readKey();
     s_.checkExitKey();
@@ -115,6 +122,8 @@ void ProgramFlow::handOver() {
 }
 
 void ProgramFlow::exitHandler() {
+  s_.checkExitKey();
+  decorations_.playFallingRun();
   s_.checkExitKey();
   s_.clearScreen();
   s_.checkExitKey();

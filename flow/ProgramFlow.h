@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "flow/TitleDecorations.h"
 #include "orbit/OrbitRun.h"
 #include "orbit/Orbiter.h"
 #include "orbit/RunSettings.h"
@@ -49,6 +50,7 @@ class ProgramFlow {
   MenuKeys keys_;
   orbit::OrbiterPair orbiters_;
   orbit::OrbitRun run_;
+  TitleDecorations decorations_;
 };
 
 }  // namespace attractor::flow

@@ -1,5 +1,6 @@
 #include "orbit/OrbitRun.h"
 
+#include "orbit/StepTones.h"
 #include "services/GuardedAssign.h"
 
 namespace attractor::orbit {
@@ -39,6 +40,17 @@ ScreenPoint project(ViewPlane plane, const Orbiter& o) {
 void OrbitRun::plotOrbiter(ViewPlane plane, const Orbiter& orbiter) {
   const ScreenPoint p = project(plane, orbiter);
   s_.plotPoint(p.x, p.y, s_.roundToInt16(vars_.passColour));
+}
+
+void OrbitRun::playStepTones() {
+  for (const Orbiter* orbiter : {&orbiters_.orbiterA, &orbiters_.orbiterB}) {
+    s_.checkExitKey();
+    // A pitch out of range leaves this orbiter silent for the step, like a
+    // point off the screen; the run goes on.
+    if (const auto frequency = stepToneFrequency(*orbiter)) {
+      s_.tone(*frequency, kStepToneTicks);
+    }
+  }
 }
 
 void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
@@ -88,7 +100,7 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
       plotOrbiter(plane, orbiters_.orbiterB);
       s_.checkExitKey();
       if (sound == SoundSetting::on) {
-        // The step's tones come here.
+        playStepTones();
       }
       s_.checkExitKey();
       s_.pause(vars_.stepDelay);

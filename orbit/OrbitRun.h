@@ -1,7 +1,8 @@
 #pragma once
 // The orbit run: both orbiters from the start point, pass after pass, each
-// step plotted in the chosen projection and followed by a pause; "s" and
-// "f" lengthen and shorten the pause, Escape at a pass start ends the run.
+// step plotted in the chosen projection, heard when sound is on, and
+// followed by a pause; "s" and "f" lengthen and shorten the pause, Escape at
+// a pass start ends the run.
 #include "orbit/Orbiter.h"
 #include "orbit/RunSettings.h"
 #include "services/Services.h"
@@ -34,6 +35,8 @@ class OrbitRun {
 
  private:
   void plotOrbiter(ViewPlane plane, const Orbiter& orbiter);
+  // Sound on: the tone of orbiterA, then of orbiterB.
+  void playStepTones();
 
   services::Services& s_;
   OrbiterPair& orbiters_;

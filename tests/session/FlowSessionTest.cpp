@@ -8,7 +8,7 @@ namespace {
 
 using namespace keys;
 
-TEST(TitleScreen, LinesStandAtTheirCellsInFreshBrightColours) {
+TEST(TitleScreen, LinesAndDecorationsStandAtTheirCells) {
   Session session;  // clock 0: the generator is seeded with 0
   auto& title = session.snapshotAt(0.5);
   session.press(1.0, {kX});
@@ -26,10 +26,44 @@ TEST(TitleScreen, LinesStandAtTheirCellsInFreshBrightColours) {
   EXPECT_EQ(Session::attribute(title, 15, 29), 0x0F);
   const int last = Session::attribute(title, 18, 30);
   EXPECT_TRUE(last >= 9 && last <= 15);
-  // Nothing else is written on the title screen.
-  for (int row : {1, 6, 8, 9, 11, 14, 16, 17, 19, 25}) {
-    EXPECT_EQ(Session::trimmedRow(title, row), "") << "row " << row;
+
+  auto code = [&](int row, int column) {
+    return static_cast<unsigned char>(Session::row(title, row)[static_cast<std::size_t>(column - 1)]);
+  };
+  auto inBorder = [](int row, int column) {
+    return (row >= 2 && row <= 3) || (row >= 22 && row <= 23) ||
+           (row >= 4 && row <= 21 && (column <= 4 || column >= 77));
+  };
+  auto onFrame = [](int row, int column) {
+    return ((row == 4 || row == 19) && column >= 8 && column <= 73) ||
+           (row >= 4 && row <= 19 && (column == 8 || column == 73));
+  };
+  int borderCells = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const unsigned char c = code(row, column);
+      if (inBorder(row, column)) {
+        ++borderCells;
+        EXPECT_TRUE(c == 13 || c == 14) << row << "," << column;
+        const int colour = Session::attribute(title, row, column);
+        EXPECT_TRUE(colour >= 9 && colour <= 15) << row << "," << column;
+      } else if (onFrame(row, column)) {
+        const bool corner = (row == 4 || row == 19) && (column == 8 || column == 73);
+        const bool horizontal = row == 4 || row == 19;
+        const unsigned char expected = !corner    ? (horizontal ? 205 : 186)
+                                       : row == 4 ? (column == 8 ? 201 : 187)
+                                                  : (column == 8 ? 200 : 188);
+        EXPECT_EQ(c, expected) << row << "," << column;
+      } else if (!(row >= 5 && row <= 18 && column >= 9 && column <= 72)) {
+        // Row 1, rows 24 and 25, rows 20 and 21 inside the band, and the
+        // three columns on either side between band and frame.
+        EXPECT_EQ(c, ' ') << row << "," << column;
+      } else if (row != 7 && row != 10 && row != 15 && row != 18) {
+        EXPECT_EQ(c, ' ') << row << "," << column;  // inside the box, only the title lines
+      }
+    }
   }
+  EXPECT_EQ(borderCells, 464);
 }
 
 TEST(TitleScreen, AnyKeyEndsTheWaitAndIsNotPassedOn) {
@@ -117,7 +151,14 @@ TEST(ExitPath, XInEitherMenuAndF1AnywhereEndTheProgramOnAClearedScreen) {
     EXPECT_EQ(session.run(), 0) << c.name;
     EXPECT_TRUE(Session::blank(end)) << c.name;
     EXPECT_EQ(session.errors(), "") << c.name;
-    EXPECT_LT(session.vm().nowNanos(), 2'000'000'000) << c.name << ": ends at once";
+    // The rising run and then the falling run play out, and the program ends
+    // with them: 22 tones of two ticks from the first tick on.
+    EXPECT_LT(session.vm().nowNanos(), 2'600'000'000) << c.name << ": ends with its tones";
+    const auto& log = session.vm().speakerLog();
+    ASSERT_EQ(log.size(), 23U) << c.name;  // 22 tones and the silence after them
+    EXPECT_EQ(log[11].divisor, 1193182 / 880) << c.name;
+    EXPECT_EQ(log[21].divisor, 1193182 / 440) << c.name;
+    EXPECT_EQ(log[22].divisor, 0) << c.name;
   }
 }
 

@@ -73,7 +73,7 @@ TEST_F(SimContract, DumpsHaveTheirFormatsAndTheStatusIsTheProgramsOwn) {
   const auto text = lines(read(path("t.txt")));
   ASSERT_EQ(text.size(), 25U);
   for (const auto& line : text) EXPECT_EQ(glyphs(line), 80U);
-  EXPECT_EQ(text[6].substr(20, 36), "The Remarkable Warbling Chaos Pairs!");
+  EXPECT_NE(text[6].find("The Remarkable Warbling Chaos Pairs!"), std::string::npos);
 
   const auto attrs = lines(read(path("a.txt")));
   ASSERT_EQ(attrs.size(), 25U);
@@ -158,10 +158,12 @@ TEST_F(SimContract, GoldenTitleAndMenuSession) {
     ASSERT_NE(at, std::string::npos) << name;
     text.replace(at, 4 + name.size(), path(name));
   }
-  ASSERT_EQ(sim(script(text)).status, 0);
+  ASSERT_EQ(sim("--tones " + path("tones.log") + " " + script(text)).status, 0);
   for (const std::string& name : kGoldenFiles) {
     EXPECT_EQ(read(path(name)), read(golden + "/" + name)) << name;
   }
+  // The rising run from the first tick, then the falling run after "x".
+  EXPECT_EQ(read(path("tones.log")), read(golden + "/tones.log"));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ expect() {
 }
 
 shot title
-expect title lit:7:21-56 lit:10:30-48 lit:15:29-65 lit:18:30-49 dark:1 dark:12 dark:25
+expect title lit:7:21-56 lit:10:30-48 lit:15:29-65 lit:18:30-49 lit:2:1-80 lit:19:8-73 dark:1 dark:24 dark:25
 xdotool key --window "$window" a
 shot view-menu
 expect view-menu lit:7:10-29 lit:12:10-35 dark:18 dark:25

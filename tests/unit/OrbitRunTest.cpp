@@ -9,8 +9,10 @@
 #include <set>
 #include <utility>
 
+#include "machine/SpeakerRecording.h"
 #include "machine/virtual/VirtualMachine.h"
 #include "orbit/OrbitRun.h"
+#include "orbit/StepTones.h"
 #include "services/ProgramEnd.h"
 #include "services/Services.h"
 #include "services/TickClock.h"
@@ -380,6 +382,96 @@ TEST_F(OrbitRunTest, DivergingPathsLeaveTheScreenAndTheRunGoesOn) {
   ASSERT_FALSE(run(ViewPlane::xy));
   EXPECT_GT(std::fabs(static_cast<double>(pair_.orbiterB.x)), 1e6);
   EXPECT_TRUE(std::isfinite(pair_.orbiterA.x));
+}
+
+}  // namespace
+}  // namespace attractor::testing
+
+namespace attractor::testing {
+namespace {
+
+std::vector<machine::SoundedTone> toneLog(const machine::VirtualMachine& vm) {
+  const services::TickClock clock(vm);
+  return machine::soundedTones(vm.speakerLog(), 0, clock.unitAt(vm.nowNanos()));
+}
+
+TEST_F(OrbitRunTest, SoundOnStepsSoundBothOrbitersInTurn) {
+  setParams({10, 28, 2.5L}, {10, 28, 2.5L});
+  stopAt(1.0);
+  ASSERT_FALSE(run(ViewPlane::xy, SoundSetting::on));
+  const auto tones = toneLog(vm_);
+  ASSERT_GE(tones.size(), 10U);
+  // The worked example: the positions after the first five steps, both alike.
+  const int expectedHz[] = {542, 551, 562, 573, 587};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(tones[2 * i].divisor, 1193182 / expectedHz[i]) << i;
+    EXPECT_EQ(tones[2 * i + 1].divisor, 1193182 / expectedHz[i]) << i;
+  }
+  for (std::size_t i = 0; i + 1 < tones.size(); ++i) {  // the last is cut off by the stop
+    ASSERT_EQ(tones[i].lengthUnits, 6) << i;            // 0.2 ticks
+  }
+}
+
+TEST_F(OrbitRunTest, AFullQueueSetsThePaceAtTwelveUnitsAStep) {
+  setParams(kSuggested, {10, 28.5L, 2.7L});
+  std::int64_t unitAtThree = 0;
+  double stepsAtThree = 0;
+  at(
+      3.0,
+      [&](machine::VirtualMachine& m) {
+        unitAtThree = services::TickClock(m).unitsSinceMidnight();
+        stepsAtThree = static_cast<double>(run_.variables().stepCount);
+      },
+      machine::VirtualMachine::ActionKind::observation);
+  std::int64_t unitAtEight = 0;
+  double stepsAtEight = 0;
+  at(8.0, [&](machine::VirtualMachine& m) {
+    unitAtEight = services::TickClock(m).unitsSinceMidnight();
+    stepsAtEight = static_cast<double>(run_.variables().stepCount);
+    throw Stop{};
+  });
+  ASSERT_FALSE(run(ViewPlane::yz, SoundSetting::on));
+  EXPECT_NEAR(stepsAtEight - stepsAtThree, static_cast<double>(unitAtEight - unitAtThree) / 12, 1.0);
+  // The tones follow each other without a gap.
+  const auto tones = toneLog(vm_);
+  for (std::size_t i = 40; i + 1 < tones.size(); ++i) {
+    ASSERT_EQ(tones[i + 1].startUnit, tones[i].startUnit + 6) << i;
+  }
+}
+
+TEST_F(OrbitRunTest, ADivergingOrbiterFallsSilentAndTheOtherSoundsOn) {
+  setParams(kSuggested, {10, 1e5L, 2.7L});
+  stopAt(10.0);
+  ASSERT_FALSE(run(ViewPlane::xy, SoundSetting::on));
+  const auto tones = toneLog(vm_);
+  const auto steps = static_cast<double>(run_.variables().stepCount);
+  ASSERT_GT(steps, 300);
+  // Every step sounds orbiterA; orbiterB only in its first few.
+  const auto sounded = static_cast<double>(tones.size());
+  EXPECT_GT(sounded, steps - 40);  // the tail of the queue still waits to sound
+  EXPECT_LT(sounded, steps + 10);
+}
+
+TEST(StepTones, PitchesRoundTiesToEvenAndStayInTheirRange) {
+  struct Case {
+    Real sum;  // x + y + z, with x carrying it all
+    std::optional<std::int16_t> frequency;
+  };
+  const Case cases[] = {
+      {10.25L, 542},  // 542.5: to the even neighbour
+      {10.35L, 544},  // 543.5
+      {0, 440},
+      {-40.3L, 37},
+      {-40.4L, std::nullopt},  // 36 Hz: not sounded
+      {3232.7L, 32767},
+      {3232.8L, std::nullopt},  // beyond 16 bits
+      {-1e4000L, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    orbit::Orbiter o;
+    o.x = c.sum;
+    EXPECT_EQ(orbit::stepToneFrequency(o), c.frequency) << static_cast<double>(c.sum);
+  }
 }
 
 }  // namespace
