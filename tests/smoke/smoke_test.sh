@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real program in a real window under a virtual X display, driven by
 # xdotool: the title appears, keys reach the menus and the parameter screens,
-# a run draws the orbits, and F1 ends it with status 0.
-#   smoke_test.sh ATTRACTOR SCREENSHOT_PROBE WORKDIR
+# a sound-on run draws (and sounds) the orbits, and F1 ends it with status 0.
+# SDL's disk audio driver records the sound, which is checked too.
+#   smoke_test.sh ATTRACTOR SCREENSHOT_PROBE AUDIO_PROBE WORKDIR
 set -euo pipefail
-program=$1 probe=$2 work=$3
+program=$1 probe=$2 audio_probe=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
 
 exec 3>"$work/display"
@@ -14,7 +15,7 @@ trap 'kill $xvfb 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
-SDL_AUDIODRIVER=dummy "$program" >"$work/stdout" 2>"$work/stderr" &
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.f32" "$program" >"$work/stdout" 2>"$work/stderr" &
 app=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^attractor$' | head -n1)
 
@@ -35,7 +36,7 @@ expect view-menu lit:7:10-29 lit:12:10-35 dark:18 dark:25
 xdotool key --window "$window" 2
 shot sound-menu
 expect sound-menu lit:8:10-22 lit:12:10-38 dark:7
-xdotool key --window "$window" 0
+xdotool key --window "$window" 1
 shot parameters
 expect parameters lit:8:10-25 lit:10:10-52 dark:12
 # The six values, 10, 28 and 2.7 twice, each ended by Enter.
@@ -45,8 +46,10 @@ for value in "1 0" "2 8" "2 period 7" "1 0" "2 8" "2 period 7"; do
 done
 shot run
 # The XZ view: from the start point the path first swings high to the right
-# and comes down through the bottom, where the parameter screens had nothing.
-expect run plane:560-625:20-120 plane:360-460:380-460
+# (with sound on each step waits for its tones, so this takes a while).
+sleep 2
+shot run
+expect run plane:520-625:20-160
 # The program may close its window before the key release is sent.
 xdotool key --window "$window" F1 2>/dev/null || true
 
@@ -55,4 +58,5 @@ timeout 20 tail --pid=$app -f /dev/null || { echo "smoke: the program did not en
 wait $app || status=$?
 app=
 [ "$status" -eq 0 ] || { echo "smoke: exit status $status"; cat "$work/stderr"; exit 1; }
+"$audio_probe" "$work/audio.f32" 48000 || { echo "smoke: the recorded sound is not as expected"; exit 1; }
 echo "smoke: title, menus, parameters, a run and the exit as expected"

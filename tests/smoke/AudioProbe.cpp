@@ -1,0 +1,132 @@
+// Checks what the real program sent to SDL's disk audio driver (raw 32-bit
+// float mono samples): the rising run of tones, then orbit tones, then the
+// falling run.
+//   audio_probe FILE RATE
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+struct Window {
+  double startSeconds;
+  bool loud;
+  double hz;  // from the rising zero crossings
+};
+
+constexpr double kWindowSeconds = 0.04;
+constexpr double kHopSeconds = 0.01;
+
+std::vector<Window> analyse(const std::vector<float>& samples, double rate) {
+  std::vector<Window> windows;
+  const auto length = static_cast<std::size_t>(kWindowSeconds * rate);
+  const auto hop = static_cast<std::size_t>(kHopSeconds * rate);
+  for (std::size_t start = 0; start + length <= samples.size(); start += hop) {
+    double energy = 0;
+    std::vector<double> crossings;
+    for (std::size_t i = start; i < start + length; ++i) {
+      energy += static_cast<double>(samples[i]) * samples[i];
+      if (i + 1 < start + length && samples[i] < 0 && samples[i + 1] >= 0) {
+        crossings.push_back(static_cast<double>(i) + samples[i] / (samples[i] - samples[i + 1]));
+      }
+    }
+    const double rms = std::sqrt(energy / static_cast<double>(length));
+    double hz = 0;
+    if (crossings.size() >= 3) {
+      hz = static_cast<double>(crossings.size() - 1) * rate / (crossings.back() - crossings.front());
+    }
+    windows.push_back({static_cast<double>(start) / rate, rms > 0.02, hz});
+  }
+  return windows;
+}
+
+// Finds the run's pitches in order from window `from` on, each held for a
+// few windows (a run tone lasts 110 ms); the index after the last, or 0.
+std::size_t findRun(const std::vector<Window>& w, std::size_t from, const std::vector<double>& pitches,
+                    bool report = true) {
+  std::size_t i = from;
+  for (const double hz : pitches) {
+    int held = 0;
+    for (; i < w.size() && held < 4; ++i) {
+      held = w[i].loud && std::fabs(w[i].hz - hz) < hz * 0.004 ? held + 1 : 0;
+    }
+    if (held < 4) {
+      if (report)
+        std::fprintf(stderr, "audio_probe: no tone of %.2f Hz after %.2f s\n", hz, w[from].startSeconds);
+      return 0;
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: audio_probe FILE RATE\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::vector<float> samples;
+  float sample = 0;
+  while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
+    samples.push_back(sample);
+  }
+  const double rate = std::atof(argv[2]);
+  const auto windows = analyse(samples, rate);
+  if (windows.empty()) {
+    std::fprintf(stderr, "audio_probe: no audio in %s\n", argv[1]);
+    return 1;
+  }
+  std::vector<double> rising;
+  for (int hz = 440; hz <= 880; hz += 44) {
+    rising.push_back(1193182.0 / (1193182 / hz));  // what the timer really sounds
+  }
+  const std::vector<double> falling(rising.rbegin(), rising.rend());
+  const std::size_t afterRising = findRun(windows, 0, rising);
+  if (afterRising == 0) {
+    return 1;
+  }
+  // The falling run comes last; search for it from the end's side: the
+  // latest place where it matches.
+  std::size_t fallingStart = 0;
+  for (std::size_t from = windows.size(); from-- > afterRising;) {
+    if (findRun(windows, from, {falling.front()}, false) != 0 && findRun(windows, from, falling, false) != 0) {
+      fallingStart = from;
+      break;
+    }
+  }
+  if (fallingStart == 0) {
+    std::fprintf(stderr, "audio_probe: no falling run after the rising one\n");
+    return 1;
+  }
+  // Between the two: orbit tones, within the range the suggested
+  // parameters give (about 230 to 1280 Hz). Windows near a start or stop of
+  // sound are left out: a fade gives no clean pitch.
+  auto steady = [&](std::size_t i) {
+    for (std::size_t j = i - 4; j <= i + 4; ++j) {
+      if (!windows[j].loud) {
+        return false;
+      }
+    }
+    return true;
+  };
+  double orbitSeconds = 0;
+  for (std::size_t i = afterRising + 4; i + 4 < fallingStart; ++i) {
+    if (steady(i)) {
+      if (windows[i].hz < 200 || windows[i].hz > 1400) {
+        std::fprintf(stderr, "audio_probe: %.1f Hz at %.2f s is no orbit tone\n", windows[i].hz,
+                     windows[i].startSeconds);
+        return 1;
+      }
+      orbitSeconds += kHopSeconds;
+    }
+  }
+  if (orbitSeconds < 0.3) {
+    std::fprintf(stderr, "audio_probe: only %.2f s of orbit tones\n", orbitSeconds);
+    return 1;
+  }
+  std::printf("audio_probe: rising run, %.2f s of orbit tones, falling run\n", orbitSeconds);
+  return 0;
+}
