@@ -1,6 +1,8 @@
 // The six parameter screens, in whole sessions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "flow/Texts.h"
 #include "tests/session/Session.h"
 
@@ -92,6 +94,38 @@ TEST(ParameterScreens, F1WhileTypingEndsTheProgramAfterTheValueIsStored) {
   EXPECT_EQ(s.flow().orbiters().orbiterA.params.sigma, 12);
   EXPECT_TRUE(Session::blank(after));  // the exit path cleared the text screen
   EXPECT_EQ(after.mode, machine::DisplayMode::text);
+}
+
+}  // namespace
+}  // namespace attractor::testing
+
+namespace attractor::testing {
+namespace {
+
+TEST(ExitFromARun, TheFallingRunSoundsAfterTheGraphicsScreenIsCleared) {
+  Session s;
+  double t = throughTheMenus(s, '3', '1');
+  for (const char* line : {"10\n", "28\n", "2.7\n", "10\n", "28\n", "2.7\n"}) {
+    t = s.type(t + 0.3, line);
+  }
+  const double f1At = t + 2.0;
+  s.press(f1At, {keys::kF1});
+  // The falling run queues behind the orbit tones still waiting (a third of
+  // a second at most) and lasts 1.2 s; look half-way through it.
+  auto& during = s.snapshotAt(f1At + 1.0);
+  EXPECT_EQ(s.run(), 0);
+  EXPECT_EQ(during.mode, machine::DisplayMode::graphics);
+  EXPECT_TRUE(std::all_of(during.pixels.begin(), during.pixels.end(), [](std::uint8_t p) { return p == 0; }));
+  // The last eleven tones are the falling run, sounded to their end before
+  // the program ended; then silence.
+  const auto& log = s.vm().speakerLog();
+  ASSERT_GE(log.size(), 12U);
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_EQ(log[log.size() - 12 + static_cast<std::size_t>(i)].divisor, 1193182 / (880 - 44 * i)) << i;
+  }
+  EXPECT_EQ(log.back().divisor, 0);
+  EXPECT_GE(s.vm().nowNanos(), log.back().atNanos);
+  EXPECT_GT(log[log.size() - 12].atNanos, static_cast<std::int64_t>(f1At * 1e9));
 }
 
 }  // namespace
