@@ -126,8 +126,24 @@ TEST_F(SimContract, ScriptFromStandardInputAndEveryOption) {
                               path("out.wav") + " - < " + script("key q\nwait 0.1\nkey x\n");
   const Outcome out = sim(command);
   EXPECT_EQ(out.status, 0);
-  EXPECT_TRUE(fs::exists(path("tones.txt")));
-  EXPECT_TRUE(fs::exists(path("out.wav")));
+  // The rising run, then the falling run after "x", each of eleven tones.
+  const auto tones = lines(read(path("tones.txt")));
+  ASSERT_EQ(tones.size(), 22U);
+  EXPECT_EQ(tones.front().substr(tones.front().find('\t')), "\t2711\t64");
+  EXPECT_EQ(tones.back().substr(tones.back().find('\t')), "\t2711\t64");
+  // The recording lasts to the end of the falling run: 44 ticks and more.
+  const std::string wav = read(path("out.wav"));
+  ASSERT_GT(wav.size(), 44U);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  const std::size_t samples = (wav.size() - 44) / 2;
+  EXPECT_GT(samples, 44U * 48000U * 65536U / 1193182U);
+  std::size_t loud = 0;
+  for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
+    const auto value =
+        static_cast<std::int16_t>(static_cast<unsigned char>(wav[i]) | (static_cast<unsigned char>(wav[i + 1]) << 8));
+    loud += std::abs(value) > 4000 ? 1 : 0;
+  }
+  EXPECT_GT(loud, samples / 2);
 }
 
 TEST_F(SimContract, BadScriptLineGivesStatusTwoAndNamesTheLine) {
