@@ -52,6 +52,15 @@ std::int64_t ToneGenerator::soundingToneEndNanos() const {
   return clock_.unitStartNanos(nextFiringUnit_ + static_cast<std::int64_t>(player_->remainingUnits()) - 1);
 }
 
+void ToneGenerator::waitForSoundingToneEnd(std::unique_lock<std::mutex>& lock) {
+  const std::int64_t wakeAt = soundingToneEndNanos();
+  lock.unlock();  // the player runs on meanwhile
+  machine_.sleepUntil(wakeAt);
+  afterWake_();
+  lock.lock();
+  runTimerLocked(machine_.nowNanos());
+}
+
 void ToneGenerator::waitForTickBoundary() {
   const std::int64_t tick = clock_.ticksSinceMidnight();
   while (clock_.ticksSinceMidnight() == tick) {
@@ -81,12 +90,7 @@ bool ToneGenerator::queueTone(QueuedTone tone) {
     nextFiringUnit_ = clock_.unitsSinceMidnight() + 1;
   }
   while (player_->state() == State::playing && player_->queueFull()) {
-    const std::int64_t wakeAt = soundingToneEndNanos();
-    lock.unlock();
-    machine_.sleepUntil(wakeAt);
-    afterWake_();
-    lock.lock();
-    runTimerLocked(machine_.nowNanos());
+    waitForSoundingToneEnd(lock);
   }
   player_->append(tone);
   return true;
@@ -112,12 +116,7 @@ void ToneGenerator::drain() {
   }
   runTimerLocked(machine_.nowNanos());
   while (player_->state() == State::playing) {
-    const std::int64_t wakeAt = soundingToneEndNanos();
-    lock.unlock();
-    machine_.sleepUntil(wakeAt);
-    afterWake_();
-    lock.lock();
-    runTimerLocked(machine_.nowNanos());
+    waitForSoundingToneEnd(lock);
   }
   lock.unlock();
   stopAll();

@@ -40,6 +40,9 @@ class ToneGenerator {
 
  private:
   void waitForTickBoundary();
+  // With the lock held: lets it go until the sounding tone has ended (or an
+  // early wake), then runs the timer up to the present.
+  void waitForSoundingToneEnd(std::unique_lock<std::mutex>& lock);
   // Machine time of the firing at which the sounding tone ends.
   std::int64_t soundingToneEndNanos() const;
   void runTimerLocked(std::int64_t nanos);
