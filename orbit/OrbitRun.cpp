@@ -37,9 +37,9 @@ ScreenPoint project(ViewPlane plane, const Orbiter& o) {
 
 }  // namespace
 
-void OrbitRun::plotOrbiter(ViewPlane plane, const Orbiter& orbiter) {
+void OrbitRun::plotOrbiter(ViewPlane plane, const Orbiter& orbiter, std::int16_t colour) {
   const ScreenPoint p = project(plane, orbiter);
-  s_.plotPoint(p.x, p.y, s_.roundToInt16(vars_.passColour));
+  s_.plotPoint(p.x, p.y, colour);
 }
 
 void OrbitRun::playStepTones() {
@@ -76,6 +76,9 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
     vars_.stepCount = 0;
     s_.checkExitKey();
     vars_.passColour = s_.randomBrightColour();
+    // The colour as plotPoint takes it: the same rounding for every point
+    // of the pass, so it is done once (9..15 always fits).
+    const std::int16_t colour = s_.roundToInt16(vars_.passColour);
     do {
       // Two separate polls, each taking at most one key.
       s_.checkExitKey();
@@ -95,9 +98,9 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
       s_.checkExitKey();
       advanceBoth(s_, orbiters_, timeStep);
       s_.checkExitKey();
-      plotOrbiter(plane, orbiters_.orbiterA);
+      plotOrbiter(plane, orbiters_.orbiterA, colour);
       s_.checkExitKey();
-      plotOrbiter(plane, orbiters_.orbiterB);
+      plotOrbiter(plane, orbiters_.orbiterB, colour);
       s_.checkExitKey();
       if (sound == SoundSetting::on) {
         playStepTones();

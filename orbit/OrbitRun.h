@@ -34,7 +34,7 @@ class OrbitRun {
   [[nodiscard]] const RunVariables& variables() const { return vars_; }
 
  private:
-  void plotOrbiter(ViewPlane plane, const Orbiter& orbiter);
+  void plotOrbiter(ViewPlane plane, const Orbiter& orbiter, std::int16_t colour);
   // Sound on: the tone of orbiterA, then of orbiterB.
   void playStepTones();
 
