@@ -10,7 +10,8 @@
 
 namespace {
 std::atomic<long> allocations{0};
-}
+std::atomic<bool> failNextAllocation{false};
+}  // namespace
 
 // These replacements pair malloc with free on purpose; once inlined, GCC
 // takes them for a mismatched new and free.
@@ -18,6 +19,9 @@ std::atomic<long> allocations{0};
 
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  if (failNextAllocation.exchange(false)) {
+    throw std::bad_alloc();
+  }
   if (void* p = std::malloc(size == 0 ? 1 : size))
     return p;
   throw std::bad_alloc();
@@ -84,6 +88,12 @@ TEST_F(NoAllocation, InTheStepsOfAnOrbitRun) {
   });
   EXPECT_THROW(run.runOrbits(orbit::ViewPlane::xy, orbit::SoundSetting::off), Stop);
   EXPECT_EQ(atSecondLook - atFirstLook, 0);
+}
+
+TEST_F(NoAllocation, ToneQueueThatCannotBeSetUpIsErrorSeven) {
+  failNextAllocation = true;  // the first tone sets the queue up
+  EXPECT_EQ(endStatus([&] { s_.tone(440, 1); }), 7);
+  EXPECT_NE(errors_.str().find("Error 7 at pgm-ctr: "), std::string::npos);
 }
 
 TEST(CountingAllocator, CountsAllocations) {
