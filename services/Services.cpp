@@ -212,7 +212,7 @@ void Services::setScreenMode(std::int16_t mode, CallSite site) {
 }
 
 void Services::pause(Real seconds, CallSite site) {
-  if (!(seconds >= 0 && seconds <= fromInt16(0) + kPauseLongestSeconds)) {
+  if (!(seconds >= 0 && seconds <= static_cast<Real>(kPauseLongestSeconds))) {
     fatalError(kErrorArgument, site);
   }
   const auto ticks = detail::nearestInteger(seconds * fromDouble(kPauseTicksPerSecond));
