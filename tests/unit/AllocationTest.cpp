@@ -26,6 +26,18 @@ void* operator new(std::size_t size) {
     return p;
   throw std::bad_alloc();
 }
+// The nothrow forms too, so every build (ASan brings its own) pairs them
+// with the ones above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
 void operator delete(void* p) noexcept {
   std::free(p);
 }
