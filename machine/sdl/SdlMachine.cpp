@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
+#include "machine/ScaleImage.h"
 #include "machine/sdl/SdlKeymap.h"
 
 namespace attractor::machine {
@@ -41,6 +43,36 @@ bool showsBlinking(const DisplaySnapshot& display) {
   }
   for (const TextCell& cell : display.cells) {
     if ((cell.attribute & 0x80) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the renderer draws on the processor (Mesa's llvmpipe or softpipe,
+// SDL's own software renderer), as on a display without a graphics processor.
+bool rendersInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) {
+    return false;
+  }
+  const std::string_view name = info.name;
+  if (name == "software") {
+    return true;
+  }
+  if (name.rfind("opengl", 0) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto* getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));  // NOLINT
+  const unsigned char* text = getString != nullptr ? getString(kGlRenderer) : nullptr;
+  if (text == nullptr) {
+    return false;
+  }
+  const std::string_view glRenderer(reinterpret_cast<const char*>(text));  // NOLINT
+  for (const std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (glRenderer.find(soft) != std::string_view::npos) {
       return true;
     }
   }
@@ -86,6 +118,20 @@ std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, std::stri
   if (m->textTexture_ == nullptr || m->planeTexture_ == nullptr) {
     error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
     return nullptr;
+  }
+  if (rendersInSoftware(m->renderer_)) {
+    // Drawn on the processor anyway: scaling the frame straight into the
+    // window's own surface costs a fraction of a software 3D pipeline.
+    SDL_DestroyTexture(m->planeTexture_);
+    SDL_DestroyTexture(m->textTexture_);
+    SDL_DestroyRenderer(m->renderer_);
+    m->planeTexture_ = nullptr;
+    m->textTexture_ = nullptr;
+    m->renderer_ = nullptr;
+    m->drawOnSurface_ = true;
+    // The window's surface itself, not one that SDL would again show
+    // through a renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
@@ -210,6 +256,10 @@ void SdlMachine::presentIfChanged() {
   shownBlink_ = blink;
   shownOnce_ = true;
   renderFrame(*shown_, blink, frame_);
+  if (drawOnSurface_) {
+    presentOnSurface();
+    return;
+  }
   SDL_Texture* texture = graphics ? planeTexture_ : textTexture_;
   SDL_UpdateTexture(texture, nullptr, frame_.pixels.data(), frame_.width * 4);
   int width = 0;
@@ -220,6 +270,34 @@ void SdlMachine::presentIfChanged() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture, nullptr, &target);
   SDL_RenderPresent(renderer_);
+}
+
+void SdlMachine::presentOnSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+  if (surface == nullptr) {
+    return;
+  }
+  const SDL_Rect target = fourByThree(surface->w, surface->h);
+  const bool direct =
+      surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_MUSTLOCK(surface)) {
+    SDL_LockSurface(surface);
+  }
+  if (direct) {
+    scaleNearest(frame_,
+                 PixelTarget{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h},
+                 target.x, target.y, target.w, target.h);
+  } else {
+    scaled_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
+    scaleNearest(frame_, PixelTarget{scaled_.data(), surface->w, surface->w, surface->h}, target.x, target.y, target.w,
+                 target.h);
+    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, scaled_.data(), surface->w * 4,
+                      surface->format->format, surface->pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) {
+    SDL_UnlockSurface(surface);
+  }
+  SDL_UpdateWindowSurface(window_);
 }
 
 void SdlMachine::runWindow(const std::function<bool()>& holdScreen) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "machine/FrameRenderer.h"
 #include "machine/Machine.h"
@@ -50,6 +51,7 @@ class SdlMachine final : public Machine {
   SdlMachine() = default;
   void handleEvents(int timeoutMs, bool& keyPressed, bool& closed);
   void presentIfChanged();
+  void presentOnSurface();
   void wakeSleeper();
   void runToneTimer(std::int64_t untilNanos);
 
@@ -77,6 +79,8 @@ class SdlMachine final : public Machine {
   BlinkPhase shownBlink_{false, false};
   bool shownOnce_ = false;
   Image frame_;
+  bool drawOnSurface_ = false;         // no graphics processor: scale on the CPU
+  std::vector<std::uint32_t> scaled_;  // for a surface of another pixel format
   std::unique_ptr<SdlSpeaker> speaker_;
 };
 
