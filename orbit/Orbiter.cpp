@@ -102,13 +102,22 @@ void advanceBoth(services::Services& s, OrbiterPair& pair, Real timeStep) {
   if (s.passStatementBoundaries(6)) [[likely]] {
     // Neither orbiter reads the other, so both steps can run side by side
     // and be kept only when neither faulted.
-    Position nextA{};
-    Position nextB{};
-    const bool finiteA = unguardedStep(pair.orbiterA, timeStep, nextA);
-    const bool finiteB = unguardedStep(pair.orbiterB, timeStep, nextB);
-    if (finiteA && finiteB) [[likely]] {
-      keepStep(pair.orbiterA, nextA);
-      keepStep(pair.orbiterB, nextB);
+    Orbiter& a = pair.orbiterA;
+    Orbiter& b = pair.orbiterB;
+    const Real ax = nextX(a.x, a.y, a.params, timeStep);
+    const Real bx = nextX(b.x, b.y, b.params, timeStep);
+    const Real ay = nextY(ax, a.y, a.z, a.params, timeStep);
+    const Real by = nextY(bx, b.y, b.z, b.params, timeStep);
+    const Real az = nextZ(ax, ay, a.z, a.params, timeStep);
+    const Real bz = nextZ(bx, by, b.z, b.params, timeStep);
+    if (std::isfinite(ax) && std::isfinite(ay) && std::isfinite(az) && std::isfinite(bx) && std::isfinite(by) &&
+        std::isfinite(bz)) [[likely]] {
+      a.x = ax;
+      a.y = ay;
+      a.z = az;
+      b.x = bx;
+      b.y = by;
+      b.z = bz;
       return;
     }
     guardedStep(s, pair.orbiterA, timeStep, true);
