@@ -184,3 +184,15 @@ TEST_F(SimContract, GoldenTitleAndMenuSession) {
 
 }  // namespace
 }  // namespace attractor::testing
+
+namespace attractor::testing {
+namespace {
+
+TEST_F(SimContract, GoldenSoundOnRunTones) {
+  const std::string golden = ATTRACTOR_GOLDEN_DIR;
+  ASSERT_EQ(sim("--tones " + path("run.tones") + " " + golden + "/sound-on-run.script").status, 0);
+  EXPECT_EQ(read(path("run.tones")), read(golden + "/sound-on-run.tones"));
+}
+
+}  // namespace
+}  // namespace attractor::testing
