@@ -1,25 +1,11 @@
 #pragma once
 // The two orbiters and their explicit Euler step of the Lorenz system, in
-// 80-bit extended precision with the period program's order of operations.
+// 80-bit extended precision with a fixed order of operations.
+#include "orbit/EulerStep.h"
 #include "services/Reals.h"
 #include "services/Services.h"
 
 namespace attractor::orbit {
-
-using services::Real;
-
-struct LorenzParams {
-  Real sigma = 0;  // Prandtl number
-  Real rho = 0;    // Rayleigh number
-  Real beta = 0;   // the third parameter
-};
-
-struct Orbiter {
-  Real x = 0;
-  Real y = 0;
-  Real z = 0;
-  LorenzParams params;
-};
 
 // The start of all six coordinates: the double 3.141593 (not pi), widened.
 inline constexpr Real orbitStart = services::fromDouble(3.141593);
@@ -37,6 +23,28 @@ struct OrbiterPair {
 void advanceOrbiter(services::Services& s, Orbiter& orbiter, Real timeStep);
 
 void placeAtStart(services::Services& s, OrbiterPair& pair);
-void advanceBoth(services::Services& s, OrbiterPair& pair, Real timeStep);
+
+namespace detail {
+// The three assignments one by one, each under the fault convention, with
+// a statement boundary before each unless they have been passed already.
+[[gnu::noinline, gnu::cold]] void guardedStep(services::Services& s, Orbiter& o, Real timeStep, bool boundariesPassed);
+}  // namespace detail
+
+// Both orbiters' steps. Inline, with one charge for the six statement
+// boundaries when nothing can happen at them. The orbiters are stepped one
+// after the other: each chain of dependent operations then fits the FPU's
+// registers and the processor overlaps the two chains itself.
+inline void advanceBoth(services::Services& s, OrbiterPair& pair, Real timeStep) {
+  if (s.passStatementBoundaries(6)) [[likely]] {
+    for (Orbiter* o : {&pair.orbiterA, &pair.orbiterB}) {
+      if (!euler::stepIfFinite(*o, timeStep)) [[unlikely]] {
+        detail::guardedStep(s, *o, timeStep, true);
+      }
+    }
+    return;
+  }
+  advanceOrbiter(s, pair.orbiterA, timeStep);
+  advanceOrbiter(s, pair.orbiterB, timeStep);
+}
 
 }  // namespace attractor::orbit
