@@ -14,7 +14,7 @@ using machine::DisplayMode;
 
 namespace {
 constexpr std::uint8_t kDefaultGraphicsColour = 15;
-// The period program's own ticks per second, slightly off 1193182/65536.
+// The pause's own ticks per second, slightly off 1193182/65536.
 constexpr double kPauseTicksPerSecond = 18.20648193359375;
 constexpr std::int64_t kPauseLongestSeconds = 86400;
 constexpr std::int64_t kToneLongestTicks = std::int64_t{1} << 26;
@@ -363,7 +363,7 @@ std::string Services::charOf(std::int16_t code, CallSite site) {
 }
 
 Real Services::clockSeconds() const {
-  // The period program's own seconds-per-tick constant, slightly off 65536/1193182.
+  // The clock's own seconds-per-tick constant, slightly off 65536/1193182.
   constexpr double kSecondsPerTick = 0.05492549321979919;
   return static_cast<Real>(clock_.ticksSinceMidnight()) * fromDouble(kSecondsPerTick);
 }
