@@ -31,9 +31,9 @@ void ProgramFlow::startUp() {
 
 void ProgramFlow::writeLine(std::int16_t row, std::int16_t column, std::string_view text, services::CallSite site) {
   s_.checkExitKey();
-  s_.locate(row, column, site);
+  s_.locate(row, column, site.part(1));
   s_.checkExitKey();
-  s_.setColour(s_.roundToInt16(s_.randomBrightColour(), site), site);
+  s_.setColour(s_.roundToInt16(s_.randomBrightColour(), site.part(2)), site.part(3));
   s_.checkExitKey();
   s_.printText(text);
   s_.checkExitKey();

@@ -29,7 +29,6 @@ class ProgramFlow {
 
   [[nodiscard]] const MenuKeys& menuKeys() const { return keys_; }
   [[nodiscard]] const orbit::OrbiterPair& orbiters() const { return orbiters_; }
-  [[nodiscard]] const orbit::OrbitRun& orbitRun() const { return run_; }
 
  private:
   void startUp();
@@ -44,7 +43,7 @@ class ProgramFlow {
 
   // One text line: locate, a fresh colour, the text, a new line.
   void writeLine(std::int16_t row, std::int16_t column, std::string_view text,
-                 services::CallSite site = services::CallSite::current());
+                 services::CallSite site = std::source_location::current());
 
   services::Services& s_;
   MenuKeys keys_;

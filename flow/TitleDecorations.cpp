@@ -24,27 +24,28 @@ constexpr std::int16_t kRunStepHz = 44;
 constexpr std::int16_t kRunToneTicks = 2;
 }  // namespace
 
-void TitleDecorations::brightColour() {
+void TitleDecorations::brightColour(services::CallSite site) {
   s_.checkExitKey();
-  s_.setColour(s_.roundToInt16(s_.randomBrightColour()));
+  s_.setColour(s_.roundToInt16(s_.randomBrightColour(), site.part(1)), site.part(2));
 }
 
-void TitleDecorations::glyphAt(std::int16_t row, std::int16_t column, std::int16_t code) {
+void TitleDecorations::glyphAt(std::int16_t row, std::int16_t column, std::int16_t code, services::CallSite site) {
   s_.checkExitKey();
-  s_.locate(row, column);
+  s_.locate(row, column, site.part(3));
   s_.checkExitKey();
-  s_.printText(s_.charOf(code));
+  s_.printText(s_.charOf(code, site.part(4)));
   s_.checkExitKey();
   s_.newLine();
 }
 
-void TitleDecorations::noteAt(std::int16_t row, std::int16_t column) {
-  brightColour();
+void TitleDecorations::noteAt(std::int16_t row, std::int16_t column, services::CallSite site) {
+  brightColour(site);
   // 13 or 14 with equal chance: the single or the beamed notes.
   s_.checkExitKey();
-  const std::int16_t code = s_.roundToInt16(services::fromInt16(kSingleNote) +
-                                            services::Services::floorOf(services::fromInt16(2) * s_.randomUnit()));
-  glyphAt(row, column, code);
+  const std::int16_t code = s_.roundToInt16(
+      services::fromInt16(kSingleNote) + services::Services::floorOf(services::fromInt16(2) * s_.randomUnit()),
+      site.part(5));
+  glyphAt(row, column, code, site);
 }
 
 void TitleDecorations::drawNoteBorder() {

@@ -19,9 +19,12 @@ class TitleDecorations {
   void playFallingRun();
 
  private:
-  void brightColour();
-  void glyphAt(std::int16_t row, std::int16_t column, std::int16_t code);
-  void noteAt(std::int16_t row, std::int16_t column);
+  // Each takes its caller's place in the source, so that every service call
+  // made for it has its own number in a fatal-error report.
+  void brightColour(services::CallSite site = std::source_location::current());
+  void glyphAt(std::int16_t row, std::int16_t column, std::int16_t code,
+               services::CallSite site = std::source_location::current());
+  void noteAt(std::int16_t row, std::int16_t column, services::CallSite site = std::source_location::current());
 
   services::Services& s_;
 };

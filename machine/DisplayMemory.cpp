@@ -3,7 +3,7 @@
 namespace attractor::machine {
 
 namespace {
-constexpr TextCell kBlankGrey{32, 0x07};
+constexpr TextCell kBlankGrey{32, kLightGreyOnBlack};
 }
 
 DisplayMemory::DisplayMemory() {

@@ -17,6 +17,9 @@ struct TextCell {
   friend bool operator==(const TextCell&, const TextCell&) = default;
 };
 
+// The colour byte of a PC's text screen at start-up: light grey on black.
+inline constexpr std::uint8_t kLightGreyOnBlack = 0x07;
+
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;
 inline constexpr int kTextCells = kTextColumns * kTextRows;

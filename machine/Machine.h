@@ -8,11 +8,20 @@
 
 namespace attractor::machine {
 
+// What became of a key press at the interception.
+enum class PressOutcome : std::uint8_t {
+  queued,          // into the key queue
+  lost,            // the key queue was full
+  trapped,         // taken by the exit-key trap
+  breakRequested,  // Ctrl+Break
+  ignored,         // a press that queues nothing (Shift alone), or nobody listening
+};
+
 // What a machine reports as it happens, outside the logic's flow: the key
 // interception sees every press before anything is queued.
 class MachineEvents {
  public:
-  virtual void keyPressed(const KeyPress& press) = 0;
+  virtual PressOutcome keyPressed(const KeyPress& press) = 0;
   // The user closed the window or the process was asked to stop.
   virtual void closeRequested() = 0;
   // The tone timer's own clock: run its firings up to this machine time.

@@ -111,7 +111,7 @@ void SpeakerSynth::applyChange(const Change& c) {
     }
     return;
   }
-  const double half = static_cast<double>(c.divisor) / kTimerHz * sampleRate_ / 2;
+  const double half = static_cast<double>(c.divisor) / kTimerInputHz * sampleRate_ / 2;
   if (!oscillating_) {
     nextEdge_ = c.at + half;
     oscillating_ = true;

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace attractor::machine {
+#include "machine/PcTimer.h"
 
-inline constexpr double kTimerHz = 1193182.0;  // the PC timer's input clock
+namespace attractor::machine {
 
 class SpeakerSynth {
  public:

@@ -1,7 +1,6 @@
 #include "orbit/OrbitRun.h"
 
 #include "orbit/StepTones.h"
-#include "services/GuardedAssign.h"
 
 namespace attractor::orbit {
 
@@ -43,18 +42,23 @@ void OrbitRun::plotOrbiter(ViewPlane plane, const Orbiter& orbiter, std::int16_t
 }
 
 void OrbitRun::playStepTones() {
-  for (const Orbiter* orbiter : {&orbiters_.orbiterA, &orbiters_.orbiterB}) {
+  for (const Orbiter* o : {&orbiters_.orbiterA, &orbiters_.orbiterB}) {
     s_.checkExitKey();
+    // The logic's own arithmetic: an overflow keeps the old value and
+    // skips the next point.
+    s_.guardedAssign(vars_.toneSum, [&] { return o->y + o->x; });
+    s_.guardedAssign(vars_.toneSum, [&] { return vars_.toneSum + o->z; });
+    s_.guardedAssign(vars_.tonePitch, [&] { return vars_.toneSum * fromInt16(kToneScale); });
+    s_.guardedAssign(vars_.tonePitch, [&] { return vars_.tonePitch + fromInt16(kToneBaseHz); });
     // A pitch out of range leaves this orbiter silent for the step, like a
     // point off the screen; the run goes on.
-    if (const auto frequency = stepToneFrequency(*orbiter)) {
+    if (const auto frequency = stepToneFrequency(vars_.tonePitch)) {
       s_.tone(*frequency, kStepToneTicks);
     }
   }
 }
 
 void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
-  auto& faults = s_.arithmeticFaults();
   const Real timeStep = sound == SoundSetting::on ? timeStepSoundOn : timeStepSoundOff;
   const Real stepLimit = fromInt16(sound == SoundSetting::on ? kStepLimitSoundOn : kStepLimitSoundOff);
 
@@ -84,13 +88,14 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
       s_.checkExitKey();
       if (s_.readKey() == s_.charOf(kCodeS)) {
         s_.checkExitKey();
-        services::guardedAssign(vars_.stepDelay, faults, [&] { return vars_.stepDelay + kStepDelayChange; });
+        s_.guardedAssign(vars_.stepDelay, [&] { return vars_.stepDelay + kStepDelayChange; });
       }
       s_.checkExitKey();
       if (s_.readKey() == s_.charOf(kCodeF)) {
         s_.checkExitKey();
-        // Never below zero: a negative pause would end the program.
-        services::guardedAssign(vars_.stepDelay, faults, [&] {
+        // Never below zero: a negative pause would end the program
+        // (docs/kept-behaviours.md, "The step pause never goes below zero").
+        s_.guardedAssign(vars_.stepDelay, [&] {
           const Real shorter = vars_.stepDelay - kStepDelayChange;
           return shorter < 0 ? Real{0} : shorter;
         });

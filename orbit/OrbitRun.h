@@ -14,6 +14,8 @@ struct RunVariables {
   Real stepDelay = 0;   // seconds paused after every step
   Real stepCount = 0;   // steps of the current pass so far
   Real passColour = 0;  // 9..15, drawn at every pass start
+  Real toneSum = 0;     // s: x + y + z of the orbiter being heard
+  Real tonePitch = 0;   // f: its pitch in Hz, before rounding
 };
 
 // The pause at the start of every run, and the change of one "s" or "f":

@@ -1,23 +1,20 @@
 #include "orbit/Orbiter.h"
 
-#include "services/GuardedAssign.h"
-
 namespace attractor::orbit {
 
 void detail::guardedStep(services::Services& s, Orbiter& o, Real h, bool boundariesPassed) {
-  auto& faults = s.arithmeticFaults();
   if (!boundariesPassed) {
     s.checkExitKey();
   }
-  services::guardedAssign(o.x, faults, [&] { return euler::nextX(o.x, o.y, o.params, h); });
+  s.guardedAssign(o.x, [&] { return euler::nextX(o.x, o.y, o.params.sigma, h); });
   if (!boundariesPassed) {
     s.checkExitKey();
   }
-  services::guardedAssign(o.y, faults, [&] { return euler::nextY(o.x, o.y, o.z, o.params, h); });
+  s.guardedAssign(o.y, [&] { return euler::nextY(o.x, o.y, o.z, o.params.rho, h); });
   if (!boundariesPassed) {
     s.checkExitKey();
   }
-  services::guardedAssign(o.z, faults, [&] { return euler::nextZ(o.x, o.y, o.z, o.params, h); });
+  s.guardedAssign(o.z, [&] { return euler::nextZ(o.x, o.y, o.z, o.params.beta, h); });
 }
 
 void advanceOrbiter(services::Services& s, Orbiter& o, Real h) {

@@ -1,11 +1,28 @@
 #pragma once
 // The two orbiters and their explicit Euler step of the Lorenz system, in
 // 80-bit extended precision with a fixed order of operations.
+#include <cmath>
+
 #include "orbit/EulerStep.h"
 #include "services/Reals.h"
 #include "services/Services.h"
 
 namespace attractor::orbit {
+
+using services::Real;
+
+struct LorenzParams {
+  Real sigma = 0;  // Prandtl number
+  Real rho = 0;    // Rayleigh number
+  Real beta = 0;   // the third parameter
+};
+
+struct Orbiter {
+  Real x = 0;
+  Real y = 0;
+  Real z = 0;
+  LorenzParams params;
+};
 
 // The start of all six coordinates: the double 3.141593 (not pi), widened.
 inline constexpr Real orbitStart = services::fromDouble(3.141593);
@@ -23,6 +40,24 @@ struct OrbiterPair {
 void advanceOrbiter(services::Services& s, Orbiter& orbiter, Real timeStep);
 
 void placeAtStart(services::Services& s, OrbiterPair& pair);
+
+namespace euler {
+// The step computed whole and kept when every coordinate is finite, which
+// from finite operands means no assignment faulted; false, with the orbiter
+// untouched, otherwise.
+inline bool stepIfFinite(Orbiter& o, Real h) {
+  const Real x = nextX(o.x, o.y, o.params.sigma, h);
+  const Real y = nextY(x, o.y, o.z, o.params.rho, h);
+  const Real z = nextZ(x, y, o.z, o.params.beta, h);
+  if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(z))) [[unlikely]] {
+    return false;
+  }
+  o.x = x;
+  o.y = y;
+  o.z = z;
+  return true;
+}
+}  // namespace euler
 
 namespace detail {
 // The three assignments one by one, each under the fault convention, with

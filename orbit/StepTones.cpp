@@ -1,16 +1,15 @@
 #include "orbit/StepTones.h"
 
 #include "services/Conversions.h"
+#include "services/Services.h"
 
 namespace attractor::orbit {
 
-std::optional<std::int16_t> stepToneFrequency(const Orbiter& o) {
-  Real s = o.y + o.x;
-  s = s + o.z;
-  Real f = s * services::fromInt16(10);
-  f = f + services::fromInt16(440);
-  const auto frequency = services::roundedToInt16(f);
-  if (!frequency || *frequency < kLowestToneHz) {
+std::optional<std::int16_t> stepToneFrequency(Real pitch) {
+  const auto frequency = services::roundedToInt16(pitch);
+  // Left out rather than an end of the program (docs/kept-behaviours.md,
+  // "A step tone out of range is left out").
+  if (!frequency || *frequency < services::kLowestToneHz) {
     return std::nullopt;
   }
   return frequency;

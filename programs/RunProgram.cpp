@@ -12,7 +12,14 @@ ProgramResult runProgram(machine::Machine& machine, std::int64_t statementNanos,
   services::Services services(machine, statementNanos, &std::cerr);
   flow::ProgramFlow flow(services, clearEachPass);
   try {
-    flow.run();
+    try {
+      flow.run();
+    } catch (const std::exception&) {
+      // Nothing but ProgramEnd may leave the logic (and the simulator's
+      // time limit, which is no std::exception): anything else, a failed
+      // allocation above all, ends as a fatal error of memory.
+      services.fatalError(services::kErrorOutOfMemory, std::source_location::current());
+    }
   } catch (const services::ProgramEnd& end) {
     return ProgramResult{end.status, end.holdScreen};
   }

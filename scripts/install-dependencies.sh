@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Installs what the project builds and tests with, from Debian's packages.
+# Installs what the project needs from Debian's packages:
+#   install-dependencies.sh play   what building and running the programs need
+#   install-dependencies.sh test   that and the test tools (the default)
 set -euo pipefail
+what=${1:-test}
 packages=(
   cmake ninja-build g++ pkg-config        # the build
   libsdl2-dev                             # window, keyboard and sound
   libpng-dev                              # screenshots
   unifont                                 # the glyphs of the PC character set
-  libgtest-dev libbenchmark-dev           # tests and benchmarks
-  libgmp-dev                              # exact rationals for the number test's oracle
-  clang libclang-rt-14-dev                # the number converter's fuzz target (libFuzzer)
-  clang-format clang-tidy                 # formatting and static checks
-  xvfb xdotool imagemagick                # the window smoke test
 )
+if [ "$what" = "test" ]; then
+  packages+=(
+    libgtest-dev libbenchmark-dev         # tests and benchmarks
+    libgmp-dev                            # exact rationals for the number test's oracle
+    clang libclang-rt-14-dev              # the number converter's fuzz target (libFuzzer)
+    clang-format clang-tidy-16            # formatting and static checks
+    xvfb xdotool imagemagick              # the window smoke test
+  )
+elif [ "$what" != "play" ]; then
+  echo "usage: $0 [play|test]" >&2
+  exit 2
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

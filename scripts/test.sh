@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Sets up, builds with warnings as errors and runs every test, then again
 # under AddressSanitizer with UndefinedBehaviorSanitizer and under
-# ThreadSanitizer.
+# ThreadSanitizer; then the format and static checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-dependencies.sh
+./scripts/install-dependencies.sh test
 jobs=$(nproc)
 for preset in default asan tsan; do
   echo "== $preset"
-  cmake --preset "$preset" -DATTRACTOR_WERROR=ON >/dev/null
+  cmake --preset "$preset" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
 echo "== benchmarks (a short run, to see that they work)"
 ./build/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null
+echo "== format and static checks"
+./scripts/check-style.sh
 echo "== all tests passed"

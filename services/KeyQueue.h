@@ -2,11 +2,12 @@
 // The BIOS key queue: 15 presses deep, oldest first; a press that finds it
 // full is lost. The interception fills it from the machine's input thread
 // while the logic empties it, so it is locked.
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+
+#include "machine/BoundedRing.h"
 
 namespace attractor::services {
 
@@ -27,9 +28,8 @@ class KeyQueue {
 
  private:
   mutable std::mutex mutex_;
-  std::array<QueuedKey, kDepth> ring_{};
-  std::size_t head_ = 0;
-  std::atomic<std::size_t> count_{0};  // changed under the lock
+  machine::BoundedRing<QueuedKey, kDepth, machine::WhenFull::dropNewest> ring_;
+  std::atomic<std::size_t> count_{0};  // the ring's size, changed under the lock
 };
 
 }  // namespace attractor::services

@@ -10,8 +10,10 @@
 
 namespace attractor::services {
 
-// Statement boundaries in one step of a sound-off orbit pass: the nine
-// numbered steps of the step loop and the six coordinate updates.
+// Statement boundaries in one step of a sound-off orbit pass: the run's
+// nine statements of a step (two polls, the step, two plots, the sound
+// test, the pause, the count and the pass test) and the six coordinate
+// updates of the two orbiters.
 inline constexpr std::int64_t kStatementsPerOrbitStep = 15;
 // A sound-off pass of 10001 steps lasts 2.0 s at speed 1.
 inline constexpr std::int64_t kDefaultStatementNanos = 2'000'000'000 / (10001 * kStatementsPerOrbitStep);
@@ -47,8 +49,6 @@ class Pace {
   void catchUp();
   // After a wait on the machine's clock: the logic starts again from now.
   void resync();
-
-  [[nodiscard]] std::int64_t statementNanos() const { return statementNanos_; }
 
  private:
   static constexpr std::int64_t kLeadNanos = 1'000'000;

@@ -1,9 +1,14 @@
 #include "services/Services.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <new>
 #include <ostream>
 
 #include "machine/Palette.h"
+#include "machine/PcTimer.h"
 #include "services/Conversions.h"
 #include "services/NumberConversion.h"
 #include "services/ProgramEnd.h"
@@ -13,13 +18,10 @@ namespace attractor::services {
 using machine::DisplayMode;
 
 namespace {
-constexpr std::uint8_t kDefaultGraphicsColour = 15;
 // The pause's own ticks per second, slightly off 1193182/65536.
 constexpr double kPauseTicksPerSecond = 18.20648193359375;
 constexpr std::int64_t kPauseLongestSeconds = 86400;
 constexpr std::int64_t kToneLongestTicks = std::int64_t{1} << 26;
-constexpr std::int16_t kToneLowestHz = 37;
-constexpr std::int32_t kTimerHz = 1193182;  // the PC timer's input clock
 constexpr std::int16_t kModeText = 0;
 constexpr std::int16_t kModeGraphics = 12;
 }  // namespace
@@ -31,7 +33,9 @@ Services::Services(machine::Machine& machine, std::int64_t statementNanos, std::
       pace_(machine, statementNanos),
       clock_(machine),
       text_(machine.display()),
-      tones_(machine, clock_, [this] { endIfCloseRequested(); }) {}
+      tones_(machine, clock_, [this] { endIfCloseRequested(); }),
+      interception_(tones_),
+      lineEditor_(text_, [this] { return waitForKey(); }) {}
 
 Services::~Services() {
   if (!ended_) {
@@ -43,51 +47,27 @@ void Services::startServices() {
   machine::DisplayMemory& display = machine_.display();
   startMode_ = display.mode();
   startCursorVisible_ = display.cursorVisible();
-  lineBuffer_.reserve(kLineLength);
   text_.adoptCursor();
   text_.setAttribute(TextScreen::kStartAttribute);
   display.setCursorVisible(false);
-  machine_.setEventSink(this);
+  machine_.setEventSink(&interception_);
   pace_.resync();
-  if (breakRequest_.load()) {
+  if (interception_.breakRequested()) {
     honourBreak();
   }
 }
 
 void Services::serviceEvents() {
-  if (closeRequested_.load()) {
-    endAtOnce();
-  }
-  if (const auto* handler = trap_.beginRun()) {
+  endIfCloseRequested();
+  ExitKeyTrap& trap = interception_.trap();
+  if (const auto* handler = trap.beginRun()) {
     (*handler)();
-    trap_.endRun();
+    trap.endRun();
   }
-}
-
-void Services::keyPressed(const machine::KeyPress& press) {
-  if (trap_.takesPress(press.makeCode)) {
-    return;
-  }
-  const auto& mods = press.modifiers;
-  if (press.makeCode == machine::kMakeScrollLockBreak && mods.ctrl && !mods.shift && !mods.alt) {
-    breakRequest_.store(true);
-    return;
-  }
-  if (press.queues) {
-    keys_.push(QueuedKey{press.charCode, press.scanCode});
-  }
-}
-
-void Services::closeRequested() {
-  closeRequested_.store(true);
-}
-
-void Services::runToneTimer(std::int64_t untilNanos) {
-  tones_.runTimerUntil(untilNanos);
 }
 
 void Services::endIfCloseRequested() {
-  if (closeRequested_.load()) {
+  if (interception_.closePending()) {
     endAtOnce();
   }
 }
@@ -96,24 +76,25 @@ void Services::trapExitKey(std::int16_t key, std::function<void()> handler, Call
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
-  trap_.registerHandler(key, std::move(handler));
+  interception_.trap().registerHandler(key, std::move(handler));
 }
 
 void Services::armExitKey(std::int16_t key, CallSite site) {
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
-  trap_.arm(key);
+  interception_.trap().arm(key);
 }
 
 std::string Services::readKey() {
-  if (keys_.empty()) {
+  KeyQueue& keys = interception_.keys();
+  if (keys.empty()) {
     return {};
   }
-  if (breakRequest_.load()) {
+  if (interception_.breakRequested()) {
     honourBreak();
   }
-  const auto key = keys_.pop();
+  const auto key = keys.pop();
   if (!key) {
     return {};
   }
@@ -129,11 +110,11 @@ QueuedKey Services::waitForKey() {
   constexpr std::int64_t kPollNanos = 50'000'000;
   pace_.catchUp();
   for (;;) {
-    if (breakRequest_.load()) {
+    if (interception_.breakRequested()) {
       honourBreak();
     }
     endIfCloseRequested();
-    if (const auto key = keys_.pop()) {
+    if (const auto key = interception_.keys().pop()) {
       pace_.resync();
       return *key;
     }
@@ -141,48 +122,19 @@ QueuedKey Services::waitForKey() {
   }
 }
 
-void Services::eraseLastTyped() {
-  if (lineBuffer_.empty() || !text_.stepBack()) {
-    return;
-  }
-  lineBuffer_.pop_back();
-  text_.putCode(' ');
-}
-
 Real Services::inputNumber(std::string_view prompt) {
-  constexpr std::uint8_t kEnter = 13;
-  constexpr std::uint8_t kBackspace = 8;
-  constexpr std::uint8_t kEscape = 27;
-  constexpr std::uint8_t kScanCursorLeft = 75;
   text_.write(prompt, false);
   text_.write("? ", false);
-  machine::DisplayMemory& display = machine_.display();
-  display.setCursorVisible(true);
-  lineBuffer_.clear();
-  for (;;) {
-    const QueuedKey key = waitForKey();
-    if (key.charCode == kEnter) {
-      break;
-    }
-    if (key.charCode == kBackspace || (key.charCode == 0 && key.scanCode == kScanCursorLeft)) {
-      eraseLastTyped();
-    } else if (key.charCode == kEscape) {
-      for (std::size_t n = lineBuffer_.size(); n > 0; --n) {
-        eraseLastTyped();
-      }
-    } else if (lineBuffer_.size() < kLineLength) {
-      lineBuffer_.push_back(static_cast<char>(key.charCode));
-      text_.write(std::string_view(&lineBuffer_.back(), 1), false);
-    }
-  }
-  display.setCursorVisible(false);
+  display_.setCursorVisible(true);
+  const std::string_view line = lineEditor_.readLine();
+  display_.setCursorVisible(false);
   text_.newLine();
-  return numberFromLine(lineBuffer_);
+  return numberFromLine(line);
 }
 
 void Services::honourBreak() {
-  breakRequest_.store(false);
-  keys_.clear();
+  interception_.clearBreakRequest();
+  interception_.keys().clear();
   endProgram();
 }
 
@@ -201,7 +153,7 @@ void Services::enterDisplayMode(DisplayMode mode) {
   text_.setAttribute(TextScreen::kStartAttribute);
   text_.locate(1, 1);
   display.setCursorVisible(false);
-  graphicsColour_ = kDefaultGraphicsColour;
+  graphicsColour_ = kStartGraphicsColour;
 }
 
 void Services::setScreenMode(std::int16_t mode, CallSite site) {
@@ -221,7 +173,7 @@ void Services::pause(Real seconds, CallSite site) {
   }
   pace_.catchUp();
   for (std::int64_t i = 0; i < ticks; ++i) {
-    if (trap_.pending() || closeRequested_.load(std::memory_order_relaxed)) {
+    if (interception_.eventPending()) {
       serviceEvents();
     }
     const std::int64_t tick = clock_.ticksSinceMidnight();
@@ -243,10 +195,10 @@ void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site)
     pace_.resync();
     return;
   }
-  if (frequencyHz < kToneLowestHz) {
+  if (frequencyHz < kLowestToneHz) {
     fatalError(kErrorArgument, site);
   }
-  const auto divisor = static_cast<std::uint16_t>(kTimerHz / frequencyHz);
+  const auto divisor = static_cast<std::uint16_t>(machine::kTimerInputHz / frequencyHz);
   const auto units =
       std::max<std::int64_t>(1, detail::nearestInteger(durationTicks * fromInt16(TickClock::kUnitsPerTick)));
   if (!tones_.queueTone(QueuedTone{divisor, static_cast<std::uint32_t>(units)})) {
@@ -263,45 +215,49 @@ void Services::drainTones() {
 
 void Services::endProgram() {
   drainTones();
-  machine_.setEventSink(nullptr);
-  ended_ = true;
-  if (machine_.display().mode() != startMode_) {
-    enterDisplayMode(startMode_);
-  }
-  machine_.display().setCursorVisible(startCursorVisible_);
-  throw ProgramEnd{0, false};
+  shutDown(0, true, false);
 }
 
 void Services::endAtOnce() {
+  shutDown(0, false, false);
+}
+
+void Services::restoreStartDisplay() {
+  if (display_.mode() != startMode_) {
+    enterDisplayMode(startMode_);
+  }
+  display_.setCursorVisible(startCursorVisible_);
+}
+
+void Services::shutDown(int status, bool restoreDisplay, bool holdScreen) {
   machine_.setEventSink(nullptr);
   ended_ = true;
-  throw ProgramEnd{0, false};
+  if (restoreDisplay) {
+    restoreStartDisplay();
+  }
+  throw ProgramEnd{status, holdScreen};
 }
 
 void Services::fatalError(int code, CallSite site) {
   if (faults_.pending() != ArithmeticFaults::kNone) {
     code = faults_.take();
   }
-  const auto location = static_cast<int>(site.line());
-  drainTones();
-  if (machine_.display().mode() != startMode_) {
-    enterDisplayMode(startMode_);
-  }
-  machine_.display().setCursorVisible(startCursorVisible_);
+  // The start-up screen first, then the queued tones play out over it.
+  restoreStartDisplay();
   text_.setAttribute(TextScreen::kStartAttribute);
+  drainTones();
   text_.newLine();
-  std::string line = "Error " + std::to_string(code);
-  if (location != 0) {
-    line += " at pgm-ctr: " + std::to_string(location);
-  }
-  text_.write(line, false);
+  // Built without allocating: the report may be for a failed allocation.
+  std::array<char, 64> line{};
+  const int length = std::snprintf(line.data(), line.size(), "Error %d at pgm-ctr: %lld", code,
+                                   static_cast<long long>(site.number()));  // NOLINT(google-runtime-int)
+  const std::string_view report(line.data(), static_cast<std::size_t>(std::max(length, 0)));
+  text_.write(report, false);
   if (errorLog_ != nullptr) {
-    *errorLog_ << line << '\n' << std::flush;
+    *errorLog_ << report << '\n' << std::flush;
   }
-  machine_.setEventSink(nullptr);
-  ended_ = true;
   // A failure must not report success: the code is the exit status.
-  throw ProgramEnd{code, true};
+  shutDown(code, false, true);
 }
 
 void Services::clearScreen() {
@@ -345,7 +301,7 @@ void Services::setColour(std::int16_t foreground, std::int16_t background, CallS
 }
 
 void Services::printText(std::string_view text) {
-  if (breakRequest_.load()) {
+  if (interception_.breakRequested()) {
     honourBreak();
   }
   text_.write(text, true);

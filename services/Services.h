@@ -7,8 +7,7 @@
 // service state; a test makes a fresh one.
 //
 // Operations that can refuse an argument take the call site: a refusal ends
-// the program with "Error <code> at pgm-ctr: <line of the call>".
-#include <atomic>
+// the program with "Error <code> at pgm-ctr: <number of the call>".
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -18,9 +17,12 @@
 
 #include "machine/Machine.h"
 #include "services/ArithmeticFaults.h"
+#include "services/CallSite.h"
 #include "services/Conversions.h"
-#include "services/ExitKeyTrap.h"
-#include "services/KeyQueue.h"
+#include "services/ErrorCodes.h"
+#include "services/GuardedAssign.h"
+#include "services/KeyInterception.h"
+#include "services/LineEditor.h"
 #include "services/Pace.h"
 #include "services/RandomGenerator.h"
 #include "services/Reals.h"
@@ -30,15 +32,11 @@
 
 namespace attractor::services {
 
-using CallSite = std::source_location;
+// The lowest pitch that tone takes; below it the tone generator's divisor
+// would not fit 16 bits.
+inline constexpr std::int16_t kLowestToneHz = 37;
 
-// Error codes of the fatal-error report.
-inline constexpr int kErrorArgument = 5;
-inline constexpr int kErrorOverflow = 6;
-inline constexpr int kErrorOutOfMemory = 7;
-inline constexpr int kErrorDivisionByZero = 11;
-
-class Services final : public machine::MachineEvents {
+class Services final {
  public:
   // errorLog receives a copy of the fatal-error line (standard error in the programs).
   Services(machine::Machine& machine, std::int64_t statementNanos, std::ostream* errorLog);
@@ -50,7 +48,7 @@ class Services final : public machine::MachineEvents {
   void startServices();
   void checkExitKey() {
     pace_.charge();
-    if (trap_.pending() || closeRequested_.load(std::memory_order_relaxed)) {
+    if (interception_.eventPending()) {
       serviceEvents();
     }
   }
@@ -62,24 +60,24 @@ class Services final : public machine::MachineEvents {
   // together is the same as passing them one by one. False: nothing was
   // passed, and the caller takes them one at a time.
   bool passStatementBoundaries(std::int64_t count) {
-    if (trap_.pending() || closeRequested_.load(std::memory_order_relaxed)) {
+    if (interception_.eventPending()) {
       return false;
     }
     return pace_.tryCharge(count);
   }
 
   // The exit-key trap.
-  void trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site = CallSite::current());
-  void armExitKey(std::int16_t key, CallSite site = CallSite::current());
+  void trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site = std::source_location::current());
+  void armExitKey(std::int16_t key, CallSite site = std::source_location::current());
 
   // Text screen.
   void clearScreen();
-  void locate(std::int16_t row, std::int16_t column, CallSite site = CallSite::current());
-  void setColour(std::int16_t foreground, CallSite site = CallSite::current());
-  void setColour(std::int16_t foreground, std::int16_t background, CallSite site = CallSite::current());
+  void locate(std::int16_t row, std::int16_t column, CallSite site = std::source_location::current());
+  void setColour(std::int16_t foreground, CallSite site = std::source_location::current());
+  void setColour(std::int16_t foreground, std::int16_t background, CallSite site = std::source_location::current());
   void printText(std::string_view text);
   void newLine();
-  std::string charOf(std::int16_t code, CallSite site = CallSite::current());
+  std::string charOf(std::int16_t code, CallSite site = std::source_location::current());
 
   // Keyboard.
   std::string readKey();
@@ -88,9 +86,9 @@ class Services final : public machine::MachineEvents {
   Real inputNumber(std::string_view prompt);
 
   // Graphics: modes 0 (text) and 12 (640x480, 16 colours).
-  void setScreenMode(std::int16_t mode, CallSite site = CallSite::current());
+  void setScreenMode(std::int16_t mode, CallSite site = std::source_location::current());
   // Inline: it runs twice in every orbit step.
-  void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::current()) {
+  void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = std::source_location::current()) {
     if (display_.mode() != machine::DisplayMode::graphics) [[unlikely]] {
       fatalError(kErrorArgument, site);
     }
@@ -105,8 +103,8 @@ class Services final : public machine::MachineEvents {
   }
 
   // Timing and tones.
-  void pause(Real seconds, CallSite site = CallSite::current());
-  void tone(std::int16_t frequencyHz, Real durationTicks, CallSite site = CallSite::current());
+  void pause(Real seconds, CallSite site = std::source_location::current());
+  void tone(std::int16_t frequencyHz, Real durationTicks, CallSite site = std::source_location::current());
   // Belongs to the end of the program; the logic never calls it.
   void drainTones();
 
@@ -115,7 +113,7 @@ class Services final : public machine::MachineEvents {
   void seedRandom(Real seed);
   Real randomUnit();
   static Real floorOf(Real x);
-  std::int16_t roundToInt16(Real x, CallSite site = CallSite::current()) {
+  std::int16_t roundToInt16(Real x, CallSite site = std::source_location::current()) {
     const auto rounded = roundedToInt16(x);
     if (!rounded) [[unlikely]] {
       fatalError(kErrorOverflow, site);
@@ -127,29 +125,36 @@ class Services final : public machine::MachineEvents {
 
   [[noreturn]] void fatalError(int code, CallSite site);
 
-  // The interception, called by the machine when a key is pressed.
-  void keyPressed(const machine::KeyPress& press) override;
-  void closeRequested() override;
-  void runToneTimer(std::int64_t untilNanos) override;
+  // One assignment of the logic's own arithmetic under the fault
+  // convention: a fault keeps the target's value and is noted as pending.
+  template <typename Compute>
+  void guardedAssign(Real& target, Compute compute) {
+    services::guardedAssign(target, faults_, compute);
+  }
 
-  // State that tests look at.
+  // What tests look at.
   [[nodiscard]] const TextScreen& textScreen() const { return text_; }
-  [[nodiscard]] const ExitKeyTrap& exitKeyTrap() const { return trap_; }
-  [[nodiscard]] bool breakRequested() const { return breakRequest_.load(); }
-  [[nodiscard]] const RandomGenerator& random() const { return random_; }
-  ArithmeticFaults& arithmeticFaults() { return faults_; }
+  [[nodiscard]] const ExitKeyTrap& exitKeyTrap() const { return interception_.trap(); }
+  [[nodiscard]] bool breakRequested() const { return interception_.breakRequested(); }
+  [[nodiscard]] int pendingArithmeticFault() const { return faults_.pending(); }
   [[nodiscard]] std::uint8_t graphicsColour() const { return graphicsColour_; }
   [[nodiscard]] TonePlayer::State tonePlayerState() const { return tones_.state(); }
 
  private:
+  static constexpr std::uint8_t kStartGraphicsColour = 15;  // white
+
   void serviceEvents();
   [[noreturn]] void honourBreak();
   [[noreturn]] void endAtOnce();
+  // The one way out of the program: the interception is taken away, the
+  // display found at start-up comes back (unless the end is at once), and
+  // ProgramEnd unwinds to the entry point.
+  [[noreturn]] void shutDown(int status, bool restoreDisplay, bool holdScreen);
+  void restoreStartDisplay();
   void enterDisplayMode(machine::DisplayMode mode);
   void endIfCloseRequested();
   // Waits for the next key press (the Break request ends the program).
   QueuedKey waitForKey();
-  void eraseLastTyped();
 
   machine::Machine& machine_;
   machine::DisplayMemory& display_;  // the machine's, which never changes
@@ -157,16 +162,12 @@ class Services final : public machine::MachineEvents {
   Pace pace_;
   TickClock clock_;
   TextScreen text_;
-  KeyQueue keys_;
-  ExitKeyTrap trap_;
   RandomGenerator random_;
   ArithmeticFaults faults_;
   ToneGenerator tones_;
-  std::uint8_t graphicsColour_ = 15;
-  static constexpr std::size_t kLineLength = 255;
-  std::string lineBuffer_;
-  std::atomic<bool> breakRequest_{false};
-  std::atomic<bool> closeRequested_{false};
+  KeyInterception interception_;
+  LineEditor lineEditor_;
+  std::uint8_t graphicsColour_ = kStartGraphicsColour;
   machine::DisplayMode startMode_ = machine::DisplayMode::text;
   bool startCursorVisible_ = true;
   bool ended_ = false;

@@ -10,7 +10,7 @@ namespace attractor::services {
 
 class TextScreen {
  public:
-  static constexpr std::uint8_t kStartAttribute = 0x07;  // light grey on black
+  static constexpr std::uint8_t kStartAttribute = machine::kLightGreyOnBlack;
 
   explicit TextScreen(machine::DisplayMemory& display) : display_(display) {}
 

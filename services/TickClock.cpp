@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "machine/PcTimer.h"
+
 namespace attractor::services {
 
 namespace {
-__extension__ typedef __int128 Wide;         // NOLINT(modernize-use-using)
-constexpr Wide kTimerHz = 1193182;           // the PC timer's input clock
+__extension__ typedef __int128 Wide;  // NOLINT(modernize-use-using)
+constexpr Wide kTimerHz = machine::kTimerInputHz;
 constexpr Wide kTimerCountsPerTick = 65536;  // the clock tick is a full count
 constexpr Wide kNanosPerSecond = 1'000'000'000;
 constexpr Wide kTimerCountsPerUnit = 2048;  // the tone timer fires 32 times a tick

@@ -233,7 +233,7 @@ void SdlMachine::handleEvents(int timeoutMs, bool& keyPressed, bool& closed) {
       if (const auto host = pcKeyForHost(key.scancode, key.mod)) {
         const std::scoped_lock lock(sinkMutex_);
         if (sink_ != nullptr) {
-          sink_->keyPressed(pcKeyPress(host->makeCode, host->modifiers));
+          static_cast<void>(sink_->keyPressed(pcKeyPress(host->makeCode, host->modifiers)));
         }
       }
       wakeSleeper();

@@ -17,17 +17,24 @@ void VirtualMachine::schedule(std::int64_t atNanos, ActionKind kind, Action acti
 
 void VirtualMachine::runRemainingObservations() {
   while (nextAction_ < actions_.size()) {
-    Scheduled& next = actions_[nextAction_++];
+    Scheduled next = takeNextAction();
     if (next.kind == ActionKind::observation) {
       next.action(*this);
     }
   }
 }
 
-void VirtualMachine::pressKey(std::uint8_t makeCode, Modifiers modifiers) {
-  if (sink_ != nullptr) {
-    sink_->keyPressed(pcKeyPress(makeCode, modifiers));
+VirtualMachine::Scheduled VirtualMachine::takeNextAction() {
+  // Moved out before it runs: an action may schedule others, which can
+  // reallocate the list under it.
+  return std::move(actions_[nextAction_++]);
+}
+
+PressOutcome VirtualMachine::pressKey(std::uint8_t makeCode, Modifiers modifiers) {
+  if (sink_ == nullptr) {
+    return PressOutcome::ignored;
   }
+  return sink_->keyPressed(pcKeyPress(makeCode, modifiers));
 }
 
 void VirtualMachine::requestClose() {
@@ -39,7 +46,7 @@ void VirtualMachine::requestClose() {
 void VirtualMachine::sleepUntil(std::int64_t nanos) {
   const std::int64_t target = std::min(nanos, limit_);
   while (nextAction_ < actions_.size() && actions_[nextAction_].atNanos <= target) {
-    Scheduled& next = actions_[nextAction_++];
+    Scheduled next = takeNextAction();
     now_ = std::max(now_, next.atNanos);
     next.action(*this);
     if (next.kind == ActionKind::input) {

@@ -27,7 +27,7 @@ class VirtualMachine final : public Machine {
   void runRemainingObservations();
 
   // Presses a key now, as the keyboard would.
-  void pressKey(std::uint8_t makeCode, Modifiers modifiers);
+  PressOutcome pressKey(std::uint8_t makeCode, Modifiers modifiers);
   void requestClose();
 
   DisplayMemory& display() override { return display_; }
@@ -41,13 +41,13 @@ class VirtualMachine final : public Machine {
   [[nodiscard]] const std::vector<SpeakerChange>& speakerLog() const { return speakerLog_; }
 
  private:
-  void runToneTimer();
-
   struct Scheduled {
     std::int64_t atNanos;
     ActionKind kind;
     Action action;
   };
+  void runToneTimer();
+  Scheduled takeNextAction();
 
   DisplayMemory display_;
   MachineEvents* sink_ = nullptr;

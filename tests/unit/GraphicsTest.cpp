@@ -77,16 +77,16 @@ TEST_F(Graphics, PlotPointReplacesTheOldColour) {
 
 TEST_F(Graphics, APendingFaultSkipsExactlyOnePointAndIsForgotten) {
   s_.setScreenMode(12);
-  s_.arithmeticFaults().note(services::ArithmeticFaults::kOverflow);
+  faultingAssignment(services::kErrorOverflow);
   s_.plotPoint(10, 10, 9);
   EXPECT_EQ(vm_.display().pixel(10, 10), 0);
-  EXPECT_EQ(s_.arithmeticFaults().pending(), services::ArithmeticFaults::kNone);
+  EXPECT_EQ(s_.pendingArithmeticFault(), services::ArithmeticFaults::kNone);
   s_.plotPoint(10, 10, 9);
   EXPECT_EQ(vm_.display().pixel(10, 10), 9);
   // A point dropped for its own reasons clears a pending fault too.
-  s_.arithmeticFaults().note(services::ArithmeticFaults::kInvalid);
+  faultingAssignment(services::kErrorArgument);
   s_.plotPoint(-50, 10, 9);
-  EXPECT_EQ(s_.arithmeticFaults().pending(), services::ArithmeticFaults::kNone);
+  EXPECT_EQ(s_.pendingArithmeticFault(), services::ArithmeticFaults::kNone);
 }
 
 TEST_F(Graphics, PlotPointInTextModeIsRefused) {

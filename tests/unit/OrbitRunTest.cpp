@@ -373,7 +373,7 @@ TEST_F(LayersRunTest, AnOverflowSkipsExactlyTheNextPointAndTheRunGoesOn) {
     }
   }
   EXPECT_EQ(litPixels(vm_.display()), fromB);
-  EXPECT_EQ(s_.arithmeticFaults().pending(), services::ArithmeticFaults::kNone);
+  EXPECT_EQ(s_.pendingArithmeticFault(), services::ArithmeticFaults::kNone);
 }
 
 TEST_F(OrbitRunTest, DivergingPathsLeaveTheScreenAndTheRunGoesOn) {
@@ -468,9 +468,8 @@ TEST(StepTones, PitchesRoundTiesToEvenAndStayInTheirRange) {
       {-1e4000L, std::nullopt},
   };
   for (const Case& c : cases) {
-    orbit::Orbiter o;
-    o.x = c.sum;
-    EXPECT_EQ(orbit::stepToneFrequency(o), c.frequency) << static_cast<double>(c.sum);
+    const Real pitch = c.sum * services::fromInt16(10) + services::fromInt16(440);
+    EXPECT_EQ(orbit::stepToneFrequency(pitch), c.frequency) << static_cast<double>(c.sum);
   }
 }
 

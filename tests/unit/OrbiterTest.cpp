@@ -59,7 +59,7 @@ TEST_F(OrbiterTest, WorkedValuesForBothTimeSteps) {
     EXPECT_EQ(pair.orbiterA.y, pair.orbiterB.y);
     EXPECT_EQ(pair.orbiterA.z, pair.orbiterB.z);
   }
-  EXPECT_EQ(s_.arithmeticFaults().pending(), 0);
+  EXPECT_EQ(s_.pendingArithmeticFault(), 0);
 }
 
 TEST_F(OrbiterTest, ConstantsEnterWithTheirStoredPrecision) {
@@ -91,23 +91,30 @@ TEST_F(OrbiterTest, AnOverflowingAssignmentKeepsItsCoordinateAndTheStepGoesOn) {
   EXPECT_EQ(pair.orbiterA.y, y);
   EXPECT_EQ(pair.orbiterA.z, expectedZ);
   EXPECT_NE(pair.orbiterA.z, z);
-  EXPECT_EQ(s_.arithmeticFaults().pending(), services::ArithmeticFaults::kOverflow);
+  EXPECT_EQ(s_.pendingArithmeticFault(), services::ArithmeticFaults::kOverflow);
 }
 
 TEST_F(OrbiterTest, FaultsAreToldApartAndTheFirstIsKept) {
   Real target = 1;
-  services::guardedAssign(target, s_.arithmeticFaults(), [] {
+  services::ArithmeticFaults faults;
+  services::guardedAssign(target, faults, [] {
     volatile Real big = 1e4000L;  // volatile: computed at run time, not folded
     return (big * big) * 0.0L;    // overflow first, then inf x 0
   });
   EXPECT_EQ(target, 1);
-  EXPECT_EQ(s_.arithmeticFaults().take(), services::ArithmeticFaults::kOverflow);
-  services::guardedAssign(target, s_.arithmeticFaults(), [] {
+  EXPECT_EQ(faults.take(), services::ArithmeticFaults::kOverflow);
+  services::guardedAssign(target, faults, [] {
     volatile Real zero = 0;
     return std::sqrt(-1.0L - zero);
   });
   EXPECT_EQ(target, 1);
-  EXPECT_EQ(s_.arithmeticFaults().take(), services::ArithmeticFaults::kInvalid);
+  EXPECT_EQ(faults.take(), services::ArithmeticFaults::kInvalid);
+  services::guardedAssign(target, faults, [] {
+    volatile Real zero = 0;
+    return 1 / zero;
+  });
+  faults.note(services::ArithmeticFaults::kOverflow);  // a later fault does not replace the first
+  EXPECT_EQ(faults.take(), services::ArithmeticFaults::kDivisionByZero);
 }
 
 }  // namespace

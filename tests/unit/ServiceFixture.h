@@ -12,6 +12,8 @@
 
 namespace attractor::testing {
 
+using services::Real;
+
 class ServiceFixture : public ::testing::Test {
  protected:
   ServiceFixture() : vm_(0, 3'600'000'000'000), s_(vm_, services::kDefaultStatementNanos, &errors_) {
@@ -39,6 +41,24 @@ class ServiceFixture : public ::testing::Test {
   }
   machine::TextCell cell(int row, int col) { return vm_.display().cell((row - 1) * 80 + (col - 1)); }
   void press(std::uint8_t makeCode, machine::Modifiers mods = {}) { vm_.pressKey(makeCode, mods); }
+
+  // An assignment of the logic's own arithmetic that faults with the given
+  // code (6 overflow, 11 division by zero, 5 invalid); it leaves target alone.
+  void faultingAssignment(int code) {
+    Real target = 1;
+    s_.guardedAssign(target, [code] {
+      volatile Real big = 1e4000L;  // volatile: computed at run time, not folded
+      volatile Real zero = 0;
+      if (code == services::kErrorOverflow) {
+        return big * big;
+      }
+      if (code == services::kErrorDivisionByZero) {
+        return big / zero;
+      }
+      return zero / zero;
+    });
+    EXPECT_EQ(target, 1);
+  }
 
   machine::VirtualMachine vm_;
   std::ostringstream errors_;

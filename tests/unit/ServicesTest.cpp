@@ -179,10 +179,10 @@ TEST_F(Services, ScrollLockAloneAndCtrlShiftBreakAreNotBreak) {
 TEST_F(Services, FatalReportGoesBelowTheCursorWithCodeAndLocation) {
   s_.locate(10, 5);
   s_.printText("abc");
-  const int expectedLine = __LINE__ + 1;
-  const int status = endStatus([&] { s_.locate(0, 1); });
+  const services::CallSite here = std::source_location::current();
+  const int status = endStatus([&] { s_.locate(0, 1, here); });
   EXPECT_EQ(status, 5);  // a failure does not report success
-  const std::string report = "Error 5 at pgm-ctr: " + std::to_string(expectedLine);
+  const std::string report = "Error 5 at pgm-ctr: " + std::to_string(here.number());
   EXPECT_EQ(rowText(11), report);
   EXPECT_EQ(cell(11, 1).attribute, 0x07);
   EXPECT_EQ(errors_.str(), report + "\n");
@@ -190,8 +190,8 @@ TEST_F(Services, FatalReportGoesBelowTheCursorWithCodeAndLocation) {
 }
 
 TEST_F(Services, PendingArithmeticFaultIsReportedInsteadOfTheServicesOwnCode) {
-  s_.arithmeticFaults().note(11);
-  s_.arithmeticFaults().note(6);  // a later fault does not replace the first
+  faultingAssignment(services::kErrorDivisionByZero);
+  faultingAssignment(services::kErrorOverflow);  // a later fault does not replace the first
   EXPECT_EQ(endStatus([&] { s_.charOf(300); }), 11);
   EXPECT_EQ(errors_.str().rfind("Error 11 at pgm-ctr: ", 0), 0U);
 }

@@ -13,7 +13,7 @@ namespace attractor::machine {
 namespace {
 
 constexpr double kRate = 48000;
-constexpr double kUnitSeconds = 2048 / kTimerHz;
+constexpr double kUnitSeconds = 2048.0 / kTimerInputHz;
 
 // Renders changes given as (second, divisor) for the whole length.
 std::vector<float> render(const std::vector<std::pair<double, std::uint16_t>>& changes, double seconds, bool filtered) {
@@ -44,7 +44,7 @@ double measuredHz(const std::vector<float>& wave, double fromSecond, double toSe
 }
 
 TEST(SpeakerSynth, PitchOfALongToneIsTheTimersFrequency) {
-  const double expected = kTimerHz / 2711;  // 440.125... Hz
+  const double expected = static_cast<double>(kTimerInputHz) / 2711;  // 440.125... Hz
   for (const bool filtered : {false, true}) {
     const auto wave = render({{0.1, 2711}, {6.1, 0}}, 6.5, filtered);
     EXPECT_NEAR(measuredHz(wave, 0.5, 5.9), expected, 0.05) << (filtered ? "filtered" : "raw");
