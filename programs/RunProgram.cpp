@@ -8,8 +8,9 @@
 
 namespace attractor {
 
-ProgramResult runProgram(machine::Machine& machine, std::int64_t statementNanos, bool clearEachPass) {
-  services::Services services(machine, statementNanos, &std::cerr);
+ProgramResult runProgram(machine::Machine& machine, std::int64_t statementNanos, bool clearEachPass,
+                         std::ostream* errorLog) {
+  services::Services services(machine, statementNanos, errorLog != nullptr ? errorLog : &std::cerr);
   flow::ProgramFlow flow(services, clearEachPass);
   try {
     try {

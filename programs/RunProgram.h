@@ -2,6 +2,7 @@
 // Runs the whole program on a machine until it ends; shared by the real
 // programs and the simulator.
 #include <cstdint>
+#include <iosfwd>
 
 #include "machine/Machine.h"
 
@@ -12,6 +13,8 @@ struct ProgramResult {
   bool holdScreen = false;  // a fatal-error report waits to be read
 };
 
-ProgramResult runProgram(machine::Machine& machine, std::int64_t statementNanos, bool clearEachPass);
+// errorLog gets a copy of a fatal-error report (standard error when null).
+ProgramResult runProgram(machine::Machine& machine, std::int64_t statementNanos, bool clearEachPass,
+                         std::ostream* errorLog = nullptr);
 
 }  // namespace attractor

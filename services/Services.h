@@ -137,6 +137,7 @@ class Services final {
   [[nodiscard]] const ExitKeyTrap& exitKeyTrap() const { return interception_.trap(); }
   [[nodiscard]] bool breakRequested() const { return interception_.breakRequested(); }
   [[nodiscard]] int pendingArithmeticFault() const { return faults_.pending(); }
+  [[nodiscard]] const RandomGenerator& randomGenerator() const { return random_; }
   [[nodiscard]] std::uint8_t graphicsColour() const { return graphicsColour_; }
   [[nodiscard]] TonePlayer::State tonePlayerState() const { return tones_.state(); }
 

@@ -1,6 +1,9 @@
 // Whole sessions through the real program flow on the virtual machine.
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include "programs/RunProgram.h"
 #include "tests/session/Session.h"
 
 namespace attractor::testing {
@@ -16,8 +19,7 @@ TEST(TitleScreen, LinesAndDecorationsStandAtTheirCells) {
 
   EXPECT_EQ(Session::row(title, 7).substr(20, 36), "The Remarkable Warbling Chaos Pairs!");
   EXPECT_EQ(Session::row(title, 10).substr(29, 19), "by:   Veltrantobium");
-  EXPECT_EQ(Session::row(title, 15).substr(28, 37).size(), 37U);
-  EXPECT_NE(Session::row(title, 15).substr(28, 37).find("example.org"), std::string::npos);
+  EXPECT_EQ(Session::row(title, 15).substr(28, 37), "http://www.example.org/chaospairs.htm");
   EXPECT_EQ(Session::row(title, 18).substr(29, 20), "Hit any key to start");
   // After seeding with 0 the first draws are 0, 0.0313..., 0.8610...:
   // colours 9, 9 and 15 for the first three lines.
@@ -185,9 +187,51 @@ TEST(ExitPath, ClosingTheWindowEndsTheProgramAtOnce) {
 }
 
 TEST(Pace, TheTitleWaitIdlesOnVirtualTimeAtTheStatementPace) {
+  // Every turn of the wait redraws the box frame: 78 colour draws in 561
+  // statements (64 top-and-bottom columns and 14 rows of 7 statements each,
+  // 4 corners of 3, and the loop's own 3). Counted from the generator's
+  // state, the draws of one second show how many statements it passed.
   Session session(0, 2.0);
+  std::uint32_t stateAtOne = 0;
+  std::uint32_t stateAtTwo = 0;
+  session.vm().schedule(1'000'000'000, machine::VirtualMachine::ActionKind::observation,
+                        [&](machine::VirtualMachine&) { stateAtOne = session.services().randomGenerator().state(); });
+  session.vm().schedule(2'000'000'000, machine::VirtualMachine::ActionKind::observation,
+                        [&](machine::VirtualMachine&) { stateAtTwo = session.services().randomGenerator().state(); });
   EXPECT_EQ(session.run(), kStatusCutOff);  // nobody pressed a key
   EXPECT_EQ(session.vm().nowNanos(), 2'000'000'000);
+
+  services::RandomGenerator replay;
+  replay.seed(0);
+  long draws = 0;
+  while (replay.state() != stateAtOne && draws < 10'000'000) {
+    replay.unit();
+    ++draws;
+  }
+  long drawsInASecond = 0;
+  while (replay.state() != stateAtTwo && drawsInASecond < 10'000'000) {
+    replay.unit();
+    ++drawsInASecond;
+  }
+  const double turns = 1e9 / (561.0 * static_cast<double>(services::kDefaultStatementNanos));
+  EXPECT_NEAR(static_cast<double>(drawsInASecond), turns * 78, 78);  // within one turn
+}
+
+}  // namespace
+}  // namespace attractor::testing
+
+namespace attractor::testing {
+namespace {
+
+TEST(ExitPath, AFailedAllocationInTheLogicEndsAsErrorSeven) {
+  machine::VirtualMachine vm(0, 60'000'000'000);
+  vm.schedule(500'000'000, machine::VirtualMachine::ActionKind::input,
+              [](machine::VirtualMachine&) { throw std::bad_alloc(); });
+  std::ostringstream errors;
+  const ProgramResult result = runProgram(vm, services::kDefaultStatementNanos, true, &errors);
+  EXPECT_EQ(result.status, 7);
+  EXPECT_TRUE(result.holdScreen);
+  EXPECT_EQ(errors.str().rfind("Error 7 at pgm-ctr: ", 0), 0U);
 }
 
 }  // namespace

@@ -77,18 +77,22 @@ TEST(NumberOracle, RandomDecimalsAreCorrectlyRounded) {
     for (int d = 1; d < length; ++d) {
       digits += static_cast<char>('0' + pick(0, 9));
     }
-    const int exponent = pick(-27, 27);  // of the last digit
     // Written in one of several ways: the point anywhere, leading zeros,
     // an exponent letter or none.
     const int point = pick(0, length);
+    const bool withExponent = pick(0, 4) != 0;
+    // The exponent of the last digit; without a letter, the point sets it.
+    const int exponent = withExponent ? pick(-27, 27) : point - length;
     std::string line = pick(0, 1) == 0 ? "" : "-";
     if (pick(0, 3) == 0) {
       line += "000";
     }
     line += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
-    const int written = exponent + (length - point);
-    const char* letters = "EeDd";
-    line += letters[pick(0, 3)] + std::to_string(written);
+    if (withExponent) {
+      const int written = exponent + (length - point);
+      const char* letters = "EeDd";
+      line += letters[pick(0, 3)] + std::to_string(written);
+    }
     const Real expected = (line[0] == '-' ? -1 : 1) * nearestExtended(digits, exponent);
     const Real got = numberFromLine(line);
     if (std::memcmp(&got, &expected, 10) != 0 && ++mismatches <= 5) {

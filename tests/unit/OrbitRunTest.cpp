@@ -221,10 +221,12 @@ TEST_F(OrbitRunTest, OnlyTheCurrentPassIsOnTheScreen) {
   const auto second = passPixels(a, b, ViewPlane::xy, kPassSteps);
   const auto lit = litPixels(vm_.display());
   EXPECT_FALSE(lit.empty());
-  int onlyFromTheFirst = 0;
+  // The first pass drew where the second does not go; none of that is left.
+  const auto onlyFromTheFirst =
+      std::count_if(first.begin(), first.end(), [&](const Pixel& p) { return !second.contains(p); });
+  EXPECT_GT(onlyFromTheFirst, 100);
   for (const Pixel& p : lit) {
     ASSERT_TRUE(second.contains(p));
-    onlyFromTheFirst += first.contains(p) ? 0 : 1;
   }
   EXPECT_EQ(run_.variables().stepCount, std::floor(run_.variables().stepCount));
 }
@@ -452,6 +454,32 @@ TEST_F(OrbitRunTest, ADivergingOrbiterFallsSilentAndTheOtherSoundsOn) {
   EXPECT_LT(sounded, steps + 10);
 }
 
+TEST_F(OrbitRunTest, AnOverflowInAStepsPitchSkipsTheNextPoint) {
+  // orbiterB's y climbs towards x rho = 7.5e4931 without overflowing, but
+  // from about the 16th step 10 x (x + y + z) does: the pitch keeps its old
+  // value, and the pending fault takes the next point, orbiterA's.
+  setParams(kSuggested, {0, 2.4e4931L, 0});
+  stopAt(6.0);
+  ASSERT_FALSE(run(ViewPlane::xy, SoundSetting::on));
+  const auto steps = static_cast<std::size_t>(run_.variables().stepCount);
+  ASSERT_GT(steps, 200U);
+  Trajectory a{.p = kSuggested};
+  std::set<Pixel> early;
+  for (int i = 0; i < 20; ++i) {
+    a.step(0.01F);
+    early.insert(*a.pixel(ViewPlane::xy));
+  }
+  const auto lit = litPixels(vm_.display());
+  EXPECT_FALSE(lit.empty());
+  for (const Pixel& p : lit) {
+    EXPECT_TRUE(early.contains(p));  // only orbiterA's first points were drawn
+  }
+  // The pitch kept is the shared variable's last value, orbiterA's of the
+  // same step, so orbiterB sounds orbiterA's pitch.
+  EXPECT_GT(run_.variables().tonePitch, 200);
+  EXPECT_LT(run_.variables().tonePitch, 1400);
+}
+
 TEST(StepTones, PitchesRoundTiesToEvenAndStayInTheirRange) {
   struct Case {
     Real sum;  // x + y + z, with x carrying it all
@@ -471,6 +499,52 @@ TEST(StepTones, PitchesRoundTiesToEvenAndStayInTheirRange) {
     const Real pitch = c.sum * services::fromInt16(10) + services::fromInt16(440);
     EXPECT_EQ(orbit::stepToneFrequency(pitch), c.frequency) << static_cast<double>(c.sum);
   }
+}
+
+}  // namespace
+}  // namespace attractor::testing
+
+namespace attractor::testing {
+namespace {
+
+// The pace's 15 statements a step are the run's own: at a millisecond a
+// statement the clock is brought up to the logic at every statement, so the
+// step count seen at a moment names an exact statement.
+TEST(OrbitRunPace, ASoundOffStepIsFifteenStatementsAndAPassStartFour) {
+  constexpr std::int64_t kSlice = 1'000'000;
+  machine::VirtualMachine vm(0, std::int64_t{1'000'000} * 1'000'000'000);
+  services::Services s(vm, kSlice, nullptr);
+  s.startServices();
+  s.setScreenMode(12);
+  orbit::OrbiterPair pair;
+  pair.orbiterA.params = pair.orbiterB.params = {10, 28, 2.7L};
+  orbit::OrbitRun run(s, pair, true);
+
+  const std::int64_t first = 1000 * kSlice;                                              // in the first pass
+  const std::int64_t later = first + 1000 * services::kStatementsPerOrbitStep * kSlice;  // 1000 steps on
+  const std::int64_t nextPass = first + (kPassSteps * services::kStatementsPerOrbitStep + 4) * kSlice;
+  std::vector<double> steps;
+  std::vector<std::uint32_t> randomStates;
+  for (const std::int64_t t : {first, later, nextPass}) {
+    vm.schedule(t, machine::VirtualMachine::ActionKind::observation, [&](machine::VirtualMachine&) {
+      steps.push_back(static_cast<double>(run.variables().stepCount));
+      randomStates.push_back(s.randomGenerator().state());
+    });
+  }
+  vm.schedule(nextPass + kSlice, machine::VirtualMachine::ActionKind::input,
+              [](machine::VirtualMachine&) { throw Stop{}; });
+  EXPECT_THROW(run.runOrbits(ViewPlane::xy, SoundSetting::off), Stop);
+  ASSERT_EQ(steps.size(), 3U);
+  EXPECT_EQ(steps[1] - steps[0], 1000);
+  // One whole pass later: the same step of the next pass, which drew one colour.
+  EXPECT_EQ(steps[2], steps[0]);
+  services::RandomGenerator replay;  // unseeded, like the run's
+  while (replay.state() != randomStates[0]) {
+    replay.unit();
+  }
+  EXPECT_EQ(randomStates[1], randomStates[0]);
+  replay.unit();
+  EXPECT_EQ(replay.state(), randomStates[2]);
 }
 
 }  // namespace

@@ -208,3 +208,18 @@ TEST_F(Services, ClearScreenBlanksInTheCurrentColourAndHomesTheCursor) {
 
 }  // namespace
 }  // namespace attractor::testing
+
+namespace attractor::testing {
+namespace {
+
+TEST(CallSites, EveryCallHasItsOwnNumber) {
+  // Two calls on one line, and the parts of one helper's calls.
+  const services::CallSite first = std::source_location::current(), second = std::source_location::current();
+  EXPECT_NE(first.number(), second.number());
+  EXPECT_NE(first.part(1).number(), first.part(2).number());
+  EXPECT_NE(first.part(1).number(), second.number());
+  EXPECT_GT(first.number(), 0);
+}
+
+}  // namespace
+}  // namespace attractor::testing

@@ -110,6 +110,49 @@ TEST(SpeakerSynth, StartAndStopHaveNoClick) {
   EXPECT_LT(loudest, SpeakerSynth::kAmplitude * 0.2F);
 }
 
+// The edges of the raw wave, as crossings of zero interpolated between samples.
+std::vector<double> edges(const std::vector<float>& wave) {
+  std::vector<double> at;
+  for (std::size_t i = 0; i + 1 < wave.size(); ++i) {
+    if ((wave[i] < 0) != (wave[i + 1] < 0)) {
+      at.push_back(static_cast<double>(i) + wave[i] / (wave[i] - wave[i + 1]));
+    }
+  }
+  return at;
+}
+
+TEST(SpeakerSynth, ThePhaseCarriesOnAcrossChangesOfPitch) {
+  // Half periods in samples of two divisors, the second twice the first.
+  constexpr std::uint16_t kLow = 2400;
+  constexpr std::uint16_t kLower = 4800;
+  const double half = kLow / static_cast<double>(kTimerInputHz) * kRate / 2;
+  // The new pitch comes halfway through a half period, after 200 edges;
+  // the same pitch queued again (a new tone) comes after 100.
+  const double again = 100.5 * half;
+  const double change = 200.5 * half;
+  SpeakerSynth synth(kRate, false);
+  synth.change(0, kLow);
+  synth.change(again, kLow);
+  synth.change(change, kLower);
+  std::vector<float> wave(static_cast<std::size_t>(change + 80 * half));
+  synth.render(wave.data(), wave.size());
+  const auto at = edges(wave);
+  ASSERT_GT(at.size(), 230U);
+  // Every gap is a half period of one pitch or the other, except the one
+  // across the change: half of the old plus half of the new. A restart of
+  // the wave at the change would make it half of the old and all of the new.
+  int across = 0;
+  for (std::size_t i = 2; i + 1 < at.size(); ++i) {
+    const double gap = at[i + 1] - at[i];
+    if (std::abs(gap - half) < 1 || std::abs(gap - 2 * half) < 1) {
+      continue;
+    }
+    ++across;
+    EXPECT_NEAR(gap, 0.5 * half + 0.5 * 2 * half, 1) << "edge " << i;
+  }
+  EXPECT_EQ(across, 1);
+}
+
 TEST(SpeakerRecording, ToneLogAndWav) {
   const std::vector<SpeakerChange> changes = {{0, 32, 2711}, {0, 96, 2711}, {0, 102, 1355}, {0, 108, 0}, {0, 200, 36}};
   const auto tones = soundedTones(changes, 32, 210);

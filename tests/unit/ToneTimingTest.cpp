@@ -151,11 +151,27 @@ TEST_F(Tones, EndProgramLetsQueuedTonesFinish) {
   EXPECT_EQ(tones[1].lengthUnits, 64);
 }
 
-TEST_F(Tones, TheFatalReportWaitsForQueuedTones) {
+TEST_F(Tones, TheFatalReportWaitsForQueuedTonesOnTheStartUpScreen) {
+  s_.setScreenMode(12);
   s_.tone(440, 2);
-  EXPECT_EQ(endStatus([&] { s_.locate(0, 0); }), 5);
+  // While the tone plays out, the text screen is already back; the report
+  // comes after it.
+  machine::DisplayMode modeMeanwhile = machine::DisplayMode::graphics;
+  int reportRowMeanwhile = -1;
+  vm_.schedule(unitStart(33 + 32), machine::VirtualMachine::ActionKind::observation, [&](machine::VirtualMachine& m) {
+    modeMeanwhile = m.display().mode();
+    reportRowMeanwhile = static_cast<int>(rowText(2).size());
+  });
+  EXPECT_EQ(endStatus([&] {
+              s_.plotPoint(1, 1, 1);
+              s_.setScreenMode(3);
+            }),
+            5);
+  EXPECT_EQ(modeMeanwhile, machine::DisplayMode::text);
+  EXPECT_EQ(reportRowMeanwhile, 0);
   EXPECT_GE(unitNow(), 33 + 64);
   ASSERT_EQ(sounded().size(), 1U);
+  EXPECT_EQ(rowText(2).rfind("Error 5 at pgm-ctr: ", 0), 0U);
 }
 
 TEST_F(Tones, PauseWaitsWholeTicks) {
