@@ -17,6 +17,7 @@
 #include "programs/RunProgram.h"
 #include "programs/SpeakerSwitch.h"
 #include "programs/sim/SimScript.h"
+#include "services/KeyQueue.h"
 #include "services/Pace.h"
 #include "services/TickClock.h"
 
@@ -152,11 +153,20 @@ int main(int argc, char** argv) {
   bool dumpFailed = false;
   for (const auto& line : std::get<std::vector<attractor::sim::ScriptLine>>(parsed)) {
     if (const auto* keys = std::get_if<std::vector<attractor::sim::ScriptKey>>(&line.action)) {
-      vm.schedule(line.atNanos, VirtualMachine::ActionKind::input, [keys = *keys](VirtualMachine& m) {
-        for (const auto& key : keys) {
-          m.pressKey(key.makeCode, key.modifiers);
-        }
-      });
+      vm.schedule(line.atNanos, VirtualMachine::ActionKind::input,
+                  [keys = *keys, number = line.lineNumber, &options](VirtualMachine& m) {
+                    std::size_t lost = 0;
+                    for (const auto& key : keys) {
+                      lost += m.pressKey(key.makeCode, key.modifiers) == attractor::machine::PressOutcome::lost;
+                    }
+                    // The presses of one line arrive together, as on the PC, where
+                    // a full queue loses them; the script's author is told.
+                    if (lost > 0) {
+                      std::cerr << "attractor-sim: " << options.script << ":" << number << ": " << lost << " of "
+                                << keys.size() << " key presses lost: the key queue holds "
+                                << attractor::services::KeyQueue::kDepth << " (split the line with wait lines)\n";
+                    }
+                  });
     } else {
       const auto& [kind, path] = std::get<std::pair<DumpKind, std::string>>(line.action);
       vm.schedule(line.atNanos, VirtualMachine::ActionKind::observation,

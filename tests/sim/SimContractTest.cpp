@@ -165,6 +165,29 @@ TEST_F(SimContract, BadCommandLinesGiveStatusTwo) {
   }
 }
 
+TEST_F(SimContract, KeyPressesLostToAFullQueueAreReportedOncePerLine) {
+  // At the first parameter prompt: 22 presses at one moment, of which the
+  // queue takes 15.
+  const std::string prompt = "wait 0.5\nkey Space\nwait 0.3\nkey 1\nwait 0.3\nkey 0\nwait 0.3\n";
+  const std::string lossy =
+      script(prompt + "type 2.69999999999999999999\nwait 0.5\ntext " + path("lossy.txt") + "\nkey Enter\n");
+  // Left at the next prompt, the session runs into its limit: status 3,
+  // with or without the warning.
+  const Outcome lost = sim("--limit 3 " + lossy);
+  EXPECT_EQ(lost.status, 3);
+  EXPECT_EQ(lost.err, "attractor-sim: " + lossy +
+                          ":8: 7 of 22 key presses lost: the key queue holds 15 (split the line "
+                          "with wait lines)\n");
+  EXPECT_NE(read(path("lossy.txt")).find("? 2.6999999999999"), std::string::npos);
+
+  const std::string chunked = script(prompt + "type 2.69999999999\nwait 0.2\ntype 999999999\nwait 0.5\ntext " +
+                                     path("whole.txt") + "\nkey Enter\n");
+  const Outcome whole = sim("--limit 3 " + chunked);
+  EXPECT_EQ(whole.status, 3);
+  EXPECT_EQ(whole.err, "");
+  EXPECT_NE(read(path("whole.txt")).find("? 2.69999999999999999999"), std::string::npos);
+}
+
 TEST_F(SimContract, GoldenTitleAndMenuSession) {
   const std::vector<std::string> kGoldenFiles = {"title.txt", "title.attrs", "view-menu.txt", "sound-menu.txt"};
   const std::string golden = ATTRACTOR_GOLDEN_DIR;
