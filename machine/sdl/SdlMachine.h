@@ -1,8 +1,9 @@
 #pragma once
-// The real machine: a resizable window that shows the display at 4:3 with
-// crisp pixels, the host keyboard and the real clock. SDL types stay in
-// this folder. The main thread runs the window; the logic runs on its own
-// thread and talks to the machine only through the Machine interface.
+// The real machine: the window (SdlPresenter shows the display in it), the
+// host keyboard, the real clock and the sound device. SDL types stay in
+// this folder. The main thread runs the window's events; the logic runs on
+// its own thread and talks to the machine only through the Machine
+// interface.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,13 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/FrameRenderer.h"
 #include "machine/Machine.h"
+#include "machine/sdl/SdlPresenter.h"
 #include "machine/sdl/SdlSpeaker.h"
-
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace attractor::machine {
 
@@ -50,8 +47,6 @@ class SdlMachine final : public Machine {
  private:
   SdlMachine() = default;
   void handleEvents(int timeoutMs, bool& keyPressed, bool& closed);
-  void presentIfChanged();
-  void presentOnSurface();
   void wakeSleeper();
   void runToneTimer(std::int64_t untilNanos);
 
@@ -69,18 +64,7 @@ class SdlMachine final : public Machine {
   std::atomic<bool> logicEnded_{false};
   std::uint32_t wakeEventType_ = 0;
 
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* textTexture_ = nullptr;
-  SDL_Texture* planeTexture_ = nullptr;
-  int refreshHz_ = 60;
-  std::unique_ptr<DisplaySnapshot> shown_;
-  std::unique_ptr<DisplaySnapshot> latest_;
-  BlinkPhase shownBlink_{false, false};
-  bool shownOnce_ = false;
-  Image frame_;
-  bool drawOnSurface_ = false;         // no graphics processor: scale on the CPU
-  std::vector<std::uint32_t> scaled_;  // for a surface of another pixel format
+  std::unique_ptr<SdlPresenter> presenter_;
   std::unique_ptr<SdlSpeaker> speaker_;
 };
 

@@ -51,13 +51,7 @@ SdlSpeaker::~SdlSpeaker() {
 
 void SdlSpeaker::push(const SpeakerChange& change) {
   const std::scoped_lock lock(pendingMutex_);
-  if (pendingCount_ == kPendingChanges) {
-    // Only a stalled device gets here; the oldest setting is the one to lose.
-    pendingRead_ = (pendingRead_ + 1) % kPendingChanges;
-    --pendingCount_;
-  }
-  pending_[(pendingRead_ + pendingCount_) % kPendingChanges] = change;
-  ++pendingCount_;
+  pending_.push(change);
 }
 
 void SdlSpeaker::callback(void* self, std::uint8_t* stream, int bytes) {
@@ -81,12 +75,10 @@ void SdlSpeaker::fill(float* out, std::size_t count) {
   clock_.runToneTimer(blockEnd);
   {
     const std::scoped_lock lock(pendingMutex_);
-    while (pendingCount_ > 0 && pending_[pendingRead_].atNanos < blockEnd) {
-      const SpeakerChange& change = pending_[pendingRead_];
+    while (!pending_.empty() && pending_.front()->atNanos < blockEnd) {
+      const SpeakerChange change = *pending_.pop();
       const double at = static_cast<double>(change.atNanos - originNanos_) / nanosPerSample;
       synth_->change(std::max(at, position), change.divisor);
-      pendingRead_ = (pendingRead_ + 1) % kPendingChanges;
-      --pendingCount_;
     }
   }
   synth_->render(out, count);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/BoundedRing.h"
 #include "machine/Machine.h"
 #include "machine/SpeakerSynth.h"
 
@@ -51,9 +52,8 @@ class SdlSpeaker {
   std::int64_t originNanos_ = 0;  // machine time of synth sample 0
 
   std::mutex pendingMutex_;
-  std::array<SpeakerChange, kPendingChanges> pending_{};
-  std::size_t pendingRead_ = 0;
-  std::size_t pendingCount_ = 0;
+  // Only a stalled device fills it; then the oldest setting is the one to lose.
+  BoundedRing<SpeakerChange, kPendingChanges, WhenFull::dropOldest> pending_;
 };
 
 }  // namespace attractor::machine

@@ -1,0 +1,54 @@
+#pragma once
+// The window's picture, on the main thread: the frame rendered from display
+// memory and scaled into the largest 4:3 box of the window, through the
+// renderer (a graphics processor scales it) or, when the renderer would
+// draw on the processor anyway, straight into the window's own surface.
+// It re-renders only when display memory or the blink phase changed.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/DisplayMemory.h"
+#include "machine/FrameRenderer.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace attractor::machine {
+
+class SdlPresenter {
+ public:
+  // Opens the window; nullptr with a reason when there is none to open.
+  static std::unique_ptr<SdlPresenter> open(const std::string& title, std::string& error);
+  ~SdlPresenter();
+  SdlPresenter(const SdlPresenter&) = delete;
+  SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+  [[nodiscard]] int refreshHz() const { return refreshHz_; }
+  // Shows the display as it is now, if anything visible changed.
+  void presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos);
+  // The window was exposed or resized: the next present draws in any case.
+  void invalidate() { shownOnce_ = false; }
+  void toggleFullScreen();
+
+ private:
+  SdlPresenter() = default;
+  void presentWithRenderer(bool graphics);
+  void presentOnSurface();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* textTexture_ = nullptr;
+  SDL_Texture* planeTexture_ = nullptr;
+  int refreshHz_ = 60;
+  std::unique_ptr<DisplaySnapshot> shown_;
+  std::unique_ptr<DisplaySnapshot> latest_;
+  BlinkPhase shownBlink_{false, false};
+  bool shownOnce_ = false;
+  Image frame_;
+  bool drawOnSurface_ = false;         // no graphics processor: scale on the CPU
+  std::vector<std::uint32_t> scaled_;  // for a surface of another pixel format
+};
+
+}  // namespace attractor::machine
