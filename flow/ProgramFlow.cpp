@@ -51,6 +51,8 @@ void ProgramFlow::titleScreen() {
   decorations_.playRisingRun();
   // The wait for a key, the frame redrawn in fresh colours on every poll;
   // the key that ends it is consumed and discarded.
+  // Kept on purpose: docs/kept-behaviours.md, "The key that ends the title wait is thrown away",
+  // and "The rising run plays on while the title waits".
   for (;;) {
     s_.checkExitKey();
     decorations_.drawBoxFrame();
@@ -63,6 +65,8 @@ void ProgramFlow::titleScreen() {
   }
 }
 
+// Kept on purpose: docs/kept-behaviours.md, "Keys typed ahead carry over" (nothing is flushed)
+// and "Menu comparisons are exact".
 void ProgramFlow::viewMenu() {
   s_.checkExitKey();
   s_.clearScreen();
@@ -94,6 +98,7 @@ void ProgramFlow::soundMenu() {
     s_.checkExitKey();
     keys_.soundKey = s_.readKey();
     s_.checkExitKey();
+    // Kept on purpose: docs/kept-behaviours.md, ""x" in the sound menu ends the program".
     if (keys_.soundKey == "x") {
       exitHandler();
     }

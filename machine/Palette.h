@@ -41,7 +41,8 @@ constexpr std::uint8_t standardColourForEga(std::uint8_t value) {
   const int blue = channel(0, 3);
   std::uint8_t best = 0;
   int bestDistance = 1 << 30;
-  for (std::uint8_t i = 0; i < kStandardPalette.size(); ++i) {
+  for (std::size_t index = 0; index < kStandardPalette.size(); ++index) {
+    const auto i = static_cast<std::uint8_t>(index);
     const int dr = red - kStandardPalette[i].red;
     const int dg = green - kStandardPalette[i].green;
     const int db = blue - kStandardPalette[i].blue;

@@ -15,13 +15,14 @@ void scaleNearest(const Image& image, PixelTarget target, int x, int y, int w, i
   std::vector<int> sourceColumn(static_cast<std::size_t>(w));
   for (int i = 0; i < w; ++i) {
     sourceColumn[static_cast<std::size_t>(i)] =
-        static_cast<int>((static_cast<std::int64_t>(2 * i + 1) * image.width) / (2 * w));
+        static_cast<int>((static_cast<std::int64_t>(2 * i + 1) * image.width) / (2 * static_cast<std::int64_t>(w)));
   }
   int previousSourceRow = -1;
   std::uint32_t* previousRow = nullptr;
   for (int j = 0; j < h; ++j) {
     std::uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(y + j) * target.pitchPixels + x;
-    const int sourceRow = static_cast<int>((static_cast<std::int64_t>(2 * j + 1) * image.height) / (2 * h));
+    const int sourceRow =
+        static_cast<int>((static_cast<std::int64_t>(2 * j + 1) * image.height) / (2 * static_cast<std::int64_t>(h)));
     if (sourceRow == previousSourceRow) {
       std::copy_n(previousRow, w, out);  // a repeated row: copy the one just made
       continue;

@@ -68,8 +68,8 @@ bool writeSpeakerWav(const std::vector<SpeakerChange>& changes, std::int64_t end
   for (std::int64_t done = 0; done < total;) {
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(block.size(), total - done));
     // Hand over every change before the rendering reaches it.
-    while (next < changes.size() &&
-           static_cast<double>(changes[next].atNanos) * samplesPerNano < static_cast<double>(done + count)) {
+    while (next < changes.size() && static_cast<double>(changes[next].atNanos) * samplesPerNano <
+                                        static_cast<double>(done) + static_cast<double>(count)) {
       synth.change(static_cast<double>(changes[next].atNanos) * samplesPerNano, changes[next].divisor);
       ++next;
     }

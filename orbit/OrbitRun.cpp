@@ -73,6 +73,7 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
       s_.clearScreen();
     }
     s_.checkExitKey();
+    // Kept on purpose: docs/kept-behaviours.md, "Escape is read only at a pass start".
     if (s_.readKey() == s_.charOf(kCodeEscape)) {
       return;
     }
@@ -85,6 +86,7 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
     const std::int16_t colour = s_.roundToInt16(vars_.passColour);
     do {
       // Two separate polls, each taking at most one key.
+      // Kept on purpose: docs/kept-behaviours.md, "The two polls of a step are separate".
       s_.checkExitKey();
       if (s_.readKey() == s_.charOf(kCodeS)) {
         s_.checkExitKey();

@@ -20,6 +20,7 @@ struct RunVariables {
 
 // The pause at the start of every run, and the change of one "s" or "f":
 // single-precision constants, widened.
+// Kept on purpose: docs/kept-behaviours.md, "The pace of "s"".
 inline constexpr Real kStartStepDelay = services::fromSingle(0.027F);
 inline constexpr Real kStepDelayChange = services::fromSingle(0.0001F);
 

@@ -18,7 +18,8 @@ ProgramResult runProgram(machine::Machine& machine, std::int64_t statementNanos,
     } catch (const std::exception&) {
       // Nothing but ProgramEnd may leave the logic (and the simulator's
       // time limit, which is no std::exception): anything else, a failed
-      // allocation above all, ends as a fatal error of memory.
+      // allocation above all, ends as a fatal error of memory
+      // (docs/kept-behaviours.md, "Anything unforeseen that leaves the logic ends as error 7").
       services.fatalError(services::kErrorOutOfMemory, std::source_location::current());
     }
   } catch (const services::ProgramEnd& end) {

@@ -48,6 +48,7 @@ bool ExitKeyTrap::takesPress(std::uint8_t makeCode) {
   return true;
 }
 
+// Kept on purpose: docs/kept-behaviours.md, "F1 during an exit path that F1 started does nothing".
 const std::function<void()>* ExitKeyTrap::beginRun() {
   if (!pending_.load() || !armed_.load() || !handler_) {
     return nullptr;

@@ -15,6 +15,7 @@ machine::PressOutcome KeyInterception::keyPressed(const machine::KeyPress& press
   if (!press.queues) {
     return PressOutcome::ignored;
   }
+  // Kept on purpose: docs/kept-behaviours.md, "A key press that finds the 15-deep key queue full is lost".
   return keys_.push(QueuedKey{press.charCode, press.scanCode}) ? PressOutcome::queued : PressOutcome::lost;
 }
 

@@ -88,6 +88,7 @@ void Services::armExitKey(std::int16_t key, CallSite site) {
 
 std::string Services::readKey() {
   KeyQueue& keys = interception_.keys();
+  // Kept on purpose: docs/kept-behaviours.md, "Ctrl+Break is honoured only at certain points".
   if (keys.empty()) {
     return {};
   }
@@ -122,6 +123,7 @@ QueuedKey Services::waitForKey() {
   }
 }
 
+// Kept on purpose: docs/kept-behaviours.md, "Number entry never fails".
 Real Services::inputNumber(std::string_view prompt) {
   text_.write(prompt, false);
   text_.write("? ", false);
@@ -167,6 +169,7 @@ void Services::pause(Real seconds, CallSite site) {
   if (!(seconds >= 0 && seconds <= static_cast<Real>(kPauseLongestSeconds))) {
     fatalError(kErrorArgument, site);
   }
+  // Kept on purpose: docs/kept-behaviours.md, "A pause waits whole ticks".
   const auto ticks = detail::nearestInteger(seconds * fromDouble(kPauseTicksPerSecond));
   if (ticks == 0) {
     return;
@@ -201,6 +204,7 @@ void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site)
   const auto divisor = static_cast<std::uint16_t>(machine::kTimerInputHz / frequencyHz);
   const auto units =
       std::max<std::int64_t>(1, detail::nearestInteger(durationTicks * fromInt16(TickClock::kUnitsPerTick)));
+  // Kept on purpose: docs/kept-behaviours.md, "With sound on, the tones set the pace" (a full queue waits).
   if (!tones_.queueTone(QueuedTone{divisor, static_cast<std::uint32_t>(units)})) {
     fatalError(kErrorOutOfMemory, site);
   }
@@ -256,7 +260,8 @@ void Services::fatalError(int code, CallSite site) {
   if (errorLog_ != nullptr) {
     *errorLog_ << report << '\n' << std::flush;
   }
-  // A failure must not report success: the code is the exit status.
+  // A failure must not report success: the code is the exit status
+  // (docs/kept-behaviours.md, "A fatal error reports failure").
   shutDown(code, false, true);
 }
 

@@ -92,6 +92,7 @@ class Services final {
     if (display_.mode() != machine::DisplayMode::graphics) [[unlikely]] {
       fatalError(kErrorArgument, site);
     }
+    // Kept on purpose: docs/kept-behaviours.md, "A pending overflow skips the next point".
     if (faults_.take() != ArithmeticFaults::kNone) [[unlikely]] {
       return;
     }

@@ -75,8 +75,12 @@ void SdlSpeaker::fill(float* out, std::size_t count) {
   clock_.runToneTimer(blockEnd);
   {
     const std::scoped_lock lock(pendingMutex_);
-    while (!pending_.empty() && pending_.front()->atNanos < blockEnd) {
-      const SpeakerChange change = *pending_.pop();
+    while (const SpeakerChange* next = pending_.front()) {
+      if (next->atNanos >= blockEnd) {
+        break;
+      }
+      const SpeakerChange change = *next;
+      pending_.pop();
       const double at = static_cast<double>(change.atNanos - originNanos_) / nanosPerSample;
       synth_->change(std::max(at, position), change.divisor);
     }

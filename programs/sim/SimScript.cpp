@@ -48,14 +48,18 @@ std::optional<std::int64_t> parseSeconds(const std::string& text) {
 }
 
 std::optional<DumpKind> dumpKindFor(const std::string& word) {
-  if (word == "text")
+  if (word == "text") {
     return DumpKind::text;
-  if (word == "attrs")
+  }
+  if (word == "attrs") {
     return DumpKind::attrs;
-  if (word == "pixels")
+  }
+  if (word == "pixels") {
     return DumpKind::pixels;
-  if (word == "shot")
+  }
+  if (word == "shot") {
     return DumpKind::shot;
+  }
   return std::nullopt;
 }
 

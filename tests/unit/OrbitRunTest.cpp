@@ -403,7 +403,7 @@ TEST_F(OrbitRunTest, SoundOnStepsSoundBothOrbitersInTurn) {
   ASSERT_FALSE(run(ViewPlane::xy, SoundSetting::on));
   const auto tones = toneLog(vm_);
   ASSERT_GE(tones.size(), 10U);
-  // The worked example: the positions after the first five steps, both alike.
+  // The first five positions of a sound-off run with 10, 28, 2.5 for both orbiters.
   const int expectedHz[] = {542, 551, 562, 573, 587};
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(tones[2 * i].divisor, 1193182 / expectedHz[i]) << i;

@@ -1,4 +1,5 @@
-// The Euler step of the orbiter pair against the worked values.
+// The Euler step of the orbiter pair against positions known to their last
+// digit: steps and whole passes of runs with 10, 28, 2.5 for both orbiters.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,7 +29,7 @@ class OrbiterTest : public ServiceFixture {
   }
 };
 
-constexpr orbit::LorenzParams kWorked{10, 28, 2.5};
+constexpr orbit::LorenzParams kTenTwentyEightTwoAndAHalf{10, 28, 2.5};
 
 TEST_F(OrbiterTest, WorkedValuesForBothTimeSteps) {
   struct Case {
@@ -46,7 +47,7 @@ TEST_F(OrbiterTest, WorkedValuesForBothTimeSteps) {
       {orbit::timeStepSoundOn, 1001, 9, -7.60348575, -2.67783870, 31.5272067},
   };
   for (const Case& c : cases) {
-    OrbiterPair pair = pairWith(kWorked, kWorked);
+    OrbiterPair pair = pairWith(kTenTwentyEightTwoAndAHalf, kTenTwentyEightTwoAndAHalf);
     for (int i = 0; i < c.steps; ++i) {
       orbit::advanceBoth(s_, pair, c.timeStep);
     }
@@ -70,7 +71,7 @@ TEST_F(OrbiterTest, ConstantsEnterWithTheirStoredPrecision) {
 }
 
 TEST_F(OrbiterTest, ZeroSigmaKeepsXAtTheStart) {
-  OrbiterPair pair = pairWith({0, 28, 2.7L}, kWorked);
+  OrbiterPair pair = pairWith({0, 28, 2.7L}, kTenTwentyEightTwoAndAHalf);
   for (int i = 0; i < 5000; ++i) {
     orbit::advanceBoth(s_, pair, orbit::timeStepSoundOn);
   }
@@ -79,7 +80,7 @@ TEST_F(OrbiterTest, ZeroSigmaKeepsXAtTheStart) {
 }
 
 TEST_F(OrbiterTest, AnOverflowingAssignmentKeepsItsCoordinateAndTheStepGoesOn) {
-  OrbiterPair pair = pairWith({10, 1e4932L, 2.5L}, kWorked);  // x * rho overflows
+  OrbiterPair pair = pairWith({10, 1e4932L, 2.5L}, kTenTwentyEightTwoAndAHalf);  // x * rho overflows
   const Real h = orbit::timeStepSoundOff;
   Real x = pair.orbiterA.x, y = pair.orbiterA.y, z = pair.orbiterA.z;
   orbit::advanceOrbiter(s_, pair.orbiterA, h);
