@@ -59,4 +59,17 @@ std::string cp437AsUtf8(std::uint8_t code) {
   return out;
 }
 
+std::uint8_t cp437CodeFor(char32_t character) {
+  if (character >= 0x20 && character < 0x7F) {
+    return static_cast<std::uint8_t>(character);  // ASCII stands for itself
+  }
+  const auto& table = cp437CodePoints();
+  for (std::size_t code = 0x80; code < table.size(); ++code) {
+    if (table[code] == character) {
+      return static_cast<std::uint8_t>(code);
+    }
+  }
+  return 0;
+}
+
 }  // namespace attractor::machine

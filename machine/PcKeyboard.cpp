@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "machine/Cp437.h"
+
 namespace attractor::machine {
 
 namespace {
@@ -27,17 +29,95 @@ constexpr std::array<CharacterKey, 48> kCharacterKeys = {{
     {52, '.', '>', 0},  {53, '/', '?', 0},   {57, ' ', ' ', 32},
 }};
 
-struct NamedKey {
+struct Name {
   std::string_view name;
-  std::uint8_t makeCode;
+  NamedKey key;
 };
 
-constexpr std::array<NamedKey, 27> kNamedKeys = {{
-    {"Esc", 1},     {"Backspace", 14}, {"Tab", 15},   {"Enter", 28}, {"Space", 57}, {"Home", 71},     {"Up", 72},
-    {"PageUp", 73}, {"Left", 75},      {"Right", 77}, {"End", 79},   {"Down", 80},  {"PageDown", 81}, {"Insert", 82},
-    {"Delete", 83}, {"F1", 59},        {"F2", 60},    {"F3", 61},    {"F4", 62},    {"F5", 63},       {"F6", 64},
-    {"F7", 65},     {"F8", 66},        {"F9", 67},    {"F10", 68},   {"F11", 87},   {"F12", 88},
+constexpr std::array<Name, 45> kNamedKeys = {{
+    {"Esc", {1, false}},
+    {"Backspace", {14, false}},
+    {"Tab", {15, false}},
+    {"Enter", {28, false}},
+    {"Space", {57, false}},
+    {"Home", {71, false}},
+    {"Up", {72, false}},
+    {"PageUp", {73, false}},
+    {"Left", {75, false}},
+    {"Right", {77, false}},
+    {"End", {79, false}},
+    {"Down", {80, false}},
+    {"PageDown", {81, false}},
+    {"Insert", {82, false}},
+    {"Delete", {83, false}},
+    {"F1", {59, false}},
+    {"F2", {60, false}},
+    {"F3", {61, false}},
+    {"F4", {62, false}},
+    {"F5", {63, false}},
+    {"F6", {64, false}},
+    {"F7", {65, false}},
+    {"F8", {66, false}},
+    {"F9", {67, false}},
+    {"F10", {68, false}},
+    {"F11", {87, false}},
+    {"F12", {88, false}},
+    {"NumLock", {kMakeNumLock, false}},
+    {"CapsLock", {kMakeCapsLock, false}},
+    {"KP0", {82, true}},
+    {"KP1", {79, true}},
+    {"KP2", {80, true}},
+    {"KP3", {81, true}},
+    {"KP4", {75, true}},
+    {"KP5", {76, true}},
+    {"KP6", {77, true}},
+    {"KP7", {71, true}},
+    {"KP8", {72, true}},
+    {"KP9", {73, true}},
+    {"KP.", {83, true}},
+    {"KP-", {kMakeKeypadMinus, true}},
+    {"KP+", {kMakeKeypadPlus, true}},
+    {"KP*", {kMakeKeypadMultiply, true}},
+    {"KP/", {kMakeKeypadDivide, true}},
+    {"KPEnter", {kMakeEnter, true}},
 }};
+
+// The keypad's digit and point keys, by make code 71..83 (0: not one).
+constexpr std::array<char, 13> kKeypadDigits = {'7', '8', '9', 0, '4', '5', '6', 0, '1', '2', '3', '0', '.'};
+
+char keypadDigit(std::uint8_t makeCode) {
+  if (makeCode < 71 || makeCode > 83) {
+    return 0;
+  }
+  return kKeypadDigits[static_cast<std::size_t>(makeCode - 71)];
+}
+
+char keypadOperator(std::uint8_t makeCode) {
+  switch (makeCode) {
+    case kMakeKeypadMultiply:
+      return '*';
+    case kMakeKeypadMinus:
+      return '-';
+    case kMakeKeypadPlus:
+      return '+';
+    case kMakeKeypadDivide:
+      return '/';
+    default:
+      return 0;
+  }
+}
+
+bool isAsciiLetter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char32_t lowerAscii(char32_t c) {
+  return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+char32_t upperAscii(char32_t c) {
+  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
 
 const CharacterKey* findCharacterKey(std::uint8_t makeCode) {
   for (const auto& key : kCharacterKeys) {
@@ -115,13 +195,94 @@ KeyPress pcKeyPress(std::uint8_t makeCode, Modifiers modifiers) {
   return queued(press, static_cast<std::uint8_t>(shift ? key->shifted : key->normal), makeCode);
 }
 
-std::optional<std::uint8_t> makeCodeForName(std::string_view name) {
-  for (const auto& key : kNamedKeys) {
-    if (key.name == name) {
-      return key.makeCode;
+std::optional<NamedKey> keyForName(std::string_view name) {
+  for (const auto& entry : kNamedKeys) {
+    if (entry.name == name) {
+      return entry.key;
     }
   }
   return std::nullopt;
+}
+
+KeyPress pcKeyPressFor(const HostKeyEvent& event) {
+  const std::uint8_t make = event.makeCode;
+  const Modifiers& mods = event.modifiers;
+  KeyPress press{make, mods, 0, 0, false};
+  if (event.keypad) {
+    if (make == kMakeEnter) {
+      return pcKeyPress(make, mods);
+    }
+    if (mods.alt) {
+      return press;  // Alt with the keypad composes codes on a PC; not offered here
+    }
+    if (const char op = keypadOperator(make); op != 0) {
+      return queued(press, static_cast<std::uint8_t>(op), make);
+    }
+    const char digit = keypadDigit(make);
+    if (digit != 0 && event.numLock != mods.shift && !mods.ctrl) {
+      return queued(press, static_cast<std::uint8_t>(digit), make);
+    }
+    if (make == 76) {
+      return press;  // the keypad's 5 has no cursor meaning
+    }
+    return pcKeyPress(make, mods);  // the cursor and editing keys
+  }
+  const bool characterKey = findCharacterKey(make) != nullptr || event.text != 0 || event.keySymbol != 0;
+  if (!characterKey) {
+    return pcKeyPress(make, mods);  // keys without a character keep the PC's codes
+  }
+  if (mods.alt) {
+    return pcKeyPress(make, mods);  // Alt gives the position's scan code and no character
+  }
+  if (mods.ctrl) {
+    // Ctrl with a letter of the user's layout is its control code.
+    const char32_t letter = lowerAscii(event.keySymbol != 0 ? event.keySymbol : event.text);
+    if (letter >= 'a' && letter <= 'z') {
+      return queued(press, static_cast<std::uint8_t>(letter - 'a' + 1), make);
+    }
+    return pcKeyPress(make, mods);
+  }
+  char32_t character = event.text;
+  if (character == 0 && event.keySymbol != 0) {
+    // No text from the host: the key's own symbol, with Shift and Caps
+    // Lock for letters; other symbols need the host's text to shift.
+    if (isAsciiLetter(event.keySymbol)) {
+      character = mods.shift != event.capsLock ? upperAscii(event.keySymbol) : lowerAscii(event.keySymbol);
+    } else if (!mods.shift) {
+      character = event.keySymbol;
+    } else {
+      return pcKeyPress(make, mods);
+    }
+  }
+  if (character == 0) {
+    return press;  // a dead key: the character comes with the next key
+  }
+  return queued(press, cp437CodeFor(character), make);
+}
+
+HostKeyEvent usLayoutEvent(std::uint8_t makeCode, bool keypad, Modifiers modifiers, bool numLock, bool capsLock) {
+  HostKeyEvent event{makeCode, keypad, modifiers, numLock, capsLock, 0, 0};
+  if (keypad) {
+    const char op = keypadOperator(makeCode);
+    const char digit = keypadDigit(makeCode);
+    if (op != 0) {
+      event.text = static_cast<char32_t>(op);
+    } else if (digit != 0 && numLock != modifiers.shift) {
+      event.text = static_cast<char32_t>(digit);
+    }
+    return event;
+  }
+  const CharacterKey* key = findCharacterKey(makeCode);
+  if (key == nullptr) {
+    return event;
+  }
+  event.keySymbol = static_cast<char32_t>(key->normal);
+  if (!modifiers.ctrl && !modifiers.alt) {
+    const bool letter = isAsciiLetter(static_cast<char32_t>(key->normal));
+    const bool shifted = letter ? modifiers.shift != capsLock : modifiers.shift;
+    event.text = static_cast<char32_t>(shifted ? key->shifted : key->normal);
+  }
+  return event;
 }
 
 std::optional<TypedKey> keyForCharacter(char c) {

@@ -1,7 +1,9 @@
 #pragma once
-// The PC keyboard with the US layout: physical keys by their make code
-// (scan code set 1) and the character code and scan code that the BIOS
-// queues for a press with a given set of modifiers.
+// The PC keyboard: physical keys by their make code (scan code set 1), and
+// the character code and scan code that the BIOS queues for a press. The
+// character comes from the host's layout (what the key means to the user),
+// the scan code from the key's position; keys without a character keep the
+// codes of the PC's own table.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -25,13 +27,51 @@ struct KeyPress {
 // Make codes of the keys the services look at by position.
 inline constexpr std::uint8_t kMakeF1 = 59;
 inline constexpr std::uint8_t kMakeScrollLockBreak = 70;
+// The lock keys, and the keypad's keys that have no cursor meaning (its
+// digits and point share 71..83 with the separate cursor keys).
+inline constexpr std::uint8_t kMakeCapsLock = 58;
+inline constexpr std::uint8_t kMakeNumLock = 69;
+inline constexpr std::uint8_t kMakeKeypadMultiply = 55;
+inline constexpr std::uint8_t kMakeKeypadMinus = 74;
+inline constexpr std::uint8_t kMakeKeypadPlus = 78;
+inline constexpr std::uint8_t kMakeKeypadDivide = 53;  // shares the make code of "/"
+inline constexpr std::uint8_t kMakeEnter = 28;         // also the keypad's Enter
 
-// The press of a physical key with modifiers, translated as the BIOS does.
+// The press of a physical key with modifiers, by the PC's own (US) table.
 KeyPress pcKeyPress(std::uint8_t makeCode, Modifiers modifiers);
 
+// A key press as the host reports it.
+struct HostKeyEvent {
+  std::uint8_t makeCode = 0;  // the PC key at this position
+  bool keypad = false;        // a key of the numeric keypad
+  Modifiers modifiers;        // AltGr is not Alt: it only changes the character
+  bool numLock = true;
+  bool capsLock = false;
+  char32_t text = 0;       // what the host's layout typed with this press; 0 when it typed nothing
+  char32_t keySymbol = 0;  // the layout's character on the key, unshifted; 0 when it has none
+};
+
+// What the BIOS queues for a host key press: the character the key means to
+// the user (its code page 437 code, 0 where it has none) with the scan code
+// of its position. The keypad types digits and the point while Num Lock is
+// on (Shift inverts it) and is the cursor pad otherwise; its operators and
+// Enter always type theirs. Keys without a character, and Ctrl and Alt
+// combinations, take the PC's own table; a dead key queues nothing.
+KeyPress pcKeyPressFor(const HostKeyEvent& event);
+
+// The US layout's own report of a press, as the virtual machine's keyboard
+// makes it (the Shift and Caps Lock state applied to its character).
+HostKeyEvent usLayoutEvent(std::uint8_t makeCode, bool keypad, Modifiers modifiers, bool numLock, bool capsLock);
+
 // Keys by name: "Esc", "Enter", "Backspace", "Tab", "Space", "Left", "Right",
-// "Up", "Down", "Home", "End", "Insert", "Delete", "F1".."F12".
-std::optional<std::uint8_t> makeCodeForName(std::string_view name);
+// "Up", "Down", "Home", "End", "Insert", "Delete", "F1".."F12", "NumLock",
+// "CapsLock", and the keypad's "KP0".."KP9", "KP.", "KP-", "KP+", "KP*",
+// "KP/", "KPEnter".
+struct NamedKey {
+  std::uint8_t makeCode;
+  bool keypad;
+};
+std::optional<NamedKey> keyForName(std::string_view name);
 
 // The key (and whether Shift is held) that types a printable ASCII character.
 struct TypedKey {

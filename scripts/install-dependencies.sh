@@ -16,7 +16,7 @@ if [ "$what" = "test" ]; then
     libgmp-dev                            # exact rationals for the number test's oracle
     clang libclang-rt-14-dev              # the number converter's fuzz target (libFuzzer)
     clang-format clang-tidy-16            # formatting and static checks
-    xvfb xdotool imagemagick              # the window smoke test
+    xvfb xdotool imagemagick x11-xkb-utils # the window smoke test (and setxkbmap)
   )
 elif [ "$what" != "play" ]; then
   echo "usage: $0 [play|test]" >&2

@@ -4,6 +4,46 @@ namespace attractor::machine {
 
 namespace {
 
+std::optional<std::uint8_t> keypadMakeCode(SDL_Scancode s) {
+  switch (s) {
+    case SDL_SCANCODE_KP_7:
+      return 71;
+    case SDL_SCANCODE_KP_8:
+      return 72;
+    case SDL_SCANCODE_KP_9:
+      return 73;
+    case SDL_SCANCODE_KP_MINUS:
+      return kMakeKeypadMinus;
+    case SDL_SCANCODE_KP_4:
+      return 75;
+    case SDL_SCANCODE_KP_5:
+      return 76;
+    case SDL_SCANCODE_KP_6:
+      return 77;
+    case SDL_SCANCODE_KP_PLUS:
+      return kMakeKeypadPlus;
+    case SDL_SCANCODE_KP_1:
+      return 79;
+    case SDL_SCANCODE_KP_2:
+      return 80;
+    case SDL_SCANCODE_KP_3:
+      return 81;
+    case SDL_SCANCODE_KP_0:
+      return 82;
+    case SDL_SCANCODE_KP_PERIOD:
+    case SDL_SCANCODE_KP_COMMA:
+      return 83;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return kMakeKeypadMultiply;
+    case SDL_SCANCODE_KP_DIVIDE:
+      return kMakeKeypadDivide;
+    case SDL_SCANCODE_KP_ENTER:
+      return kMakeEnter;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<std::uint8_t> makeCodeFor(SDL_Scancode s) {
   if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) {
     return static_cast<std::uint8_t>(2 + (s - SDL_SCANCODE_1));
@@ -35,8 +75,7 @@ std::optional<std::uint8_t> makeCodeFor(SDL_Scancode s) {
     case SDL_SCANCODE_RIGHTBRACKET:
       return 27;
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-      return 28;
+      return kMakeEnter;
     case SDL_SCANCODE_SEMICOLON:
       return 39;
     case SDL_SCANCODE_APOSTROPHE:
@@ -44,7 +83,14 @@ std::optional<std::uint8_t> makeCodeFor(SDL_Scancode s) {
     case SDL_SCANCODE_GRAVE:
       return 41;
     case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH:  // the same place on ISO keyboards
       return 43;
+    case SDL_SCANCODE_NONUSBACKSLASH:  // the ISO keyboard's extra key beside left Shift
+      return 86;
+    case SDL_SCANCODE_CAPSLOCK:
+      return kMakeCapsLock;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return kMakeNumLock;
     case SDL_SCANCODE_COMMA:
       return 51;
     case SDL_SCANCODE_PERIOD:
@@ -60,36 +106,27 @@ std::optional<std::uint8_t> makeCodeFor(SDL_Scancode s) {
       return 87;
     case SDL_SCANCODE_F12:
       return 88;
-    // The separate cursor and editing keys give their keypad counterparts.
+    // The separate cursor and editing keys have the make codes of their
+    // keypad counterparts (and give the same codes).
     case SDL_SCANCODE_HOME:
-    case SDL_SCANCODE_KP_7:
       return 71;
     case SDL_SCANCODE_UP:
-    case SDL_SCANCODE_KP_8:
       return 72;
     case SDL_SCANCODE_PAGEUP:
-    case SDL_SCANCODE_KP_9:
       return 73;
     case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_KP_4:
       return 75;
     case SDL_SCANCODE_RIGHT:
-    case SDL_SCANCODE_KP_6:
       return 77;
     case SDL_SCANCODE_END:
-    case SDL_SCANCODE_KP_1:
       return 79;
     case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_KP_2:
       return 80;
     case SDL_SCANCODE_PAGEDOWN:
-    case SDL_SCANCODE_KP_3:
       return 81;
     case SDL_SCANCODE_INSERT:
-    case SDL_SCANCODE_KP_0:
       return 82;
     case SDL_SCANCODE_DELETE:
-    case SDL_SCANCODE_KP_PERIOD:
       return 83;
     default:
       return std::nullopt;
@@ -98,18 +135,52 @@ std::optional<std::uint8_t> makeCodeFor(SDL_Scancode s) {
 
 }  // namespace
 
-std::optional<HostKey> pcKeyForHost(SDL_Scancode scancode, Uint16 sdlModifiers) {
-  const auto make = makeCodeFor(scancode);
+std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 sdlModifiers) {
+  const auto keypadMake = keypadMakeCode(scancode);
+  const auto make = keypadMake ? keypadMake : makeCodeFor(scancode);
   if (!make) {
     return std::nullopt;
   }
+  // Right Alt is AltGr on layouts that have one: it picks characters, so it
+  // is not the PC's Alt.
   const Modifiers modifiers{(sdlModifiers & KMOD_SHIFT) != 0, (sdlModifiers & KMOD_CTRL) != 0,
-                            (sdlModifiers & KMOD_ALT) != 0};
-  // Pause is only the Break key when Ctrl is held.
+                            (sdlModifiers & KMOD_LALT) != 0};
   if (scancode == SDL_SCANCODE_PAUSE && !modifiers.ctrl) {
     return std::nullopt;
   }
-  return HostKey{*make, modifiers};
+  HostKeyEvent event;
+  event.makeCode = *make;
+  event.keypad = keypadMake.has_value();
+  event.modifiers = modifiers;
+  event.numLock = (sdlModifiers & KMOD_NUM) != 0;
+  event.capsLock = (sdlModifiers & KMOD_CAPS) != 0;
+  // Key codes of keys without a character carry SDL's scancode flag.
+  const bool printable = keycode >= 0x20 && keycode != 0x7F && (keycode & SDLK_SCANCODE_MASK) == 0;
+  event.keySymbol = printable && !event.keypad ? static_cast<char32_t>(keycode) : 0;
+  return event;
+}
+
+char32_t firstCharacter(std::string_view utf8) {
+  if (utf8.empty()) {
+    return 0;
+  }
+  const auto lead = static_cast<unsigned char>(utf8[0]);
+  const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || utf8.size() < static_cast<std::size_t>(length)) {
+    return 0;
+  }
+  if (length == 1) {
+    return lead;
+  }
+  char32_t c = lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(utf8[static_cast<std::size_t>(i)]);
+    if ((next & 0xC0) != 0x80) {
+      return 0;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  return c;
 }
 
 }  // namespace attractor::machine

@@ -1,20 +1,23 @@
 #pragma once
-// Physical keys of the host keyboard (SDL scancodes, US layout) as PC make codes.
+// Host key presses (SDL key events) as PC key events: the make code of the
+// key's position on a PC keyboard, whether it is on the numeric keypad, the
+// modifiers and locks, and the layout's symbol on the key. The character
+// the layout types comes separately, from SDL's text input.
 #include <SDL.h>
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "machine/PcKeyboard.h"
 
 namespace attractor::machine {
 
-// The PC key behind a host key press, with its modifiers; nothing for keys
-// the PC keyboard does not have.
-struct HostKey {
-  std::uint8_t makeCode;
-  Modifiers modifiers;
-};
-std::optional<HostKey> pcKeyForHost(SDL_Scancode scancode, Uint16 sdlModifiers);
+// Nothing for keys the PC keyboard does not have, and for Pause without
+// Ctrl (Pause is only the Break key when Ctrl is held).
+std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 sdlModifiers);
+
+// The first character of a UTF-8 text, 0 for an empty or broken one.
+char32_t firstCharacter(std::string_view utf8);
 
 }  // namespace attractor::machine

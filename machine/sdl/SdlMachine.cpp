@@ -50,6 +50,7 @@ std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, std::stri
     return nullptr;
   }
   m->wakeEventType_ = SDL_RegisterEvents(1);
+  SDL_StartTextInput();  // the characters of the user's layout
   return m;
 }
 
@@ -124,6 +125,7 @@ void SdlMachine::handleEvents(int timeoutMs, bool& keyPressed, bool& closed) {
       }
       wakeSleeper();
     } else if (e.type == SDL_KEYDOWN) {
+      deliverAwaitingKey();
       const auto& key = e.key.keysym;
       if (key.scancode == SDL_SCANCODE_RETURN && (key.mod & KMOD_ALT) != 0) {
         if (e.key.repeat == 0) {
@@ -132,17 +134,43 @@ void SdlMachine::handleEvents(int timeoutMs, bool& keyPressed, bool& closed) {
         continue;
       }
       keyPressed = true;
-      if (const auto host = pcKeyForHost(key.scancode, key.mod)) {
-        const std::scoped_lock lock(sinkMutex_);
-        if (sink_ != nullptr) {
-          static_cast<void>(sink_->keyPressed(pcKeyPress(host->makeCode, host->modifiers)));
+      if (const auto host = hostKeyEvent(key.scancode, key.sym, key.mod)) {
+        // A key that may type something waits for the text the layout
+        // makes of it, which SDL sends right after the key.
+        const Modifiers& mods = host->modifiers;
+        if (!host->keypad && !mods.ctrl && !mods.alt && host->keySymbol != 0) {
+          awaitingText_ = host;
+        } else {
+          deliverKey(*host);
         }
       }
-      wakeSleeper();
+    } else if (e.type == SDL_TEXTINPUT) {
+      if (awaitingText_) {
+        awaitingText_->text = firstCharacter(e.text.text);
+        deliverAwaitingKey();
+      }
     } else if (e.type == SDL_WINDOWEVENT) {
       presenter_->invalidate();  // exposed or resized: draw again
     }
   } while (SDL_PollEvent(&e) != 0);
+  deliverAwaitingKey();  // no text came with it: its own symbol stands
+}
+
+void SdlMachine::deliverAwaitingKey() {
+  if (awaitingText_) {
+    deliverKey(*awaitingText_);
+    awaitingText_.reset();
+  }
+}
+
+void SdlMachine::deliverKey(const HostKeyEvent& event) {
+  {
+    const std::scoped_lock lock(sinkMutex_);
+    if (sink_ != nullptr) {
+      static_cast<void>(sink_->keyPressed(pcKeyPressFor(event)));
+    }
+  }
+  wakeSleeper();
 }
 
 void SdlMachine::runWindow(const std::function<bool()>& holdScreen) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ class SdlMachine final : public Machine {
   SdlMachine() = default;
   void handleEvents(int timeoutMs, bool& keyPressed, bool& closed);
   void wakeSleeper();
+  void deliverKey(const HostKeyEvent& event);
+  void deliverAwaitingKey();
   void runToneTimer(std::int64_t untilNanos);
 
   DisplayMemory display_;
@@ -65,6 +68,7 @@ class SdlMachine final : public Machine {
   std::uint32_t wakeEventType_ = 0;
 
   std::unique_ptr<SdlPresenter> presenter_;
+  std::optional<HostKeyEvent> awaitingText_;  // a press waiting for its text
   std::unique_ptr<SdlSpeaker> speaker_;
 };
 

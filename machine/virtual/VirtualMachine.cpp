@@ -30,11 +30,16 @@ VirtualMachine::Scheduled VirtualMachine::takeNextAction() {
   return std::move(actions_[nextAction_++]);
 }
 
-PressOutcome VirtualMachine::pressKey(std::uint8_t makeCode, Modifiers modifiers) {
+PressOutcome VirtualMachine::pressKey(std::uint8_t makeCode, Modifiers modifiers, bool keypad) {
+  if (makeCode == kMakeNumLock) {
+    numLock_ = !numLock_;
+  } else if (makeCode == kMakeCapsLock) {
+    capsLock_ = !capsLock_;
+  }
   if (sink_ == nullptr) {
     return PressOutcome::ignored;
   }
-  return sink_->keyPressed(pcKeyPress(makeCode, modifiers));
+  return sink_->keyPressed(pcKeyPressFor(usLayoutEvent(makeCode, keypad, modifiers, numLock_, capsLock_)));
 }
 
 void VirtualMachine::requestClose() {

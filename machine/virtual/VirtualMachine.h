@@ -26,8 +26,9 @@ class VirtualMachine final : public Machine {
   // Observations still waiting when the program ended run on its last screen.
   void runRemainingObservations();
 
-  // Presses a key now, as the keyboard would.
-  PressOutcome pressKey(std::uint8_t makeCode, Modifiers modifiers);
+  // Presses a key now, as a US keyboard would; Num Lock starts on, as on a
+  // PC after start-up, Caps Lock off, and their keys toggle them.
+  PressOutcome pressKey(std::uint8_t makeCode, Modifiers modifiers, bool keypad = false);
   void requestClose();
 
   DisplayMemory& display() override { return display_; }
@@ -51,6 +52,8 @@ class VirtualMachine final : public Machine {
 
   DisplayMemory display_;
   MachineEvents* sink_ = nullptr;
+  bool numLock_ = true;
+  bool capsLock_ = false;
   std::int64_t now_ = 0;
   double timeOfDay_;
   std::int64_t limit_;

@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
                   [keys = *keys, number = line.lineNumber, &options](VirtualMachine& m) {
                     std::size_t lost = 0;
                     for (const auto& key : keys) {
-                      lost += m.pressKey(key.makeCode, key.modifiers) == attractor::machine::PressOutcome::lost;
+                      lost +=
+                          m.pressKey(key.makeCode, key.modifiers, key.keypad) == attractor::machine::PressOutcome::lost;
                     }
                     // The presses of one line arrive together, as on the PC, where
                     // a full queue loses them; the script's author is told.

@@ -10,7 +10,6 @@ namespace attractor::sim {
 namespace {
 
 using machine::keyForCharacter;
-using machine::makeCodeForName;
 using machine::Modifiers;
 
 std::optional<ScriptKey> keyForCharacterOf(char c) {
@@ -28,8 +27,8 @@ std::optional<ScriptKey> keyForName(const std::string& name) {
   if (name == "Ctrl+Break") {
     return ScriptKey{machine::kMakeScrollLockBreak, Modifiers{false, true, false}};
   }
-  if (const auto make = makeCodeForName(name)) {
-    return ScriptKey{*make, {}};
+  if (const auto named = machine::keyForName(name)) {
+    return ScriptKey{named->makeCode, {}, named->keypad};
   }
   if (name.size() == 1 && name[0] > ' ' && name[0] < 127) {
     return keyForCharacterOf(name[0]);

@@ -17,6 +17,7 @@ namespace attractor::sim {
 struct ScriptKey {
   std::uint8_t makeCode;
   machine::Modifiers modifiers;
+  bool keypad = false;
 };
 
 enum class DumpKind { text, attrs, pixels, shot };

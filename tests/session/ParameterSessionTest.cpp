@@ -19,6 +19,35 @@ double throughTheMenus(Session& s, char view, char sound) {
   return 2.0;
 }
 
+TEST(ParameterScreens, NumbersTypedOnTheKeypadAreTheSameNumbers) {
+  const char* lines[] = {"10\n", "28\n", "2.7\n", "10\n", "-28.5\n", "+2.7\n"};
+  Session main;
+  Session pad;
+  double t = throughTheMenus(main, '2', '0');
+  throughTheMenus(pad, '2', '0');
+  for (const char* line : lines) {
+    main.type(t + 0.3, line);
+    t = pad.typeOnKeypad(t + 0.3, line) + 0.3;
+  }
+  auto& onMain = main.snapshotAt(t + 1.5);
+  auto& onPad = pad.snapshotAt(t + 1.5);
+  main.press(t + 2, {keys::kF1});
+  pad.press(t + 2, {keys::kF1});
+  EXPECT_EQ(main.run(), 0);
+  EXPECT_EQ(pad.run(), 0);
+  const auto& a = main.flow().orbiters();
+  const auto& b = pad.flow().orbiters();
+  for (const auto& [typed, padded] : {std::pair{&a.orbiterA, &b.orbiterA}, std::pair{&a.orbiterB, &b.orbiterB}}) {
+    EXPECT_EQ(typed->params.sigma, padded->params.sigma);
+    EXPECT_EQ(typed->params.rho, padded->params.rho);
+    EXPECT_EQ(typed->params.beta, padded->params.beta);
+  }
+  EXPECT_EQ(b.orbiterB.params.rho, -28.5L);
+  EXPECT_EQ(onMain.mode, machine::DisplayMode::graphics);
+  EXPECT_EQ(onMain.pixels, onPad.pixels);  // the same orbits, point for point
+  EXPECT_NE(std::count(onPad.pixels.begin(), onPad.pixels.end(), 0), machine::kPlanePixels);
+}
+
 TEST(ParameterScreens, SixScreensWithTheViewsHeadingAndTheValuesStoredAsTyped) {
   const std::pair<char, std::string_view> views[] = {
       {'1', flow::kHeadingXY}, {'2', flow::kHeadingXZ}, {'3', flow::kHeadingYZ}};

@@ -46,6 +46,18 @@ class Session {
     }
     return atSeconds;
   }
+  // The same on the numeric keypad (digits, '.', '-', '+', '\n' as its
+  // Enter), with Num Lock as the virtual keyboard has it (on at start).
+  double typeOnKeypad(double atSeconds, std::string_view text) {
+    for (const char c : text) {
+      const std::string name = c == '\n' ? "KPEnter" : std::string("KP") + c;
+      const auto key = machine::keyForName(name);
+      vm_.schedule(at(atSeconds), machine::VirtualMachine::ActionKind::input,
+                   [code = key->makeCode](machine::VirtualMachine& m) { m.pressKey(code, {}, true); });
+      atSeconds += 0.02;
+    }
+    return atSeconds;
+  }
   // Takes a copy of the display at a virtual time (or at the end, if the program ended first).
   machine::DisplaySnapshot& snapshotAt(double atSeconds) {
     snapshots_.push_back(std::make_unique<machine::DisplaySnapshot>());

@@ -59,6 +59,17 @@ TEST(SimScript, KeyNamesAndTypedText) {
       EXPECT_EQ(keys[i].modifiers.shift, c.expected[i].second) << c.line << " #" << i;
     }
   }
+  // The keypad's keys and the locks.
+  const auto pad = parsed("key KP0 KP9 KP. KP- KP+ KP* KP/ KPEnter NumLock CapsLock Delete\n");
+  const auto& padKeys = std::get<std::vector<ScriptKey>>(pad[0].action);
+  const std::pair<std::uint8_t, bool> padExpected[] = {{82, true},  {73, true},  {83, true}, {74, true},
+                                                       {78, true},  {55, true},  {53, true}, {28, true},
+                                                       {69, false}, {58, false}, {83, false}};
+  ASSERT_EQ(padKeys.size(), std::size(padExpected));
+  for (std::size_t i = 0; i < padKeys.size(); ++i) {
+    EXPECT_EQ(padKeys[i].makeCode, padExpected[i].first) << i;
+    EXPECT_EQ(padKeys[i].keypad, padExpected[i].second) << i;
+  }
   const auto breakLine = parsed("key Ctrl+Break\n");
   const auto& key = std::get<std::vector<ScriptKey>>(breakLine[0].action)[0];
   EXPECT_EQ(key.makeCode, 70);

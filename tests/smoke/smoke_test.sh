@@ -39,8 +39,30 @@ expect sound-menu lit:8:10-22 lit:12:10-38 dark:7
 xdotool key --window "$window" 1
 shot parameters
 expect parameters lit:8:10-25 lit:10:10-52 dark:12
-# The six values, 10, 28 and 2.7 twice, each ended by Enter.
-for value in "1 0" "2 8" "2 period 7" "1 0" "2 8" "2 period 7"; do
+# The six values, 10, 28 and 2.7 twice, each ended by Enter: the first on
+# the keypad with Num Lock on, the rest with a German layout, where "+" and
+# "-" sit elsewhere than on a US keyboard ("-0.5" is typed and rubbed out
+# with Escape before 2.7).
+typed() {  # ROW COL TEXT: the line shows TEXT where typing started
+  sleep 0.5
+  import -window "$window" "$work/typed.png"
+  "$probe" "$work/typed.png" "text:$1:$2:$3" || { echo "smoke: the typed line is not as expected"; exit 1; }
+}
+# The keypad's 1 and 0 are sent by their Num Lock off names (the keys' codes
+# are the same either way; otherwise xdotool presses Num Lock itself).
+xdotool key --window "$window" Num_Lock
+xdotool key --window "$window" --delay 30 KP_End KP_Insert
+typed 10 54 10
+xdotool key --window "$window" KP_Enter
+setxkbmap -layout de
+sleep 0.5
+xdotool key --window "$window" --delay 30 plus 2 8
+typed 10 55 +28
+xdotool key --window "$window" Return
+xdotool key --window "$window" --delay 30 minus 0 period 5
+typed 10 53 -0.5
+xdotool key --window "$window" --delay 30 Escape 2 period 7 Return
+for value in "1 0" "2 8" "2 period 7"; do
   # shellcheck disable=SC2086
   xdotool key --window "$window" --delay 30 $value Return
 done

@@ -1,0 +1,87 @@
+// SDL's key events as host key events: places, keypad, modifiers, locks and
+// the layout's symbol; and the first character of SDL's text input.
+#include <gtest/gtest.h>
+
+#include "machine/sdl/SdlKeymap.h"
+
+namespace attractor::machine {
+namespace {
+
+TEST(SdlKeymap, PlacesModifiersLocksAndSymbols) {
+  struct Case {
+    const char* what;
+    SDL_Scancode scancode;
+    SDL_Keycode keycode;
+    Uint16 mods;
+    std::uint8_t makeCode;
+    bool keypad;
+    Modifiers modifiers;
+    bool numLock;
+    bool capsLock;
+    char32_t keySymbol;
+  };
+  const Case cases[] = {
+      {"x", SDL_SCANCODE_X, SDLK_x, 0, 45, false, {}, false, false, 'x'},
+      {"German z at the US y place", SDL_SCANCODE_Y, SDLK_z, KMOD_NUM, 21, false, {}, true, false, 'z'},
+      {"Shift and Caps Lock",
+       SDL_SCANCODE_A,
+       SDLK_a,
+       KMOD_LSHIFT | KMOD_CAPS,
+       30,
+       false,
+       {true, false, false},
+       false,
+       true,
+       'a'},
+      {"left Alt is Alt", SDL_SCANCODE_F, SDLK_f, KMOD_LALT, 33, false, {false, false, true}, false, false, 'f'},
+      {"right Alt is AltGr", SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, 16, false, {}, false, false, 'q'},
+      {"Ctrl", SDL_SCANCODE_C, SDLK_c, KMOD_RCTRL, 46, false, {false, true, false}, false, false, 'c'},
+      {"keypad 7 with Num Lock", SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM, 71, true, {}, true, false, 0},
+      {"keypad minus", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, 0, kMakeKeypadMinus, true, {}, false, false, 0},
+      {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, kMakeEnter, true, {}, false, false, 0},
+      {"the separate Home key", SDL_SCANCODE_HOME, SDLK_HOME, 0, 71, false, {}, false, false, 0},
+      {"F1 has no symbol", SDL_SCANCODE_F1, SDLK_F1, 0, kMakeF1, false, {}, false, false, 0},
+      {"Delete has no symbol", SDL_SCANCODE_DELETE, SDLK_DELETE, 0, 83, false, {}, false, false, 0},
+      {"Enter has no symbol", SDL_SCANCODE_RETURN, SDLK_RETURN, 0, kMakeEnter, false, {}, false, false, 0},
+      {"the ISO key", SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS, 0, 86, false, {}, false, false, '<'},
+      {"Ctrl+Pause is Break",
+       SDL_SCANCODE_PAUSE,
+       SDLK_PAUSE,
+       KMOD_LCTRL,
+       kMakeScrollLockBreak,
+       false,
+       {false, true, false},
+       false,
+       false,
+       0},
+      {"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, 0, kMakeNumLock, false, {}, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    const auto event = hostKeyEvent(c.scancode, c.keycode, c.mods);
+    ASSERT_TRUE(event.has_value()) << c.what;
+    EXPECT_EQ(event->makeCode, c.makeCode) << c.what;
+    EXPECT_EQ(event->keypad, c.keypad) << c.what;
+    EXPECT_EQ(event->modifiers.shift, c.modifiers.shift) << c.what;
+    EXPECT_EQ(event->modifiers.ctrl, c.modifiers.ctrl) << c.what;
+    EXPECT_EQ(event->modifiers.alt, c.modifiers.alt) << c.what;
+    EXPECT_EQ(event->numLock, c.numLock) << c.what;
+    EXPECT_EQ(event->capsLock, c.capsLock) << c.what;
+    EXPECT_EQ(event->keySymbol, c.keySymbol) << c.what;
+  }
+  EXPECT_FALSE(hostKeyEvent(SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0).has_value());  // Pause alone
+  EXPECT_FALSE(hostKeyEvent(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, 0).has_value());
+}
+
+TEST(SdlKeymap, TheFirstCharacterOfATypedText) {
+  EXPECT_EQ(firstCharacter("+"), U'+');
+  EXPECT_EQ(firstCharacter("\xC3\xA4"), U'ä');
+  EXPECT_EQ(firstCharacter("\xE2\x82\xAC!"), U'€');
+  EXPECT_EQ(firstCharacter("\xF0\x9F\x98\x80"), U'\U0001F600');
+  EXPECT_EQ(firstCharacter(""), 0U);
+  EXPECT_EQ(firstCharacter("\xC3"), 0U);   // cut short
+  EXPECT_EQ(firstCharacter("\xC3("), 0U);  // not a continuation
+  EXPECT_EQ(firstCharacter("\x80x"), 0U);  // a stray continuation
+}
+
+}  // namespace
+}  // namespace attractor::machine
