@@ -125,35 +125,45 @@ void SdlMachine::handleEvents(int timeoutMs, bool& keyPressed, bool& closed) {
       }
       wakeSleeper();
     } else if (e.type == SDL_KEYDOWN) {
-      deliverAwaitingKey();
-      const auto& key = e.key.keysym;
-      if (key.scancode == SDL_SCANCODE_RETURN && (key.mod & KMOD_ALT) != 0) {
-        if (e.key.repeat == 0) {
-          presenter_->toggleFullScreen();
-        }
-        continue;
-      }
-      keyPressed = true;
-      if (const auto host = hostKeyEvent(key.scancode, key.sym, key.mod)) {
-        // A key that may type something waits for the text the layout
-        // makes of it, which SDL sends right after the key.
-        const Modifiers& mods = host->modifiers;
-        if (!host->keypad && !mods.ctrl && !mods.alt && host->keySymbol != 0) {
-          awaitingText_ = host;
-        } else {
-          deliverKey(*host);
-        }
-      }
+      keyPressed |= handleKeyDown(e.key);
     } else if (e.type == SDL_TEXTINPUT) {
-      if (awaitingText_) {
-        awaitingText_->text = firstCharacter(e.text.text);
-        deliverAwaitingKey();
-      }
+      handleTextInput(e.text.text);
     } else if (e.type == SDL_WINDOWEVENT) {
       presenter_->invalidate();  // exposed or resized: draw again
     }
   } while (SDL_PollEvent(&e) != 0);
   deliverAwaitingKey();  // no text came with it: its own symbol stands
+}
+
+bool SdlMachine::handleKeyDown(const SDL_KeyboardEvent& event) {
+  deliverAwaitingKey();
+  const SDL_Keysym& key = event.keysym;
+  if (key.scancode == SDL_SCANCODE_RETURN && (key.mod & KMOD_ALT) != 0) {
+    if (event.repeat == 0) {
+      presenter_->toggleFullScreen();
+    }
+    return false;
+  }
+  const auto host = hostKeyEvent(key.scancode, key.sym, key.mod);
+  if (!host) {
+    return true;
+  }
+  // A key that may type something waits for the text the layout makes of
+  // it, which SDL sends right after the key.
+  const Modifiers& mods = host->modifiers;
+  if (!host->keypad && !mods.ctrl && !mods.alt && host->keySymbol != 0) {
+    awaitingText_ = *host;
+  } else {
+    deliverKey(*host);
+  }
+  return true;
+}
+
+void SdlMachine::handleTextInput(const char* utf8) {
+  if (awaitingText_.has_value()) {
+    awaitingText_->text = firstCharacter(utf8);
+    deliverAwaitingKey();
+  }
 }
 
 void SdlMachine::deliverAwaitingKey() {

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "machine/Machine.h"
+#include "machine/PcKeyboard.h"
 #include "machine/sdl/SdlPresenter.h"
+
+struct SDL_KeyboardEvent;
 #include "machine/sdl/SdlSpeaker.h"
 
 namespace attractor::machine {
@@ -49,6 +52,9 @@ class SdlMachine final : public Machine {
   SdlMachine() = default;
   void handleEvents(int timeoutMs, bool& keyPressed, bool& closed);
   void wakeSleeper();
+  // A key press; false for one that only the window takes (Alt+Enter).
+  bool handleKeyDown(const SDL_KeyboardEvent& event);
+  void handleTextInput(const char* utf8);
   void deliverKey(const HostKeyEvent& event);
   void deliverAwaitingKey();
   void runToneTimer(std::int64_t untilNanos);
