@@ -30,4 +30,18 @@ BlinkPhase blinkPhaseAt(std::int64_t nanos);
 
 void renderFrame(const DisplaySnapshot& display, BlinkPhase blink, Image& out);
 
+struct PixelRect {
+  int x;
+  int y;
+  int w;
+  int h;
+};
+
+// Brings `out`, the frame of `before`, up to `now` by rendering only what
+// looks different (text cells; 16x16 tiles of the plane; everything after a
+// change of mode or palette), and says where: runs of changed cells or
+// tiles along a row, as rectangles of the frame.
+std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase beforeBlink, const DisplaySnapshot& now,
+                                     BlinkPhase blink, Image& out);
+
 }  // namespace attractor::machine

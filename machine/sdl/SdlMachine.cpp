@@ -125,9 +125,12 @@ void SdlMachine::handleEvents(int timeoutMs, bool& keyPressed, bool& closed) {
       }
       wakeSleeper();
     } else if (e.type == SDL_KEYDOWN) {
+      presenter_->keysTyped();
       keyPressed |= handleKeyDown(e.key);
     } else if (e.type == SDL_TEXTINPUT) {
       handleTextInput(e.text.text);
+    } else if (e.type == SDL_MOUSEMOTION) {
+      presenter_->pointerMoved();
     } else if (e.type == SDL_WINDOWEVENT) {
       presenter_->invalidate();  // exposed or resized: draw again
     }

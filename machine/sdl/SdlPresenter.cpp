@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "machine/ScaleImage.h"
+#include "machine/sdl/WindowIcon.h"
 
 namespace attractor::machine {
 
@@ -67,14 +69,43 @@ bool rendersInSoftware(SDL_Renderer* renderer) {
   return false;
 }
 
+// The window's first size: the 4:3 box at a whole multiple of the text
+// screen's width (720 x 540, 1440 x 1080, ...), the largest that fits nine
+// tenths of the screen.
+SDL_Point startSize() {
+  constexpr int kWidth = kTextPixelWidth;
+  constexpr int kHeight = kTextPixelWidth * 3 / 4;
+  SDL_Rect usable{0, 0, kWidth, kHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const int factor = std::max(1, std::min(usable.w * 9 / 10 / kWidth, usable.h * 9 / 10 / kHeight));
+  return SDL_Point{kWidth * factor, kHeight * factor};
+}
+
+void setIcon(SDL_Window* window) {
+  const Image& icon = windowIcon();
+  // SDL only reads the pixels while it takes its own copy.
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.pixels.data()), icon.width, icon.height,
+                                         32,  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+                                         icon.width * 4, SDL_PIXELFORMAT_RGB888);
+  if (surface != nullptr) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, std::string& error) {
   std::unique_ptr<SdlPresenter> p(new SdlPresenter());
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  p->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+  const SDL_Point size = startSize();
+  p->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (p->window_ != nullptr) {
+    // Below the graphics plane's own size the text would lose its shape.
+    SDL_SetWindowMinimumSize(p->window_, kPlaneWidth, kPlaneHeight);
+    setIcon(p->window_);
     p->renderer_ = SDL_CreateRenderer(p->window_, -1, 0);
   }
   if (p->renderer_ == nullptr) {
@@ -113,6 +144,9 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, std::
 }
 
 SdlPresenter::~SdlPresenter() {
+  if (enlarged_ != nullptr) {
+    SDL_DestroyTexture(enlarged_);
+  }
   if (planeTexture_ != nullptr) {
     SDL_DestroyTexture(planeTexture_);
   }
@@ -129,8 +163,27 @@ SdlPresenter::~SdlPresenter() {
 
 void SdlPresenter::toggleFullScreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!full) {
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(SDL_DISABLE);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    // Without a window manager no resize event may come back; setting the
+    // size makes SDL take the window's real size for the next frame.
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+  }
   invalidate();
+}
+
+void SdlPresenter::keysTyped() {
+  SDL_ShowCursor(SDL_DISABLE);
+}
+
+void SdlPresenter::pointerMoved() {
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    SDL_ShowCursor(SDL_ENABLE);
+  }
 }
 
 void SdlPresenter::presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos) {
@@ -142,10 +195,15 @@ void SdlPresenter::presentIfChanged(const DisplayMemory& display, std::int64_t n
   if (shownOnce_ && !blinkMatters && *latest_ == *shown_) {
     return;
   }
+  if (shownOnce_) {
+    changes_ = renderChanges(*shown_, shownBlink_, *latest_, blink, frame_);
+  } else {
+    renderFrame(*latest_, blink, frame_);
+    wholeFrameDue_ = true;
+  }
   std::swap(latest_, shown_);
   shownBlink_ = blink;
   shownOnce_ = true;
-  renderFrame(*shown_, blink, frame_);
   if (drawOnSurface_) {
     presentOnSurface();
     return;
@@ -154,15 +212,40 @@ void SdlPresenter::presentIfChanged(const DisplayMemory& display, std::int64_t n
 }
 
 void SdlPresenter::presentWithRenderer(bool graphics) {
-  SDL_Texture* texture = graphics ? planeTexture_ : textTexture_;
-  SDL_UpdateTexture(texture, nullptr, frame_.pixels.data(), frame_.width * 4);
+  SDL_Texture* native = graphics ? planeTexture_ : textTexture_;
+  SDL_UpdateTexture(native, nullptr, frame_.pixels.data(), frame_.width * 4);
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const SDL_Rect target = fourByThree(width, height);
+  // Sharp bilinear: enlarged by whole factors with nearest pixels into a
+  // texture of its own, then filtered linearly into the box.
+  const int wide = frame_.width * sharpBilinearFactor(frame_.width, target.w);
+  const int high = frame_.height * sharpBilinearFactor(frame_.height, target.h);
+  if (enlarged_ == nullptr || enlargedWidth_ != wide || enlargedHeight_ != high) {
+    if (enlarged_ != nullptr) {
+      SDL_DestroyTexture(enlarged_);
+    }
+    enlarged_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE
+                    ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, wide, high)
+                    : nullptr;
+    enlargedWidth_ = wide;
+    enlargedHeight_ = high;
+    if (enlarged_ != nullptr) {
+      SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+    }
+  }
+  SDL_Texture* shown = native;
+  if (enlarged_ != nullptr && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
+    SDL_RenderCopy(renderer_, native, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    shown = enlarged_;
+  } else {
+    SDL_SetTextureScaleMode(native, SDL_ScaleModeLinear);  // no second stage: plain linear
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture, nullptr, &target);
+  SDL_RenderCopy(renderer_, shown, nullptr, &target);
   SDL_RenderPresent(renderer_);
 }
 
@@ -171,27 +254,45 @@ void SdlPresenter::presentOnSurface() {
   if (surface == nullptr) {
     return;
   }
-  const SDL_Rect target = fourByThree(surface->w, surface->h);
+  const SDL_Rect box = fourByThree(surface->w, surface->h);
   const bool direct =
       surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
   if (SDL_MUSTLOCK(surface)) {
     SDL_LockSurface(surface);
   }
-  if (direct) {
-    scaleNearest(frame_,
-                 PixelTarget{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h},
-                 target.x, target.y, target.w, target.h);
+  // Only what changed is scaled and shown again, when the rest of the
+  // window still holds the last frame as it was scaled.
+  const bool same = direct && surface == lastSurface_ && surface->w == lastSurfaceWidth_ &&
+                    surface->h == lastSurfaceHeight_ && !wholeFrameDue_;
+  const PixelTarget target =
+      direct ? PixelTarget{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h}
+             : PixelTarget{nullptr, surface->w, surface->w, surface->h};
+  changedRects_.clear();
+  if (same) {
+    for (const PixelRect& part : changes_) {
+      const PixelRect shown = scaler_.scalePart(frame_, target, part);
+      changedRects_.push_back(SDL_Rect{shown.x, shown.y, shown.w, shown.h});
+    }
+  } else if (direct) {
+    scaler_.scale(frame_, target, box.x, box.y, box.w, box.h);
   } else {
     scaled_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
-    scaleNearest(frame_, PixelTarget{scaled_.data(), surface->w, surface->w, surface->h}, target.x, target.y, target.w,
-                 target.h);
+    scaler_.scale(frame_, PixelTarget{scaled_.data(), surface->w, surface->w, surface->h}, box.x, box.y, box.w, box.h);
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, scaled_.data(), surface->w * 4,
                       surface->format->format, surface->pixels, surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) {
     SDL_UnlockSurface(surface);
   }
-  SDL_UpdateWindowSurface(window_);
+  if (!same) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!changedRects_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, changedRects_.data(), static_cast<int>(changedRects_.size()));
+  }
+  lastSurface_ = surface;
+  lastSurfaceWidth_ = surface->w;
+  lastSurfaceHeight_ = surface->h;
+  wholeFrameDue_ = false;
 }
 
 }  // namespace attractor::machine

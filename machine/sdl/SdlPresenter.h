@@ -1,8 +1,9 @@
 #pragma once
 // The window's picture, on the main thread: the frame rendered from display
-// memory and scaled into the largest 4:3 box of the window, through the
-// renderer (a graphics processor scales it) or, when the renderer would
-// draw on the processor anyway, straight into the window's own surface.
+// memory and scaled "sharp bilinear" into the largest 4:3 box of the window,
+// through the renderer (a graphics processor scales it) or, when the
+// renderer would draw on the processor anyway, by SharpScaler straight into
+// the window's own surface.
 // It re-renders only when display memory or the blink phase changed.
 #include <memory>
 #include <string>
@@ -10,10 +11,12 @@
 
 #include "machine/DisplayMemory.h"
 #include "machine/FrameRenderer.h"
+#include "machine/ScaleImage.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace attractor::machine {
 
@@ -29,8 +32,16 @@ class SdlPresenter {
   // Shows the display as it is now, if anything visible changed.
   void presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos);
   // The window was exposed or resized: the next present draws in any case.
-  void invalidate() { shownOnce_ = false; }
+  void invalidate() {
+    shownOnce_ = false;
+    wholeFrameDue_ = true;
+  }
+  // Alt+Enter: full screen and back, drawn at once for the real size.
   void toggleFullScreen();
+  // The pointer hides while keys are typed and in full screen, and shows
+  // again when the mouse moves in a window.
+  void keysTyped();
+  void pointerMoved();
 
  private:
   SdlPresenter() = default;
@@ -41,13 +52,27 @@ class SdlPresenter {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* textTexture_ = nullptr;
   SDL_Texture* planeTexture_ = nullptr;
+  SDL_Texture* enlarged_ = nullptr;  // the whole-factor stage of the scaling
+  int enlargedWidth_ = 0;
+  int enlargedHeight_ = 0;
+  int windowedWidth_ = 0;  // the window's size before full screen
+  int windowedHeight_ = 0;
   int refreshHz_ = 60;
   std::unique_ptr<DisplaySnapshot> shown_;
   std::unique_ptr<DisplaySnapshot> latest_;
   BlinkPhase shownBlink_{false, false};
   bool shownOnce_ = false;
   Image frame_;
-  bool drawOnSurface_ = false;         // no graphics processor: scale on the CPU
+  bool drawOnSurface_ = false;  // no graphics processor: scale on the CPU
+  SharpScaler scaler_;
+  // The surface path scales and shows only what changed since the last
+  // frame, as long as the window still holds that frame.
+  std::vector<PixelRect> changes_;
+  const void* lastSurface_ = nullptr;
+  int lastSurfaceWidth_ = 0;
+  int lastSurfaceHeight_ = 0;
+  bool wholeFrameDue_ = true;
+  std::vector<SDL_Rect> changedRects_;
   std::vector<std::uint32_t> scaled_;  // for a surface of another pixel format
 };
 

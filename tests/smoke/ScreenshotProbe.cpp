@@ -3,7 +3,7 @@
 //   screenshot_probe FILE lit:ROW:COL1-COL2 ... dark:ROW ... plane:X0-X1:Y0-Y1 ...
 //                         text:ROW:COL:CHARACTERS ...
 // lit: some bright pixel in those cells; dark: nothing but black in that row;
-// plane: some bright pixel in that rectangle of the 640x480 graphics plane;
+// plane: some lit pixel in that rectangle of the 640x480 graphics plane;
 // text: the cells from ROW, COL on show those characters (each cell is read
 // as the printable glyph it matches best).
 #include <algorithm>
@@ -20,10 +20,15 @@ bool bright(std::uint32_t rgb) {
   return r + g + b >= 3 * 85 + 170;  // every light colour 9..15, not the dark ones
 }
 
-bool anyBright(const attractor::machine::Image& image, int x0, int x1, int y0, int y1) {
+// A point of the plane, as the scaling's filter spreads and dims it.
+bool shown(std::uint32_t rgb) {
+  return ((rgb >> 16) & 255) + ((rgb >> 8) & 255) + (rgb & 255) >= 96;
+}
+
+bool anyShown(const attractor::machine::Image& image, int x0, int x1, int y0, int y1) {
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
-      if (bright(image.pixels[static_cast<std::size_t>(y * image.width + x)])) {
+      if (shown(image.pixels[static_cast<std::size_t>(y * image.width + x)])) {
         return true;
       }
     }
@@ -37,8 +42,8 @@ bool checkPlane(const attractor::machine::Image& image, const std::string& check
     std::fprintf(stderr, "screenshot_probe: bad check '%s'\n", checkText.c_str());
     return false;
   }
-  const bool ok = anyBright(image, x0 * image.width / 640, (x1 + 1) * image.width / 640, y0 * image.height / 480,
-                            (y1 + 1) * image.height / 480);
+  const bool ok = anyShown(image, x0 * image.width / 640, (x1 + 1) * image.width / 640, y0 * image.height / 480,
+                           (y1 + 1) * image.height / 480);
   if (!ok)
     std::fprintf(stderr, "screenshot_probe: check '%s' failed\n", checkText.c_str());
   return ok;

@@ -1,6 +1,9 @@
-// Nearest-neighbour scaling into a letterboxed rectangle.
+// Sharp-bilinear scaling: whole factors stay exact, no column or row of the
+// screen is lost at any window size, and every stroke has the same width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "machine/ScaleImage.h"
@@ -8,28 +11,128 @@
 namespace attractor::machine {
 namespace {
 
-TEST(ScaleImage, EachTargetPixelTakesTheSourcePixelUnderItsCentreAndTheRestIsBlack) {
-  const Image image{2, 2, {1, 2, 3, 4}};
-  std::vector<std::uint32_t> buffer(6 * 5, 0xFFFFFFFF);
-  scaleNearest(image, PixelTarget{buffer.data(), 6, 6, 5}, 1, 1, 4, 3);
-  const std::vector<std::uint32_t> expected = {
-      0, 0, 0, 0, 0, 0,  //
-      0, 1, 1, 2, 2, 0,  // centre of target row 0 of 3: source row 1/3
-      0, 3, 3, 4, 4, 0,  // row 1: exactly 1, the second source row
-      0, 3, 3, 4, 4, 0,  // row 2: 5/3
-      0, 0, 0, 0, 0, 0,  //
+// For every source pixel: its strongest showing in one target pixel (0 to
+// 1), and its ink, the sum of its showings: the width of a one-pixel
+// stroke in target pixels.
+struct Shown {
+  std::vector<double> peak;
+  std::vector<double> ink;
+};
+
+Shown shown(const std::vector<AxisTap>& taps, int source) {
+  Shown s{std::vector<double>(static_cast<std::size_t>(source)), std::vector<double>(static_cast<std::size_t>(source))};
+  auto add = [&](int c, double part) {
+    const auto i = static_cast<std::size_t>(c);
+    s.peak[i] = std::max(s.peak[i], part);
+    s.ink[i] += part;
   };
-  EXPECT_EQ(buffer, expected);
+  for (const AxisTap& tap : taps) {
+    add(tap.first, (256.0 - tap.weight) / 256);
+    if (tap.weight != 0) {
+      add(tap.second, tap.weight / 256.0);
+    }
+  }
+  return s;
 }
 
-TEST(ScaleImage, ShrinkingAndAPitchWiderThanTheTarget) {
-  const Image image{4, 1, {1, 2, 3, 4}};
-  std::vector<std::uint32_t> buffer(8, 0xFFFFFFFF);  // pitch 8, width 3
-  scaleNearest(image, PixelTarget{buffer.data(), 8, 3, 1}, 0, 0, 2, 1);
-  EXPECT_EQ(buffer[0], 2U);  // centres at 1 and 3 of 4
-  EXPECT_EQ(buffer[1], 4U);
-  EXPECT_EQ(buffer[2], 0U);
-  EXPECT_EQ(buffer[3], 0xFFFFFFFFU);  // beyond the width: untouched
+TEST(SharpBilinear, NoPixelIsLostAndEveryStrokeKeepsItsWidthAtEverySize) {
+  // The text screen (720x400) and the graphics plane (640x480), across and
+  // down, into every size from 640 to 2000.
+  for (const int source : {720, 400, 640, 480}) {
+    for (int target = 640; target <= 2000; ++target) {
+      const auto taps = sharpBilinearAxis(source, target);
+      const double scale = static_cast<double>(target) / source;
+      const Shown seen = shown(taps, source);
+      for (int c = 0; c < source; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        ASSERT_GE(seen.peak[i], 0.4) << source << " to " << target << ": pixel " << c << " is lost";
+        // Every stroke the same width, to a fifth of a pixel when enlarged
+        // (nearest pixels alone would make them alternate between the two
+        // whole widths around the scale) and to half a pixel where the
+        // picture shrinks; the edge pixels also take what falls beyond.
+        if (c > 0 && c + 1 < source) {
+          ASSERT_NEAR(seen.ink[i], scale, target >= source ? 0.2 : 0.5)
+              << source << " to " << target << ": pixel " << c;
+        }
+      }
+    }
+  }
+}
+
+TEST(SharpBilinear, WholeFactorsAreNearestPixels) {
+  for (const int factor : {1, 2, 3}) {
+    const auto taps = sharpBilinearAxis(4, 4 * factor);
+    for (int i = 0; i < 4 * factor; ++i) {
+      EXPECT_EQ(taps[static_cast<std::size_t>(i)].first, i / factor) << factor;
+      EXPECT_EQ(taps[static_cast<std::size_t>(i)].weight, 0U) << factor;
+    }
+  }
+  EXPECT_EQ(sharpBilinearFactor(720, 2000), 2);
+  EXPECT_EQ(sharpBilinearFactor(720, 640), 1);
+}
+
+TEST(SharpBilinear, ScalesIntoTheBoxBlendsOnlyAtEdgesAndBlackensTheRest) {
+  // Two columns, white and black, in one row, widened 3 to 1 x 2.5 times...
+  const Image image{2, 1, {0xFFFFFF, 0x000000}};
+  std::vector<std::uint32_t> buffer(7 * 3, 0x123456);
+  SharpScaler scaler;
+  scaler.scale(image, PixelTarget{buffer.data(), 7, 7, 3}, 1, 1, 5, 1);
+  // ...by 2 with nearest pixels (4 wide), then 1.25 linearly: white, white,
+  // a blend at the edge, black, black.
+  const std::vector<std::uint32_t> middle(buffer.begin() + 7, buffer.begin() + 14);
+  EXPECT_EQ(middle[0], 0U);  // the bar
+  EXPECT_EQ(middle[1], 0xFFFFFFU);
+  EXPECT_EQ(middle[2], 0xFFFFFFU);
+  EXPECT_NE(middle[3], 0xFFFFFFU);
+  EXPECT_NE(middle[3], 0U);
+  EXPECT_EQ(middle[3] & 0xFF, (middle[3] >> 8) & 0xFF);  // a grey: the channels alike
+  EXPECT_EQ(middle[4], 0U);
+  EXPECT_EQ(middle[5], 0U);
+  EXPECT_EQ(middle[6], 0U);  // the bar
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(buffer[static_cast<std::size_t>(i)], 0U);       // the bar above
+    EXPECT_EQ(buffer[static_cast<std::size_t>(14 + i)], 0U);  // and below
+  }
+}
+
+TEST(SharpBilinear, RowsBlendDownAsColumnsDoAcross) {
+  const Image image{1, 3, {0xFF0000, 0x00FF00, 0x0000FF}};
+  std::vector<std::uint32_t> buffer(4);
+  SharpScaler scaler;
+  scaler.scale(image, PixelTarget{buffer.data(), 1, 1, 4}, 0, 0, 1, 4);
+  EXPECT_EQ(buffer[0], 0xFF0000U);
+  EXPECT_EQ(buffer[3], 0x0000FFU);
+  // The middle rows mix red with green, and green with blue.
+  EXPECT_NE(buffer[1] & 0xFF0000, 0U);
+  EXPECT_NE(buffer[1] & 0x00FF00, 0U);
+  EXPECT_NE(buffer[2] & 0x00FF00, 0U);
+  EXPECT_NE(buffer[2] & 0x0000FF, 0U);
+}
+
+TEST(SharpBilinear, APartScaledAloneIsWhatTheWholeScaleGivesThere) {
+  Image image{72, 40, std::vector<std::uint32_t>(72 * 40)};
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = static_cast<std::uint32_t>(i * 2654435761U) & 0xFFFFFFU;
+  }
+  constexpr int kWidth = 130;
+  constexpr int kHeight = 90;
+  std::vector<std::uint32_t> whole(kWidth * kHeight);
+  std::vector<std::uint32_t> parts(kWidth * kHeight, 0xABCDEF);
+  SharpScaler scaler;
+  scaler.scale(image, PixelTarget{whole.data(), kWidth, kWidth, kHeight}, 5, 3, 120, 80);
+  SharpScaler partly;
+  partly.scale(image, PixelTarget{parts.data(), kWidth, kWidth, kHeight}, 5, 3, 120, 80);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] ^= 0x00FF00;  // every pixel changes
+  }
+  scaler.scale(image, PixelTarget{whole.data(), kWidth, kWidth, kHeight}, 5, 3, 120, 80);
+  // The changed picture shown piece by piece, in bands and odd pieces.
+  for (const PixelRect piece : {PixelRect{0, 0, 72, 16}, PixelRect{0, 16, 9, 24}, PixelRect{9, 16, 63, 24}}) {
+    const PixelRect shown = partly.scalePart(image, PixelTarget{parts.data(), kWidth, kWidth, kHeight}, piece);
+    EXPECT_GT(shown.w, 0);
+    EXPECT_GT(shown.h, 0);
+  }
+  EXPECT_EQ(parts, whole);
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+#pragma once
+// The window's icon: the project's own 48-pixel icon (data/icons), built in.
+#include "machine/FrameRenderer.h"
+
+namespace attractor::machine {
+
+const Image& windowIcon();
+
+}  // namespace attractor::machine
