@@ -1,5 +1,6 @@
 #include "machine/SpeakerSynth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -169,6 +170,12 @@ double SpeakerSynth::gateAt(double t) {
   return gate_;
 }
 
+void SpeakerSynth::fadeOut(double samples) {
+  fading_ = true;
+  fadeSamples_ = std::max(1.0, samples);
+  fadeDone_ = 0;
+}
+
 void SpeakerSynth::render(float* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     advanceInput();
@@ -178,6 +185,12 @@ void SpeakerSynth::render(float* out, std::size_t count) {
     double y = square * gateAt(static_cast<double>(outputIndex_));
     if (filtered_) {
       y = lowPass_.run(highPass_.run(y));
+    }
+    if (fading_) {
+      // A raised cosine from full to nothing, then nothing.
+      const double u = std::min(1.0, fadeDone_ / fadeSamples_);
+      y *= 0.5 + 0.5 * std::cos(std::numbers::pi * u);
+      fadeDone_ += 1;
     }
     out[i] = static_cast<float>(y) * kAmplitude;
     ++outputIndex_;

@@ -34,6 +34,15 @@ class SpeakerSynth {
   // The next samples of the output.
   void render(float* out, std::size_t count);
 
+  // Fades the whole output to silence over the next `samples` samples and
+  // keeps it there: for an end that does not wait for the tones.
+  void fadeOut(double samples);
+  // The fade-out is over: everything from here on is silence.
+  [[nodiscard]] bool fadedOut() const { return fading_ && fadeDone_ >= fadeSamples_; }
+  // Nothing sounds or is about to: no tone handed over is still to come,
+  // and the last one has faded.
+  [[nodiscard]] bool quiet() const { return !scheduledSounding_ && !ramping_ && gate_ == 0; }
+
   [[nodiscard]] double sampleRate() const { return sampleRate_; }
   // Samples rendered so far.
   [[nodiscard]] std::int64_t position() const { return outputIndex_; }
@@ -98,6 +107,10 @@ class SpeakerSynth {
   double rampSamples_;
 
   std::int64_t outputIndex_ = 0;
+
+  bool fading_ = false;
+  double fadeSamples_ = 0;
+  double fadeDone_ = 0;
 };
 
 }  // namespace attractor::machine

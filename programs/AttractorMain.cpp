@@ -25,8 +25,8 @@ std::int64_t statementNanosFromEnvironment(const char* program) {
   if (const auto nanos = attractor::services::statementNanosForSpeed(speed)) {
     return *nanos;
   }
-  std::cerr << program << ": ATTRACTOR_SPEED must be a positive factor or max, not '" << speed
-            << "'; running at the normal pace\n";
+  std::cerr << program << ": ATTRACTOR_SPEED must be a factor of " << attractor::services::kSlowestSpeed
+            << " or more, or max, not '" << speed << "'; running at the normal pace\n";
   return attractor::services::kDefaultStatementNanos;
 }
 
@@ -51,5 +51,9 @@ int main() {
   });
   machine->runWindow([&] { return result.holdScreen; });
   logic.join();
+  // Stopped by a signal: the status shells expect, 128 + its number.
+  if (const int signal = machine->stoppedBySignal(); signal != 0) {
+    return 128 + signal;
+  }
   return result.status;
 }

@@ -13,7 +13,7 @@ std::optional<std::int64_t> statementNanosForSpeed(std::string_view speed) {
   double factor = 0;
   const auto* end = speed.data() + speed.size();
   const auto [ptr, ec] = std::from_chars(speed.data(), end, factor);
-  if (ec != std::errc{} || ptr != end || !std::isfinite(factor) || factor <= 0) {
+  if (ec != std::errc{} || ptr != end || !std::isfinite(factor) || !(factor >= kSlowestSpeed)) {
     return std::nullopt;
   }
   const double nanos = static_cast<double>(kDefaultStatementNanos) / factor;

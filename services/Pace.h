@@ -20,8 +20,13 @@ inline constexpr std::int64_t kDefaultStatementNanos = 2'000'000'000 / (10001 * 
 // "max": no pacing at all; virtual time still moves a nanosecond a statement.
 inline constexpr std::int64_t kMaxSpeedStatementNanos = 1;
 
+// The slowest speed taken: a hundredth of the period PC's (a sound-off pass
+// of 200 s). Slower factors would only look like a hang.
+inline constexpr double kSlowestSpeed = 0.01;
+
 // Reads a speed setting ("2" is twice as fast, "0.5" half, "max" unpaced)
-// into the cost of one statement; nothing for text that is not one.
+// into the cost of one statement; nothing for text that is not one, or for
+// a factor below kSlowestSpeed.
 std::optional<std::int64_t> statementNanosForSpeed(std::string_view speed);
 
 class Pace {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
@@ -19,6 +20,23 @@ double localTimeOfDaySeconds() {
   localtime_r(&seconds, &local);
   const auto sub = now - std::chrono::system_clock::from_time_t(seconds);
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + std::chrono::duration<double>(sub).count();
+}
+
+// The one signal the process was asked to stop by; a signal handler can
+// only leave it in a lock-free atomic for the window's loop to find.
+std::atomic<int> stopSignal{0};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void noteStopSignal(int signal) {
+  stopSignal.store(signal);
+}
+
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = noteStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
@@ -39,6 +57,9 @@ std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, std::stri
   }
   drivers += "KMSDRM";
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  // The program's own handlers, which keep the signal for the exit status.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  catchStopSignals();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() + ")";
     return nullptr;
@@ -119,11 +140,7 @@ void SdlMachine::handleEvents(int timeoutMs, bool& keyPressed, bool& closed) {
   do {
     if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
       closed = true;
-      const std::scoped_lock lock(sinkMutex_);
-      if (sink_ != nullptr) {
-        sink_->closeRequested();
-      }
-      wakeSleeper();
+      requestClose();
     } else if (e.type == SDL_KEYDOWN) {
       presenter_->keysTyped();
       keyPressed |= handleKeyDown(e.key);
@@ -186,6 +203,17 @@ void SdlMachine::deliverKey(const HostKeyEvent& event) {
   wakeSleeper();
 }
 
+// Kept on purpose: docs/kept-behaviours.md, "Closing the window, SIGINT and SIGTERM end the program at once".
+void SdlMachine::requestClose() {
+  {
+    const std::scoped_lock lock(sinkMutex_);
+    if (sink_ != nullptr) {
+      sink_->closeRequested();
+    }
+  }
+  wakeSleeper();
+}
+
 void SdlMachine::runWindow(const std::function<bool()>& holdScreen) {
   using Clock = std::chrono::steady_clock;
   const auto framePeriod = std::chrono::nanoseconds(1'000'000'000 / presenter_->refreshHz());
@@ -204,6 +232,11 @@ void SdlMachine::runWindow(const std::function<bool()>& holdScreen) {
     bool keyPressed = false;
     bool closed = false;
     handleEvents(static_cast<int>(std::max<std::int64_t>(waitMs, 1)), keyPressed, closed);
+    if (const int signal = stopSignal.exchange(0); signal != 0 && stoppedBy_ == 0) {
+      stoppedBy_ = signal;
+      closed = true;
+      requestClose();
+    }
     if (logicEnded_.load() && !holding) {
       holding = holdScreen();
       if (!holding) {

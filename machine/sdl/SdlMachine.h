@@ -47,11 +47,14 @@ class SdlMachine final : public Machine {
   void runWindow(const std::function<bool()>& holdScreen);
   // Any thread: the logic has ended.
   void logicEnded();
+  // The signal (SIGINT, SIGTERM) that ended the program, or 0.
+  [[nodiscard]] int stoppedBySignal() const { return stoppedBy_; }
 
  private:
   SdlMachine() = default;
   void handleEvents(int timeoutMs, bool& keyPressed, bool& closed);
   void wakeSleeper();
+  void requestClose();
   // A key press; false for one that only the window takes (Alt+Enter).
   bool handleKeyDown(const SDL_KeyboardEvent& event);
   void handleTextInput(const char* utf8);
@@ -71,6 +74,7 @@ class SdlMachine final : public Machine {
   std::uint64_t eventCount_ = 0;
 
   std::atomic<bool> logicEnded_{false};
+  int stoppedBy_ = 0;  // main thread only
   std::uint32_t wakeEventType_ = 0;
 
   std::unique_ptr<SdlPresenter> presenter_;

@@ -1,6 +1,8 @@
 #include "machine/sdl/SdlSpeaker.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +12,38 @@ namespace attractor::machine {
 namespace {
 constexpr int kWantedSampleRate = 48000;
 constexpr std::uint16_t kBlockSamples = 256;  // 5.3 ms at 48 kHz
+
+// Standard error goes nowhere while it lives: the sound libraries under SDL
+// write their own lines there while they look for a device, and the
+// program says in one line of its own when there is none.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && nowhere >= 0) {
+      ::dup2(nowhere, STDERR_FILENO);
+    }
+    if (nowhere >= 0) {
+      ::close(nowhere);
+    }
+  }
+  ~QuietStandardError() {
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 std::unique_ptr<SdlSpeaker> SdlSpeaker::open(Clock clock, bool speakerFilter, std::string& error) {
+  const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;
@@ -36,6 +67,7 @@ std::unique_ptr<SdlSpeaker> SdlSpeaker::open(Clock clock, bool speakerFilter, st
   speaker->device_ = device;
   // The device opens paused, so the synthesis is in place before the first callback.
   speaker->synth_ = std::make_unique<SpeakerSynth>(obtained.freq, speakerFilter);
+  speaker->timeline_ = std::make_unique<SpeakerTimeline>(obtained.freq, kLatencyNanos);
   SDL_PauseAudioDevice(device, 0);
   return speaker;
 }
@@ -44,6 +76,12 @@ SdlSpeaker::SdlSpeaker(Clock clock) : clock_(std::move(clock)) {}
 
 SdlSpeaker::~SdlSpeaker() {
   if (device_ != 0) {
+    // The wave is faded out, not cut in mid-swing, and the device gets a
+    // block of silence after the fade before it closes.
+    std::unique_lock lock(fadeMutex_);
+    fadeWanted_ = true;
+    fadeSeen_.wait_for(lock, std::chrono::milliseconds(100), [this] { return fadeFinished_; });
+    lock.unlock();
     SDL_CloseAudioDevice(device_);
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -61,17 +99,20 @@ void SdlSpeaker::callback(void* self, std::uint8_t* stream, int bytes) {
 }
 
 void SdlSpeaker::fill(float* out, std::size_t count) {
-  const double rate = synth_->sampleRate();
-  const double nanosPerSample = 1e9 / rate;
-  const std::int64_t renderFrom = clock_.nowNanos() - kLatencyNanos;
-  const auto position = static_cast<double>(synth_->position());
-  const auto expected = originNanos_ + static_cast<std::int64_t>(std::llround(position * nanosPerSample));
-  if (!anchored_ || std::llabs(expected - renderFrom) > kResyncNanos) {
-    originNanos_ = renderFrom - static_cast<std::int64_t>(std::llround(position * nanosPerSample));
-    anchored_ = true;
+  const std::int64_t now = clock_.nowNanos();
+  const std::int64_t position = synth_->position();
+  // The tone timer up to where this block is likely to end, for what is
+  // due in it, before the timeline knows whether the block is quiet.
+  clock_.runToneTimer(timeline_->nanosAt(static_cast<double>(position + static_cast<std::int64_t>(count))));
+  {
+    const std::scoped_lock lock(pendingMutex_);
+    const SpeakerChange* first = pending_.front();
+    const std::int64_t blockEnd = timeline_->nanosAt(static_cast<double>(position + static_cast<std::int64_t>(count)));
+    const bool quiet = synth_->quiet() && (first == nullptr || first->atNanos >= blockEnd);
+    timeline_->follow(now, position, quiet, first != nullptr ? std::optional(first->atNanos) : std::nullopt);
   }
-  const std::int64_t blockEnd =
-      originNanos_ + static_cast<std::int64_t>(std::llround((position + static_cast<double>(count)) * nanosPerSample));
+  const auto from = static_cast<double>(position);
+  const std::int64_t blockEnd = timeline_->nanosAt(from + static_cast<double>(count));
   clock_.runToneTimer(blockEnd);
   {
     const std::scoped_lock lock(pendingMutex_);
@@ -81,11 +122,26 @@ void SdlSpeaker::fill(float* out, std::size_t count) {
       }
       const SpeakerChange change = *next;
       pending_.pop();
-      const double at = static_cast<double>(change.atNanos - originNanos_) / nanosPerSample;
-      synth_->change(std::max(at, position), change.divisor);
+      synth_->change(std::max(timeline_->sampleAt(change.atNanos), from), change.divisor);
     }
   }
+  {
+    const std::scoped_lock lock(fadeMutex_);
+    if (fadeWanted_ && !fadeStarted_) {
+      synth_->fadeOut(kFadeSeconds * synth_->sampleRate());
+      fadeStarted_ = true;
+    }
+  }
+  const bool fadedBefore = synth_->fadedOut();
   synth_->render(out, count);
+  if (fadedBefore) {
+    // A whole block of silence has gone to the device after the fade.
+    {
+      const std::scoped_lock lock(fadeMutex_);
+      fadeFinished_ = true;
+    }
+    fadeSeen_.notify_all();
+  }
 }
 
 }  // namespace attractor::machine

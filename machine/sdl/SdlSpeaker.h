@@ -4,6 +4,7 @@
 // behind the machine's clock, running the tone timer up to the end of each
 // block first, so timer and thread jitter never reach the sound.
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "machine/BoundedRing.h"
 #include "machine/Machine.h"
 #include "machine/SpeakerSynth.h"
+#include "machine/SpeakerTimeline.h"
 
 namespace attractor::machine {
 
@@ -36,10 +38,9 @@ class SdlSpeaker {
   // Rendering stays this far behind the machine's clock; with the device's
   // own buffer the sound is heard well under 40 ms after its time.
   static constexpr std::int64_t kLatencyNanos = 12'000'000;
-  // Beyond this the rendering takes a fresh hold on the clock (an underrun,
-  // or the device's clock drifting from the machine's).
-  static constexpr std::int64_t kResyncNanos = 15'000'000;
   static constexpr std::size_t kPendingChanges = 1024;
+  // An end at once fades the wave out over this long.
+  static constexpr double kFadeSeconds = 0.004;
 
   explicit SdlSpeaker(Clock clock);
   static void callback(void* self, std::uint8_t* stream, int bytes);
@@ -47,9 +48,14 @@ class SdlSpeaker {
 
   Clock clock_;
   std::unique_ptr<SpeakerSynth> synth_;
+  std::unique_ptr<SpeakerTimeline> timeline_;  // machine time in the device's samples
   std::uint32_t device_ = 0;
-  bool anchored_ = false;
-  std::int64_t originNanos_ = 0;  // machine time of synth sample 0
+
+  std::mutex fadeMutex_;
+  std::condition_variable fadeSeen_;
+  bool fadeWanted_ = false;
+  bool fadeStarted_ = false;  // audio thread only
+  bool fadeFinished_ = false;
 
   std::mutex pendingMutex_;
   // Only a stalled device fills it; then the oldest setting is the one to lose.

@@ -83,7 +83,7 @@ std::string parseOptions(const std::vector<std::string>& args, SimOptions& optio
       const auto text = value();
       const auto nanos = text ? attractor::services::statementNanosForSpeed(*text) : std::nullopt;
       if (!nanos) {
-        return "--speed needs a positive factor or max";
+        return "--speed needs a factor of 0.01 or more, or max";
       }
       options.statementNanos = *nanos;
     } else if (arg == "--tones" || arg == "--wav") {

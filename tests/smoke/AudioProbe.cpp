@@ -1,10 +1,13 @@
 // Checks what the real program sent to SDL's disk audio driver (raw 32-bit
 // float mono samples): the rising run of tones, then orbit tones, then the
-// falling run.
-//   audio_probe FILE RATE
+// falling run; or, with --ended-at-once, a recording cut short during a
+// tone that still falls to silence at its end instead of breaking off.
+//   audio_probe [--ended-at-once] FILE RATE
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,10 +65,42 @@ std::size_t findRun(const std::vector<Window>& w, std::size_t from, const std::v
 
 }  // namespace
 
+// The end: sound in the 60 ms before the last 5 ms, and those last 5 ms silent.
+int checkEndedAtOnce(const std::vector<float>& samples, double rate) {
+  const auto tail = static_cast<std::size_t>(0.005 * rate);
+  const auto before = static_cast<std::size_t>(0.06 * rate);
+  if (samples.size() < tail + before) {
+    std::fprintf(stderr, "audio_probe: the recording is too short\n");
+    return 1;
+  }
+  float loudest = 0;
+  for (std::size_t i = samples.size() - tail - before; i < samples.size() - tail; ++i) {
+    loudest = std::max(loudest, std::abs(samples[i]));
+  }
+  float last = 0;
+  for (std::size_t i = samples.size() - tail; i < samples.size(); ++i) {
+    last = std::max(last, std::abs(samples[i]));
+  }
+  if (loudest < 0.05F) {
+    std::fprintf(stderr, "audio_probe: nothing sounded just before the end\n");
+    return 1;
+  }
+  if (last > 0.001F) {
+    std::fprintf(stderr, "audio_probe: the last 5 ms are not silent (%.3f): a click\n", last);
+    return 1;
+  }
+  std::printf("audio_probe: cut short during a tone (%.3f), faded to silence\n", loudest);
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: audio_probe FILE RATE\n");
+  const bool endedAtOnce = argc == 4 && std::string(argv[1]) == "--ended-at-once";
+  if (argc != 3 && !endedAtOnce) {
+    std::fprintf(stderr, "usage: audio_probe [--ended-at-once] FILE RATE\n");
     return 2;
+  }
+  if (endedAtOnce) {
+    ++argv;
   }
   std::ifstream in(argv[1], std::ios::binary);
   std::vector<float> samples;
@@ -74,6 +109,9 @@ int main(int argc, char** argv) {
     samples.push_back(sample);
   }
   const double rate = std::atof(argv[2]);
+  if (endedAtOnce) {
+    return checkEndedAtOnce(samples, rate);
+  }
   const auto windows = analyse(samples, rate);
   if (windows.empty()) {
     std::fprintf(stderr, "audio_probe: no audio in %s\n", argv[1]);

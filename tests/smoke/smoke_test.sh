@@ -30,6 +30,12 @@ expect() {
 
 shot title
 expect title lit:7:21-56 lit:10:30-48 lit:15:29-65 lit:18:30-49 lit:2:1-80 lit:19:8-73 dark:1 dark:24 dark:25
+# Full screen and back without a window manager: the picture is whole again.
+xdotool key --window "$window" alt+Return
+sleep 0.5
+xdotool key --window "$window" alt+Return
+shot windowed-again
+expect windowed-again lit:7:21-56 lit:10:30-48 lit:15:29-65 lit:18:30-49 lit:2:1-80 lit:19:8-73 dark:1 dark:24 dark:25
 xdotool key --window "$window" a
 shot view-menu
 expect view-menu lit:7:10-29 lit:12:10-35 dark:18 dark:25
@@ -81,4 +87,17 @@ wait $app || status=$?
 app=
 [ "$status" -eq 0 ] || { echo "smoke: exit status $status"; cat "$work/stderr"; exit 1; }
 "$audio_probe" "$work/audio.f32" 48000 || { echo "smoke: the recorded sound is not as expected"; exit 1; }
-echo "smoke: title, menus, parameters, a run and the exit as expected"
+
+# SIGTERM in the middle of the title's rising run: the status shells
+# expect, and the tone fades out rather than breaking off with a click.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/terminated.f32" "$program" >"$work/stdout2" 2>"$work/stderr2" &
+app=$!
+timeout 20 xdotool search --sync --onlyvisible --name '^attractor$' >/dev/null
+sleep 0.7
+kill -TERM $app
+status=0
+wait $app || status=$?
+app=
+[ "$status" -eq 143 ] || { echo "smoke: SIGTERM ended with status $status, not 143"; exit 1; }
+"$audio_probe" --ended-at-once "$work/terminated.f32" 48000 || { echo "smoke: the end at once clicks"; exit 1; }
+echo "smoke: title, full screen and back, menus, parameters typed on the keypad and with a German layout, a run, the exit, and SIGTERM as expected"

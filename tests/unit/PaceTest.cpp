@@ -15,7 +15,8 @@ TEST(Pace, SpeedSettings) {
   EXPECT_EQ(statementNanosForSpeed("2"), (normal + 1) / 2);
   EXPECT_EQ(statementNanosForSpeed("0.5"), normal * 2);
   EXPECT_EQ(statementNanosForSpeed("max"), 1);
-  for (const char* bad : {"", "0", "-1", "fast", "2x", "inf", "nan"}) {
+  EXPECT_EQ(statementNanosForSpeed("0.01"), normal * 100);  // the slowest
+  for (const char* bad : {"", "0", "-1", "fast", "2x", "inf", "nan", "0.009", "1e-20"}) {
     EXPECT_FALSE(statementNanosForSpeed(bad).has_value()) << bad;
   }
 }

@@ -1,6 +1,7 @@
 // The rendered speaker: pitch, tone lengths, silence and the recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -151,6 +152,35 @@ TEST(SpeakerSynth, ThePhaseCarriesOnAcrossChangesOfPitch) {
     EXPECT_NEAR(gap, 0.5 * half + 0.5 * 2 * half, 1) << "edge " << i;
   }
   EXPECT_EQ(across, 1);
+}
+
+TEST(SpeakerSynth, AnEndAtOnceFadesTheWaveToSilence) {
+  for (const bool filtered : {false, true}) {
+    SpeakerSynth synth(kRate, filtered);
+    synth.change(0, 2711);  // 440 Hz, sounding on
+    std::vector<float> before(static_cast<std::size_t>(0.2 * kRate));
+    synth.render(before.data(), before.size());
+    const double fade = 0.004 * kRate;
+    synth.fadeOut(fade);
+    std::vector<float> after(static_cast<std::size_t>(0.01 * kRate));
+    synth.render(after.data(), after.size());
+    EXPECT_TRUE(synth.fadedOut());
+    // It was sounding right up to the fade, no louder than its peak...
+    float peak = 0;
+    for (std::size_t i = before.size() - 4800; i < before.size(); ++i) {
+      peak = std::max(peak, std::abs(before[i]));
+    }
+    EXPECT_GT(peak, 0.5F * SpeakerSynth::kAmplitude) << filtered;
+    // ...then under the falling envelope, and nothing at all for the last 5 ms.
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      const double u = std::min(1.0, static_cast<double>(i) / fade);
+      const double envelope = (0.5 + 0.5 * std::cos(3.14159265358979 * u)) * peak;
+      ASSERT_LE(std::abs(after[i]), envelope + 1e-6) << filtered << " sample " << i;
+    }
+    for (std::size_t i = after.size() - static_cast<std::size_t>(0.005 * kRate); i < after.size(); ++i) {
+      ASSERT_EQ(after[i], 0.0F) << filtered << " sample " << i;
+    }
+  }
 }
 
 TEST(SpeakerRecording, ToneLogAndWav) {
