@@ -28,6 +28,7 @@ class ProgramFlow {
   [[noreturn]] void run();
 
   [[nodiscard]] const MenuKeys& menuKeys() const { return keys_; }
+  void setRunObserver(orbit::RunObserver* observer) { run_.setObserver(observer); }
   [[nodiscard]] const orbit::OrbiterPair& orbiters() const { return orbiters_; }
 
  private:

@@ -62,6 +62,8 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
   const Real timeStep = sound == SoundSetting::on ? timeStepSoundOn : timeStepSoundOff;
   const Real stepLimit = fromInt16(sound == SoundSetting::on ? kStepLimitSoundOn : kStepLimitSoundOff);
 
+  ++runs_;
+  int passes = 0;
   s_.checkExitKey();
   placeAtStart(s_, orbiters_);
   s_.checkExitKey();
@@ -84,6 +86,7 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
     // The colour as plotPoint takes it: the same rounding for every point
     // of the pass, so it is done once (9..15 always fits).
     const std::int16_t colour = s_.roundToInt16(vars_.passColour);
+    ++passes;
     do {
       // Two separate polls, each taking at most one key.
       // Kept on purpose: docs/kept-behaviours.md, "The two polls of a step are separate".
@@ -116,6 +119,9 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
       s_.pause(vars_.stepDelay);
       s_.checkExitKey();
       vars_.stepCount = vars_.stepCount + 1;
+      if (observer_ != nullptr) [[unlikely]] {
+        observer_->stepEnded(StepEnd{runs_, passes, static_cast<int>(vars_.stepCount), s_.logicNanos(), orbiters_});
+      }
       s_.checkExitKey();
     } while (vars_.stepCount <= stepLimit);
   }

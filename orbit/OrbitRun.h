@@ -18,6 +18,24 @@ struct RunVariables {
   Real tonePitch = 0;   // f: its pitch in Hz, before rounding
 };
 
+// Where a run is, for those who watch it from outside the logic (the
+// simulator's trace): told at the end of every step.
+struct StepEnd {
+  int run;                    // runs since the start, from 1
+  int pass;                   // passes of this run, from 1
+  int step;                   // steps of this pass, from 1
+  std::int64_t machineNanos;  // the logic's own time at the step's end
+  const OrbiterPair& orbiters;
+};
+
+class RunObserver {
+ public:
+  virtual void stepEnded(const StepEnd& step) = 0;
+
+ protected:
+  ~RunObserver() = default;
+};
+
 // The pause at the start of every run, and the change of one "s" or "f":
 // single-precision constants, widened.
 // Kept on purpose: docs/kept-behaviours.md, "The pace of "s"".
@@ -35,6 +53,8 @@ class OrbitRun {
   void runOrbits(ViewPlane plane, SoundSetting sound);
 
   [[nodiscard]] const RunVariables& variables() const { return vars_; }
+  // Nobody watches unless told; the observer must outlive the runs.
+  void setObserver(RunObserver* observer) { observer_ = observer; }
 
  private:
   void plotOrbiter(ViewPlane plane, const Orbiter& orbiter, std::int16_t colour);
@@ -45,6 +65,8 @@ class OrbitRun {
   OrbiterPair& orbiters_;
   bool clearEachPass_;
   RunVariables vars_;
+  RunObserver* observer_ = nullptr;
+  int runs_ = 0;
 };
 
 }  // namespace attractor::orbit

@@ -9,9 +9,10 @@
 namespace attractor {
 
 ProgramResult runProgram(machine::Machine& machine, std::int64_t statementNanos, bool clearEachPass,
-                         std::ostream* errorLog) {
+                         std::ostream* errorLog, orbit::RunObserver* observer) {
   services::Services services(machine, statementNanos, errorLog != nullptr ? errorLog : &std::cerr);
   flow::ProgramFlow flow(services, clearEachPass);
+  flow.setRunObserver(observer);
   try {
     try {
       flow.run();

@@ -5,6 +5,7 @@
 #include <iosfwd>
 
 #include "machine/Machine.h"
+#include "orbit/OrbitRun.h"
 
 namespace attractor {
 
@@ -14,7 +15,8 @@ struct ProgramResult {
 };
 
 // errorLog gets a copy of a fatal-error report (standard error when null).
+// observer, when given, is told the end of every orbit step.
 ProgramResult runProgram(machine::Machine& machine, std::int64_t statementNanos, bool clearEachPass,
-                         std::ostream* errorLog = nullptr);
+                         std::ostream* errorLog = nullptr, orbit::RunObserver* observer = nullptr);
 
 }  // namespace attractor

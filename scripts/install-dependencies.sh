@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config        # the build
   libsdl2-dev                             # window, keyboard and sound
   libpng-dev                              # screenshots
+  libgif-dev                              # the simulator's animated recordings
   unifont                                 # the glyphs of the PC character set
 )
 if [ "$what" = "test" ]; then

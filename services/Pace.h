@@ -49,6 +49,7 @@ class Pace {
     machineTime_ = after;
     return true;
   }
+  [[nodiscard]] std::int64_t logicNanos() const { return machineTime_; }
   // Before the logic reads the clock or waits on it: the machine's clock is
   // brought up to the logic's own time.
   void catchUp();

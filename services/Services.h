@@ -133,6 +133,9 @@ class Services final {
     services::guardedAssign(target, faults_, compute);
   }
 
+  // The logic's own time: the machine time its statements have reached.
+  [[nodiscard]] std::int64_t logicNanos() const { return pace_.logicNanos(); }
+
   // What tests look at.
   [[nodiscard]] const TextScreen& textScreen() const { return text_; }
   [[nodiscard]] const ExitKeyTrap& exitKeyTrap() const { return interception_.trap(); }

@@ -1,7 +1,9 @@
 // attractor-sim: runs the program's logic on the virtual machine, driven by
 // a script, with no window and no sound device.
 //   attractor-sim [--layers] [--clock SECONDS] [--speed FACTOR|max]
-//                 [--limit SECONDS] [--tones FILE] [--wav FILE] SCRIPT
+//                 [--limit SECONDS] [--tones FILE] [--wav FILE]
+//                 [--trace FILE] [--gif FILE] [--fps N] SCRIPT
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -16,7 +18,9 @@
 #include "machine/virtual/VirtualMachine.h"
 #include "programs/RunProgram.h"
 #include "programs/SpeakerSwitch.h"
+#include "programs/sim/GifRecording.h"
 #include "programs/sim/SimScript.h"
+#include "programs/sim/StepTrace.h"
 #include "services/KeyQueue.h"
 #include "services/Pace.h"
 #include "services/TickClock.h"
@@ -37,13 +41,16 @@ struct SimOptions {
   double limitSeconds = 600;
   std::string tonesFile;
   std::string wavFile;
+  std::string traceFile;
+  std::string gifFile;
+  int framesPerSecond = 10;
   std::string script;
 };
 
 int usage(const std::string& why) {
   std::cerr << "attractor-sim: " << why
             << "\nusage: attractor-sim [--layers] [--clock SECONDS] [--speed FACTOR|max] [--limit SECONDS]"
-               " [--tones FILE] [--wav FILE] SCRIPT\n";
+               " [--tones FILE] [--wav FILE] [--trace FILE] [--gif FILE] [--fps N] SCRIPT\n";
   return kStatusBadUsage;
 }
 
@@ -86,12 +93,24 @@ std::string parseOptions(const std::vector<std::string>& args, SimOptions& optio
         return "--speed needs a factor of 0.01 or more, or max";
       }
       options.statementNanos = *nanos;
-    } else if (arg == "--tones" || arg == "--wav") {
+    } else if (arg == "--tones" || arg == "--wav" || arg == "--trace" || arg == "--gif") {
       const auto text = value();
-      if (!text) {
+      if (!text || text->empty()) {
         return arg + " needs a file name";
       }
-      (arg == "--tones" ? options.tonesFile : options.wavFile) = *text;
+      (arg == "--tones"   ? options.tonesFile
+       : arg == "--wav"   ? options.wavFile
+       : arg == "--trace" ? options.traceFile
+                          : options.gifFile) = *text;
+    } else if (arg == "--fps") {
+      const auto text = value();
+      int fps = 0;
+      const char* end = text ? text->data() + text->size() : nullptr;
+      if (!text || std::from_chars(text->data(), end, fps).ptr != end || fps < 1 ||
+          fps > attractor::sim::GifRecording::kMostFramesPerSecond) {
+        return "--fps needs a whole number of frames a second from 1 to 100";
+      }
+      options.framesPerSecond = fps;
     } else if (!haveScript && (arg == "-" || arg.rfind("--", 0) != 0)) {
       options.script = arg;
       haveScript = true;
@@ -125,6 +144,21 @@ bool writeDump(VirtualMachine& vm, DumpKind kind, const std::string& path) {
   return static_cast<bool>(out);
 }
 
+// Frame k of the recording at k / fps seconds of virtual time; each frame
+// schedules the next until the session has ended.
+void scheduleGifFrame(VirtualMachine& vm, attractor::sim::GifRecording& gif, int fps, const bool& ended) {
+  const auto at = static_cast<std::int64_t>(std::llround(gif.frames() * 1e9 / fps));
+  vm.schedule(at, VirtualMachine::ActionKind::observation, [&gif, fps, &ended](VirtualMachine& m) {
+    if (ended) {
+      return;
+    }
+    static attractor::machine::DisplaySnapshot snapshot;
+    m.display().snapshot(snapshot, true);
+    gif.addFrame(snapshot, attractor::machine::blinkPhaseAt(m.nowNanos()));
+    scheduleGifFrame(m, gif, fps, ended);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,7 +183,22 @@ int main(int argc, char** argv) {
     return kStatusBadUsage;
   }
 
+  // The recordings' files are opened first, so a bad one ends nothing.
+  attractor::sim::StepTrace trace;
+  attractor::sim::GifRecording gif;
+  std::string openError;
+  if (!options.traceFile.empty() && !trace.open(options.traceFile, openError)) {
+    return usage(openError);
+  }
+  if (!options.gifFile.empty() && !gif.open(options.gifFile, options.framesPerSecond, openError)) {
+    return usage(openError);
+  }
+
   VirtualMachine vm(options.clockSeconds, std::llround(options.limitSeconds * 1e9));
+  bool sessionEnded = false;
+  if (!options.gifFile.empty()) {
+    scheduleGifFrame(vm, gif, options.framesPerSecond, sessionEnded);
+  }
   bool dumpFailed = false;
   for (const auto& line : std::get<std::vector<attractor::sim::ScriptLine>>(parsed)) {
     if (const auto* keys = std::get_if<std::vector<attractor::sim::ScriptKey>>(&line.action)) {
@@ -183,11 +232,18 @@ int main(int argc, char** argv) {
 
   int status = 0;
   try {
-    status = attractor::runProgram(vm, options.statementNanos, !options.layers).status;
+    status = attractor::runProgram(vm, options.statementNanos, !options.layers, nullptr,
+                                   options.traceFile.empty() ? nullptr : &trace)
+                 .status;
   } catch (const attractor::machine::VirtualTimeLimitReached&) {
     status = kStatusLimit;
   }
+  sessionEnded = true;  // the recording's frames end with the session
   vm.runRemainingObservations();
+  if (!trace.close() || !gif.close()) {
+    std::cerr << "attractor-sim: cannot write the trace or the recording\n";
+    return kStatusBadUsage;
+  }
 
   bool soundFailed = false;
   if (!options.tonesFile.empty()) {

@@ -1,4 +1,5 @@
 // The command-line contract of attractor-sim, run as a separate process.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -215,6 +216,175 @@ TEST_F(SimContract, GoldenSoundOnRunTones) {
   const std::string golden = ATTRACTOR_GOLDEN_DIR;
   ASSERT_EQ(sim("--tones " + path("run.tones") + " " + golden + "/sound-on-run.script").status, 0);
   EXPECT_EQ(read(path("run.tones")), read(golden + "/sound-on-run.tones"));
+}
+
+}  // namespace
+}  // namespace attractor::testing
+
+namespace attractor::testing {
+namespace {
+
+// From the view menu to a sound-off run in the XY view with these two triples.
+std::string toARun(const std::string& a, const std::string& b) {
+  std::string s = "key 1\nwait 0.3\nkey 0\nwait 0.3\n";
+  for (const std::string& triple : {a, b}) {
+    std::istringstream values(triple);
+    for (std::string value; values >> value;) {
+      s += "type " + value + "\\n\nwait 0.2\n";
+    }
+  }
+  return s;
+}
+
+// The same from the title.
+std::string throughTheMenus(const std::string& a, const std::string& b) {
+  return "wait 0.3\nkey Space\nwait 0.3\n" + toARun(a, b);
+}
+
+struct TraceLine {
+  int run, pass, step;
+  double time;
+  long double xA, yA, zA, xB, yB, zB, distance;
+};
+
+std::vector<TraceLine> readTrace(const std::string& text) {
+  std::vector<TraceLine> out;
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    TraceLine t{};
+    char* at = line.data();
+    t.run = static_cast<int>(std::strtol(at, &at, 10));
+    t.pass = static_cast<int>(std::strtol(at, &at, 10));
+    t.step = static_cast<int>(std::strtol(at, &at, 10));
+    t.time = std::strtod(at, &at);
+    for (long double* v : {&t.xA, &t.yA, &t.zA, &t.xB, &t.yB, &t.zB, &t.distance}) {
+      *v = std::strtold(at, &at);
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
+TEST_F(SimContract, TheTraceHoldsEveryStepOfEveryRunExactly) {
+  // A run with equal triples, ended by Escape held at the end of its first
+  // pass; then a run with 2.5 against 2.7, cut off by the limit.
+  std::string s = throughTheMenus("10 28 2.5", "10 28 2.5") + "wait 1.7\n";  // the run began 0.2 s ago
+  for (int i = 0; i < 3000; ++i) {
+    s += "key Esc Esc Esc\nwait 0.0001\n";  // some always waiting when the pass starts
+  }
+  s += "wait 0.5\n" + toARun("10 28 2.5", "10 28 2.7");
+  const Outcome out = sim("--limit 12 --trace " + path("trace.tsv") + " " + script(s));
+  ASSERT_EQ(out.status, 3) << out.err;
+  const std::string text = read(path("trace.tsv"));
+  EXPECT_EQ(text.substr(0, text.find('\n')), "run\tpass\tstep\ttime\txA\tyA\tzA\txB\tyB\tzB\tdistance");
+  const auto trace = readTrace(text);
+  ASSERT_GT(trace.size(), 10001U);
+
+  // The first steps, bit for bit as the Euler step gives them.
+  using Real = long double;
+  const Real h = 0.001F;
+  Real x = 3.141593, y = 3.141593, z = 3.141593;
+  for (std::size_t i = 0; i < 5; ++i) {
+    x = h * ((y - x) * 10) + x;
+    y = h * ((x * 28 - y) - z * x) + y;
+    z = h * (y * x - z * Real{2.5}) + z;
+    EXPECT_EQ(trace[i].xA, x) << i;
+    EXPECT_EQ(trace[i].yA, y) << i;
+    EXPECT_EQ(trace[i].zA, z) << i;
+  }
+  // Every step once, in order; equal triples stay together.
+  std::size_t firstOfRunTwo = 0;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    const TraceLine& t = trace[i];
+    if (t.run == 1) {
+      ASSERT_EQ(t.pass, 1) << i;  // Escape ended it at the first pass's end
+      ASSERT_EQ(t.step, static_cast<int>(i) + 1);
+      ASSERT_EQ(t.distance, 0) << i;
+      ASSERT_EQ(t.xA, t.xB);
+    } else if (firstOfRunTwo == 0) {
+      firstOfRunTwo = i;
+    }
+  }
+  EXPECT_EQ(firstOfRunTwo, 10001U);
+  const TraceLine& second = trace[firstOfRunTwo];
+  EXPECT_EQ(second.run, 2);
+  EXPECT_EQ(second.pass, 1);
+  EXPECT_EQ(second.step, 1);
+  EXPECT_EQ(second.xA, trace[0].xA);  // from the start point again
+  EXPECT_GT(trace.back().distance, 0);
+  EXPECT_GT(second.time, trace[firstOfRunTwo - 1].time);
+  EXPECT_NEAR(trace[100].time - trace[0].time, 100 * 2.0 / 10001, 1e-4);  // the pace of a sound-off step
+}
+
+TEST_F(SimContract, TheRecordingHasAFrameEveryTenthOfASecondAndEachIsTheScreenshot) {
+  const std::string s = script(throughTheMenus("10 28 2.7", "10 28 2.8") + "wait 1\nshot " + path("run.png") + "\n");
+  const Outcome out = sim("--limit 4.5 --gif " + path("run.gif") + " " + s);
+  ASSERT_EQ(out.status, 3) << out.err;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path("run.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  EXPECT_EQ(gif->SWidth, 720);
+  EXPECT_EQ(gif->SHeight, 540);
+  EXPECT_EQ(gif->ImageCount, 46);  // 0 to 4.5 s at 10 a second
+  // The screen at the shot's moment, 3.4 s: frames 0 to 34 laid one on another.
+  std::vector<std::uint8_t> screen(720 * 540);
+  std::size_t storedPixels = 0;
+  for (int f = 0; f <= 34; ++f) {
+    const SavedImage& frame = gif->SavedImages[f];
+    const GifImageDesc& d = frame.ImageDesc;
+    GraphicsControlBlock control{};
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif, f, &control), GIF_OK);
+    EXPECT_EQ(control.DelayTime, 10);  // hundredths of a second
+    for (int y = 0; y < d.Height; ++y) {
+      for (int x = 0; x < d.Width; ++x) {
+        const int number = frame.RasterBits[y * d.Width + x];
+        if (number != control.TransparentColor) {  // unchanged pixels show through
+          screen[static_cast<std::size_t>((d.Top + y) * 720 + d.Left + x)] = static_cast<std::uint8_t>(number);
+          ++storedPixels;
+        }
+      }
+    }
+  }
+  EXPECT_LT(storedPixels, 35U * 720 * 540 / 4);  // only what changed is stored as colours
+  machine::Image shot;
+  ASSERT_TRUE(machine::readPng(path("run.png"), shot));
+  ASSERT_EQ(shot.width, 640);  // the graphics plane
+  const ColorMapObject* colours = gif->SColorMap;
+  ASSERT_GE(colours->ColorCount, 16);
+  int lit = 0;
+  for (int y = 0; y < 540; ++y) {
+    for (int x = 0; x < 720; ++x) {
+      const GifColorType c = colours->Colors[screen[static_cast<std::size_t>(y * 720 + x)]];
+      const std::uint32_t rgb = (static_cast<std::uint32_t>(c.Red) << 16) | (c.Green << 8) | c.Blue;
+      const int sx = (2 * x + 1) * 640 / (2 * 720);
+      const int sy = (2 * y + 1) * 480 / (2 * 540);
+      ASSERT_EQ(rgb, shot.pixels[static_cast<std::size_t>(sy * 640 + sx)]) << x << "," << y;
+      lit += rgb != 0;
+    }
+  }
+  EXPECT_GT(lit, 1000);
+  DGifCloseFile(gif, &error);
+}
+
+TEST_F(SimContract, BadRecordingOptionsGiveStatusTwoAndSayWhy) {
+  const std::string s = script("key x\n");
+  const std::string nowhere = path("no/such/folder/file");
+  const std::pair<std::string, std::string> cases[] = {
+      {"--fps 0 --gif " + path("a.gif") + " " + s, "--fps"},
+      {"--fps 101 " + s, "--fps"},
+      {"--fps ten " + s, "--fps"},
+      {"--gif " + nowhere + " " + s, nowhere},
+      {"--trace " + nowhere + " " + s, nowhere},
+      {"--trace", "--trace"},
+  };
+  for (const auto& [args, named] : cases) {
+    const Outcome out = sim(args);
+    EXPECT_EQ(out.status, 2) << args;
+    EXPECT_NE(lines(out.err).at(0).find(named), std::string::npos) << out.err;
+  }
 }
 
 }  // namespace

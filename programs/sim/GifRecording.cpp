@@ -1,0 +1,157 @@
+#include "programs/sim/GifRecording.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "machine/Palette.h"
+
+namespace attractor::sim {
+
+namespace {
+
+std::uint32_t packed(machine::Rgb c) {
+  return (static_cast<std::uint32_t>(c.red) << 16) | (static_cast<std::uint32_t>(c.green) << 8) | c.blue;
+}
+
+// The colour number of a rendered pixel: every pixel is one of the sixteen.
+std::uint8_t colourNumber(std::uint32_t rgb) {
+  for (std::size_t i = 0; i < machine::kStandardPalette.size(); ++i) {
+    if (packed(machine::kStandardPalette[i]) == rgb) {
+      return static_cast<std::uint8_t>(i);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool GifRecording::open(const std::string& path, int framesPerSecond, std::string& error) {
+  framesPerSecond_ = framesPerSecond;
+  // Opened here rather than by giflib, which would make the file private.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot write the recording " + path + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  int status = 0;
+  gif_ = EGifOpenFileHandle(fd, &status);
+  if (gif_ == nullptr) {
+    ::close(fd);
+    error = "cannot write the recording " + path + " (" + GifErrorString(status) + ")";
+    return false;
+  }
+  // The sixteen colours, and one more number that marks a pixel as
+  // unchanged (transparent over the frame before): long runs of it cost
+  // next to nothing.
+  std::array<GifColorType, 32> colours{};
+  for (std::size_t i = 0; i < machine::kStandardPalette.size(); ++i) {
+    colours[i] = GifColorType{machine::kStandardPalette[i].red, machine::kStandardPalette[i].green,
+                              machine::kStandardPalette[i].blue};
+  }
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
+  EGifSetGifVersion(gif_, true);
+  failed_ = EGifPutScreenDesc(gif_, kWidth, kHeight, 5, 0, map) == GIF_ERROR;
+  GifFreeMapObject(map);
+  // Played in a loop.
+  static constexpr char kLoop[] = "NETSCAPE2.0";
+  static constexpr std::array<GifByteType, 3> kForever = {1, 0, 0};
+  failed_ |= EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+             EGifPutExtensionBlock(gif_, 11, kLoop) == GIF_ERROR ||
+             EGifPutExtensionBlock(gif_, 3, kForever.data()) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR;
+  current_.assign(static_cast<std::size_t>(kWidth * kHeight), 0);
+  previous_ = current_;
+  return true;
+}
+
+GifRecording::~GifRecording() {
+  close();
+}
+
+void GifRecording::addFrame(const machine::DisplaySnapshot& display, machine::BlinkPhase blink) {
+  machine::renderFrame(display, blink, rendered_);
+  // Whole pixels: every column and row of the screen at least once.
+  for (int y = 0; y < kHeight; ++y) {
+    const int sourceY = (2 * y + 1) * rendered_.height / (2 * kHeight);
+    const std::uint32_t* in = rendered_.pixels.data() + static_cast<std::ptrdiff_t>(sourceY) * rendered_.width;
+    std::uint8_t* out = current_.data() + static_cast<std::ptrdiff_t>(y) * kWidth;
+    std::uint32_t lastRgb = in[0];
+    std::uint8_t lastNumber = colourNumber(lastRgb);
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t rgb = in[(2 * x + 1) * rendered_.width / (2 * kWidth)];
+      if (rgb != lastRgb) {
+        lastRgb = rgb;
+        lastNumber = colourNumber(rgb);
+      }
+      out[x] = lastNumber;
+    }
+  }
+  // The rectangle that changed (the whole picture first); one pixel when
+  // nothing did, since every frame keeps its place in time.
+  int left = kWidth;
+  int right = -1;
+  int top = kHeight;
+  int bottom = -1;
+  for (int y = 0; y < kHeight; ++y) {
+    const auto row = static_cast<std::ptrdiff_t>(y) * kWidth;
+    for (int x = 0; x < kWidth; ++x) {
+      if (frames_ == 0 || current_[static_cast<std::size_t>(row + x)] != previous_[static_cast<std::size_t>(row + x)]) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  if (right < 0) {
+    left = right = top = bottom = 0;
+  }
+  writeFrame(left, top, right - left + 1, bottom - top + 1);
+  std::swap(previous_, current_);  // the next frame writes every pixel of current_
+}
+
+void GifRecording::writeFrame(int left, int top, int width, int height) {
+  if (gif_ == nullptr) {
+    return;
+  }
+  // Delays in hundredths that add up to the frames' true times.
+  const auto delay = static_cast<int>(std::lround((frames_ + 1) * 100.0 / framesPerSecond_) -
+                                      std::lround(frames_ * 100.0 / framesPerSecond_));
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.DelayTime = delay;
+  control.TransparentColor = frames_ == 0 ? NO_TRANSPARENT_COLOR : kUnchanged;
+  std::array<GifByteType, 4> extension{};
+  EGifGCBToExtension(&control, extension.data());
+  failed_ |= EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension.data()) == GIF_ERROR;
+  failed_ |= EGifPutImageDesc(gif_, left, top, width, height, false, nullptr) == GIF_ERROR;
+  line_.resize(static_cast<std::size_t>(width));
+  for (int y = top; y < top + height; ++y) {
+    const auto row = static_cast<std::ptrdiff_t>(y) * kWidth + left;
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t now = current_[static_cast<std::size_t>(row + x)];
+      line_[static_cast<std::size_t>(x)] =
+          frames_ > 0 && now == previous_[static_cast<std::size_t>(row + x)] ? kUnchanged : now;
+    }
+    failed_ |= EGifPutLine(gif_, line_.data(), width) == GIF_ERROR;
+  }
+  ++frames_;
+}
+
+bool GifRecording::close() {
+  if (gif_ == nullptr) {
+    return !failed_;
+  }
+  int status = 0;
+  failed_ |= EGifCloseFile(gif_, &status) == GIF_ERROR;
+  gif_ = nullptr;
+  return !failed_;
+}
+
+}  // namespace attractor::sim

@@ -1,0 +1,47 @@
+#pragma once
+// attractor-sim --gif: the session as an animated GIF through giflib. Each
+// frame is the picture a screenshot shows at that moment, text and graphics
+// screens alike enlarged with whole pixels to one 4:3 size, in the sixteen
+// colours; a frame stores only the rectangle that changed since the last,
+// its unchanged pixels as transparent ones.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/DisplayMemory.h"
+#include "machine/FrameRenderer.h"
+
+struct GifFileType;
+
+namespace attractor::sim {
+
+class GifRecording {
+ public:
+  static constexpr int kWidth = 720;                // the text screen's width...
+  static constexpr int kHeight = 540;               // ...at 4:3
+  static constexpr int kMostFramesPerSecond = 100;  // GIF delays are in hundredths
+
+  // False, with the reason, when the file cannot be written.
+  bool open(const std::string& path, int framesPerSecond, std::string& error);
+  ~GifRecording();
+
+  void addFrame(const machine::DisplaySnapshot& display, machine::BlinkPhase blink);
+  // Ends the file; false when writing failed.
+  bool close();
+  [[nodiscard]] int frames() const { return frames_; }
+
+ private:
+  void writeFrame(int left, int top, int width, int height);
+
+  GifFileType* gif_ = nullptr;
+  int framesPerSecond_ = 10;
+  int frames_ = 0;
+  bool failed_ = false;
+  machine::Image rendered_;
+  std::vector<std::uint8_t> current_;  // colour numbers, kWidth x kHeight
+  std::vector<std::uint8_t> previous_;
+  std::vector<std::uint8_t> line_;  // one row of a frame as stored
+  static constexpr std::uint8_t kUnchanged = 16;
+};
+
+}  // namespace attractor::sim
