@@ -18,6 +18,7 @@ if [ "$what" = "test" ]; then
     clang libclang-rt-14-dev              # the number converter's fuzz target (libFuzzer)
     clang-format clang-tidy-16            # formatting and static checks
     xvfb xdotool imagemagick x11-xkb-utils # the window smoke test (and setxkbmap)
+    desktop-file-utils appstream lintian dpkg-dev man-db  # the install and package tests
   )
 elif [ "$what" != "play" ]; then
   echo "usage: $0 [play|test]" >&2

@@ -164,6 +164,19 @@ void scheduleGifFrame(VirtualMachine& vm, attractor::sim::GifRecording& gif, int
 int main(int argc, char** argv) {
   SimOptions options;
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "attractor-sim " << ATTRACTOR_VERSION << "\n";
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--help") {
+    std::cout << "usage: attractor-sim [--layers] [--clock SECONDS] [--speed FACTOR|max] [--limit SECONDS]\n"
+                 "                     [--tones FILE] [--wav FILE] [--trace FILE] [--gif FILE] [--fps N] SCRIPT\n"
+                 "Runs the demo's logic headless on virtual time, driven by SCRIPT (- for standard input),\n"
+                 "whose lines are: wait SECONDS, key NAME..., type TEXT, and text|attrs|pixels|shot FILE.\n"
+                 "Exit status: the program's own, 3 when --limit cut the session off, 2 for a bad\n"
+                 "command line or script line. See attractor-sim(6).\n";
+    return 0;
+  }
   if (const std::string problem = parseOptions(args, options); !problem.empty()) {
     return usage(problem);
   }
