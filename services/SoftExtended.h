@@ -1,0 +1,67 @@
+#pragma once
+// The x87 80-bit extended format in software: sign, 15-bit exponent and a
+// 64-bit significand with its explicit integer bit, every operation rounded
+// to nearest with ties to even, with gradual underflow into denormals, and
+// the x87's own answers for zeros, infinities and NaNs. It raises the fault
+// flags the x87 raises (overflow, division by zero, invalid) at the same
+// moments, for machines whose long double is another format.
+#include <cstdint>
+
+namespace attractor::services {
+
+// The fault flags a soft operation raised since they were last cleared, per thread.
+struct SoftFlags {
+  static constexpr unsigned kInvalid = 1;
+  static constexpr unsigned kDivisionByZero = 2;
+  static constexpr unsigned kOverflow = 4;
+  static unsigned& raised();
+};
+
+class SoftExtended {
+ public:
+  constexpr SoftExtended() = default;  // +0
+  static constexpr SoftExtended fromBits(std::uint16_t signAndExponent, std::uint64_t significand) {
+    SoftExtended x;
+    x.signExponent_ = signAndExponent;
+    x.significand_ = significand;
+    return x;
+  }
+  static SoftExtended fromDouble(double value);
+  static SoftExtended fromFloat(float value) { return fromDouble(static_cast<double>(value)); }
+  static SoftExtended fromInt64(std::int64_t value);
+
+  [[nodiscard]] std::uint16_t signAndExponent() const { return signExponent_; }
+  [[nodiscard]] std::uint64_t significand() const { return significand_; }
+
+  friend SoftExtended operator+(SoftExtended a, SoftExtended b);
+  friend SoftExtended operator-(SoftExtended a, SoftExtended b);
+  friend SoftExtended operator*(SoftExtended a, SoftExtended b);
+  friend SoftExtended operator/(SoftExtended a, SoftExtended b);
+  SoftExtended operator-() const { return fromBits(static_cast<std::uint16_t>(signExponent_ ^ 0x8000U), significand_); }
+
+  // IEEE comparisons: NaN is unordered, -0 equals +0.
+  friend bool operator==(SoftExtended a, SoftExtended b);
+  friend bool operator<(SoftExtended a, SoftExtended b);
+  friend bool operator!=(SoftExtended a, SoftExtended b) { return !(a == b); }
+  friend bool operator>(SoftExtended a, SoftExtended b) { return b < a; }
+  friend bool operator<=(SoftExtended a, SoftExtended b) { return a < b || a == b; }
+  friend bool operator>=(SoftExtended a, SoftExtended b) { return b < a || a == b; }
+
+  [[nodiscard]] bool isNan() const { return exponent() == 0x7FFF && (significand_ << 1) != 0; }
+  [[nodiscard]] bool isInfinite() const { return exponent() == 0x7FFF && (significand_ << 1) == 0; }
+  [[nodiscard]] bool isFinite() const { return exponent() != 0x7FFF; }
+  [[nodiscard]] bool negative() const { return (signExponent_ & 0x8000U) != 0; }
+
+  // The largest integral value not above it.
+  [[nodiscard]] SoftExtended floor() const;
+  // To the nearest integer, ties to even; |x| below 2^63.
+  [[nodiscard]] std::int64_t nearestInteger() const;
+
+ private:
+  [[nodiscard]] int exponent() const { return signExponent_ & 0x7FFF; }
+
+  std::uint16_t signExponent_ = 0;
+  std::uint64_t significand_ = 0;
+};
+
+}  // namespace attractor::services
