@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
+
+#include "services/PowersOfTen.h"
 
 namespace attractor::services {
 
@@ -70,8 +70,8 @@ Real powerOfTen(int power) {
     return exact[static_cast<std::size_t>(power)];
   }
   // Beyond the exact ones: the power itself rounded once to extended.
-  const std::string text = "1e" + std::to_string(power);
-  return std::strtold(text.c_str(), nullptr);
+  const ExtendedBits bits = powerOfTenBits(power);
+  return realFromBits(bits.signAndExponent, bits.significand);
 }
 
 // "&" numbers: the cursor stands after the "&".
@@ -214,7 +214,7 @@ Real decimalNumber(Cursor& in) {
     return 0;
   }
   if (k >= kTooLargeK) {
-    const Real largest = std::ldexp(Real{1}, 127);
+    const Real largest = realFromBits(16383 + 127, std::uint64_t{1} << 63);  // 2^127
     return negative ? -largest : largest;
   }
   if (k <= kTooSmallK) {

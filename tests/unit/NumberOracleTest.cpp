@@ -102,5 +102,19 @@ TEST(NumberOracle, RandomDecimalsAreCorrectlyRounded) {
   EXPECT_EQ(mismatches, 0) << "of " << kCases;
 }
 
+TEST(NumberOracle, EveryLargePowerOfTenIsRoundedOnceToTheNearest) {
+  // 1eP multiplies 1 by the power itself: exact, so the line's value is the
+  // power as the converter rounds it.
+  int mismatches = 0;
+  for (int p = 0; p <= 4931; ++p) {
+    const Real got = numberFromLine("1e" + std::to_string(p));
+    const Real expected = nearestExtended("1", p);
+    if (std::memcmp(&got, &expected, 10) != 0 && ++mismatches <= 5) {
+      ADD_FAILURE() << "10^" << p;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 }  // namespace
 }  // namespace attractor::services
