@@ -135,33 +135,6 @@ unsigned& SoftFlags::raised() {
   return flags;
 }
 
-SoftExtended SoftExtended::fromDouble(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  const bool negative = (bits >> 63) != 0;
-  const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
-  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  const std::uint16_t sign = negative ? 0x8000 : 0;
-  if (exponent == 0x7FF) {
-    return fromBits(static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit | (fraction << 11));
-  }
-  if (exponent == 0) {
-    if (fraction == 0) {
-      return zero(negative);
-    }
-    return roundPack(negative, -1074, fraction);  // a double's denormal is a normal here
-  }
-  return fromBits(static_cast<std::uint16_t>(sign | (exponent - 1023 + kBias)), kIntegerBit | (fraction << 11));
-}
-
-SoftExtended SoftExtended::fromInt64(std::int64_t value) {
-  if (value == 0) {
-    return {};
-  }
-  const bool negative = value < 0;
-  const std::uint64_t magnitude = negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
-  return roundPack(negative, 0, magnitude);
-}
-
 SoftExtended operator-(SoftExtended a, SoftExtended b) {
   if (a.isNan() || b.isNan()) {
     return propagateNan(a, b);  // the NaN keeps its sign
@@ -335,6 +308,58 @@ std::int64_t SoftExtended::nearestInteger() const {
     ++rounded;
   }
   return x.negative ? -static_cast<std::int64_t>(rounded) : static_cast<std::int64_t>(rounded);
+}
+
+SoftExtended SoftExtended::sqrt() const {
+  if (isNan()) {
+    return propagateNan(*this, *this);
+  }
+  if (isZero(*this)) {
+    return *this;  // the root of -0 is -0
+  }
+  if (negative()) {
+    raise(SoftFlags::kInvalid);
+    return kIndefinite;
+  }
+  if (isInfinite()) {
+    return *this;
+  }
+  const Unpacked x = unpack(canonical(*this));
+  // sig x 2^(e - 63) with e - 63 made even, as m x 2^(2k): the root is
+  // sqrt(m) x 2^k, with m shifted up so that its root has 65 bits and more.
+  int e = x.exponent - 63;
+  Wide m = Wide{x.significand};
+  if ((e & 1) != 0) {
+    m <<= 1;
+    --e;
+  }
+  m <<= 62;  // 126 or 127 bits: a root of 63 or 64 bits...
+  e -= 62;
+  // ...and the remainder, bit by bit.
+  Wide root = 0;
+  Wide remainder = 0;
+  for (int i = 126; i >= 0; i -= 2) {
+    remainder = (remainder << 2) | ((m >> i) & 3);
+    const Wide trial = (root << 2) | 1;
+    root <<= 1;
+    if (remainder >= trial) {
+      remainder -= trial;
+      root |= 1;
+    }
+  }
+  // Two guard bits from one more round of the same, then the sticky bit.
+  Wide sig = root;
+  for (int extra = 0; extra < 2; ++extra) {
+    remainder <<= 2;
+    const Wide trial = (sig << 2) | 1;
+    sig <<= 1;
+    if (remainder >= trial) {
+      remainder -= trial;
+      sig |= 1;
+    }
+  }
+  sig = (sig << 1) | (remainder != 0 ? 1 : 0);
+  return roundPack(false, e / 2 - 3, sig);
 }
 
 }  // namespace attractor::services

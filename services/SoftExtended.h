@@ -5,6 +5,7 @@
 // the x87's own answers for zeros, infinities and NaNs. It raises the fault
 // flags the x87 raises (overflow, division by zero, invalid) at the same
 // moments, for machines whose long double is another format.
+#include <bit>
 #include <cstdint>
 
 namespace attractor::services {
@@ -26,9 +27,35 @@ class SoftExtended {
     x.significand_ = significand;
     return x;
   }
-  static SoftExtended fromDouble(double value);
-  static SoftExtended fromFloat(float value) { return fromDouble(static_cast<double>(value)); }
-  static SoftExtended fromInt64(std::int64_t value);
+  // Exact conversions: every double and every 64-bit integer is one.
+  static constexpr SoftExtended fromDouble(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const std::uint16_t sign = (bits >> 63) != 0 ? std::uint16_t{0x8000} : std::uint16_t{0};
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (exponent == 0x7FF) {
+      return fromBits(static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit | (fraction << 11));
+    }
+    if (exponent == 0) {
+      if (fraction == 0) {
+        return fromBits(sign, 0);
+      }
+      const int shift = std::countl_zero(fraction);  // a double's denormal is a normal here
+      return fromBits(static_cast<std::uint16_t>(sign | (16383 - 1011 - shift)), fraction << shift);
+    }
+    return fromBits(static_cast<std::uint16_t>(sign | (exponent - 1023 + 16383)), kIntegerBit | (fraction << 11));
+  }
+  static constexpr SoftExtended fromFloat(float value) { return fromDouble(static_cast<double>(value)); }
+  static constexpr SoftExtended fromInt64(std::int64_t value) {
+    if (value == 0) {
+      return {};
+    }
+    const std::uint16_t sign = value < 0 ? std::uint16_t{0x8000} : std::uint16_t{0};
+    const std::uint64_t magnitude =
+        value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+    const int shift = std::countl_zero(magnitude);
+    return fromBits(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)), magnitude << shift);
+  }
 
   [[nodiscard]] std::uint16_t signAndExponent() const { return signExponent_; }
   [[nodiscard]] std::uint64_t significand() const { return significand_; }
@@ -54,10 +81,13 @@ class SoftExtended {
 
   // The largest integral value not above it.
   [[nodiscard]] SoftExtended floor() const;
+  // The square root, rounded to nearest (invalid below zero).
+  [[nodiscard]] SoftExtended sqrt() const;
   // To the nearest integer, ties to even; |x| below 2^63.
   [[nodiscard]] std::int64_t nearestInteger() const;
 
  private:
+  static constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
   [[nodiscard]] int exponent() const { return signExponent_ & 0x7FFF; }
 
   std::uint16_t signExponent_ = 0;

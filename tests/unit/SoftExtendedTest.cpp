@@ -275,6 +275,20 @@ TEST(SoftExtended, ConversionsComparisonsAndRounding) {
       EXPECT_EQ(soft(v) == soft(w), v == w) << static_cast<double>(v) << " == " << static_cast<double>(w);
     }
   }
+  // Square roots, as the FPU's, over the whole range.
+  Operands operands(99);
+  for (int i = 0; i < 1'000'000; ++i) {
+    const SoftExtended x = operands.next().first;
+    volatile long double v = native(x);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile long double root = std::sqrt(v);
+    const unsigned fpuFlags = softFlagsOf(std::fetestexcept(kFlags));
+    SoftFlags::raised() = 0;
+    const SoftExtended ours = x.sqrt();
+    const Outcome fpu{soft(root), fpuFlags};
+    ASSERT_TRUE(same(fpu, Outcome{ours, SoftFlags::raised()}))
+        << "sqrt " << show(x) << ": the FPU gives " << show(fpu.value) << ", ours " << show(ours);
+  }
   const SoftExtended nan = soft(std::numeric_limits<long double>::quiet_NaN());
   EXPECT_FALSE(nan == nan);
   EXPECT_FALSE(nan < soft(1.0L));
