@@ -20,7 +20,7 @@ void bareStep(Orbiter& o, Real h) {
 attractor::orbit::OrbiterPair startPair() {
   attractor::orbit::OrbiterPair pair;
   for (Orbiter* o : {&pair.orbiterA, &pair.orbiterB}) {
-    o->params = {10, 28, 2.7L};
+    o->params = {10, 28, attractor::services::Real{27} / 10};
     o->x = o->y = o->z = attractor::orbit::orbitStart;
   }
   return pair;

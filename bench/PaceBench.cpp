@@ -50,7 +50,7 @@ void soundOffPassAtTheDefaultPace(benchmark::State& state) {
     s.startServices();
     s.setScreenMode(12);
     attractor::orbit::OrbiterPair pair;
-    pair.orbiterA.params = pair.orbiterB.params = {10, 28, 2.7L};
+    pair.orbiterA.params = pair.orbiterB.params = {10, 28, attractor::services::Real{27} / 10};
     attractor::orbit::OrbitRun run(s, pair, true);
     machine.restart(1'500'000'000);
     const auto start = Clock::now();

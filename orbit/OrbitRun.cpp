@@ -102,7 +102,7 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
         // (docs/kept-behaviours.md, "The step pause never goes below zero").
         s_.guardedAssign(vars_.stepDelay, [&] {
           const Real shorter = vars_.stepDelay - kStepDelayChange;
-          return shorter < 0 ? Real{0} : shorter;
+          return shorter < Real{} ? Real{} : shorter;
         });
       }
       s_.checkExitKey();

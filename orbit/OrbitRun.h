@@ -11,11 +11,11 @@ namespace attractor::orbit {
 
 // The run's own variables; they outlive a run only until the next starts.
 struct RunVariables {
-  Real stepDelay = 0;   // seconds paused after every step
-  Real stepCount = 0;   // steps of the current pass so far
-  Real passColour = 0;  // 9..15, drawn at every pass start
-  Real toneSum = 0;     // s: x + y + z of the orbiter being heard
-  Real tonePitch = 0;   // f: its pitch in Hz, before rounding
+  Real stepDelay{};   // seconds paused after every step
+  Real stepCount{};   // steps of the current pass so far
+  Real passColour{};  // 9..15, drawn at every pass start
+  Real toneSum{};     // s: x + y + z of the orbiter being heard
+  Real tonePitch{};   // f: its pitch in Hz, before rounding
 };
 
 // Where a run is, for those who watch it from outside the logic (the

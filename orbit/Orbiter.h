@@ -12,15 +12,15 @@ namespace attractor::orbit {
 using services::Real;
 
 struct LorenzParams {
-  Real sigma = 0;  // Prandtl number
-  Real rho = 0;    // Rayleigh number
-  Real beta = 0;   // the third parameter
+  Real sigma{};  // Prandtl number
+  Real rho{};    // Rayleigh number
+  Real beta{};   // the third parameter
 };
 
 struct Orbiter {
-  Real x = 0;
-  Real y = 0;
-  Real z = 0;
+  Real x{};
+  Real y{};
+  Real z{};
   LorenzParams params;
 };
 
@@ -49,7 +49,7 @@ inline bool stepIfFinite(Orbiter& o, Real h) {
   const Real x = nextX(o.x, o.y, o.params.sigma, h);
   const Real y = nextY(x, o.y, o.z, o.params.rho, h);
   const Real z = nextZ(x, y, o.z, o.params.beta, h);
-  if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(z))) [[unlikely]] {
+  if (!(services::isFinite(x) && services::isFinite(y) && services::isFinite(z))) [[unlikely]] {
     return false;
   }
   o.x = x;

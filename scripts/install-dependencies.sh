@@ -19,6 +19,8 @@ if [ "$what" = "test" ]; then
     clang-format clang-tidy-16            # formatting and static checks
     xvfb xdotool imagemagick x11-xkb-utils # the window smoke test (and setxkbmap)
     desktop-file-utils appstream lintian dpkg-dev man-db  # the install and package tests
+    g++-aarch64-linux-gnu qemu-user       # the ARM64 build, run under emulation
+    libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64  # its libraries, from Debian's arm64 archive
   )
 elif [ "$what" != "play" ]; then
   echo "usage: $0 [play|test]" >&2
@@ -32,5 +34,8 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+if [ "$what" = "test" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $sudo dpkg --add-architecture arm64
+fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

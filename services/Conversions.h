@@ -16,7 +16,9 @@ namespace detail {
 // to an integer in its default rounding mode, without nearbyint's save and
 // restore of the FPU environment or a cast's switch of rounding mode.
 inline std::int64_t nearestInteger(Real x) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(ATTRACTOR_REALS_IN_SOFTWARE)
+  return x.nearestInteger();
+#elif defined(__x86_64__) || defined(__i386__)
   std::int64_t result = 0;
   asm("fistpll %0" : "=m"(result) : "t"(x) : "st");
   return result;
@@ -31,7 +33,9 @@ inline std::int64_t nearestInteger(Real x) {
 // times in every orbit step.
 inline std::optional<std::int16_t> roundedToInt16(Real x) {
   // Beyond these nothing rounds into 16 bits; NaN fails both tests.
-  if (!(x > -32769.0L && x < 32768.0L)) {
+  static constexpr Real kBelow = fromInt64(-32769);
+  static constexpr Real kAbove = fromInt64(32768);
+  if (!(x > kBelow && x < kAbove)) {
     return std::nullopt;
   }
   const std::int64_t rounded = detail::nearestInteger(x);

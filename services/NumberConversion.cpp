@@ -59,10 +59,10 @@ int digitValue(int c) {
 Real powerOfTen(int power) {
   static const std::array<Real, kExactPowers + 1> exact = [] {
     std::array<Real, kExactPowers + 1> table{};
-    Real p = 1;
+    Real p = fromInt16(1);
     for (Real& entry : table) {
       entry = p;
-      p *= 10;  // every step exact up to 10^27
+      p *= fromInt16(10);  // every step exact up to 10^27
     }
     return table;
   }();
@@ -130,26 +130,26 @@ Real wholeNumberInBase(Cursor& in) {
     }
   }
   if (!anyDigit || tooLong) {
-    return 0;
+    return Real{};
   }
   if (value > UINT32_MAX) {
     const auto signedValue = static_cast<std::int64_t>(value);
     if (question && signedValue < 0) {
-      return 0;
+      return Real{};
     }
-    return static_cast<Real>(signedValue);
+    return fromInt64(signedValue);
   }
   const bool keepsPositive = firstDigitZero || question || doubleAmpersand;
   if (value <= 0xFFFF) {
     if ((value & 0x8000U) != 0 && !keepsPositive && !singleAmpersand) {
-      return static_cast<Real>(static_cast<std::int64_t>(value) - 0x10000);
+      return fromInt64(static_cast<std::int64_t>(value) - 0x10000);
     }
-    return static_cast<Real>(value);
+    return fromInt64(static_cast<std::int64_t>(value));
   }
   if ((value & 0x80000000U) != 0 && !keepsPositive) {
-    return static_cast<Real>(static_cast<std::int64_t>(value) - 0x100000000LL);
+    return fromInt64(static_cast<std::int64_t>(value) - 0x100000000LL);
   }
-  return static_cast<Real>(value);
+  return fromInt64(static_cast<std::int64_t>(value));
 }
 
 Real decimalNumber(Cursor& in) {
@@ -192,7 +192,7 @@ Real decimalNumber(Cursor& in) {
     }
   }
   if (!anyDigit) {
-    return 0;
+    return Real{};
   }
   const int c = in.peek();
   if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
@@ -211,19 +211,19 @@ Real decimalNumber(Cursor& in) {
     k += negativeExponent ? -exponent : exponent;
   }
   if (mantissa == 0) {
-    return 0;
+    return Real{};
   }
   if (k >= kTooLargeK) {
     const Real largest = realFromBits(16383 + 127, std::uint64_t{1} << 63);  // 2^127
     return negative ? -largest : largest;
   }
   if (k <= kTooSmallK) {
-    return 0;
+    return Real{};
   }
   // mantissa x 10^e, with e the exponent of its last kept digit.
   const int kept = std::min(significant, kSignificantDigits);
   const int e = k - kept;
-  Real value = static_cast<Real>(mantissa);
+  Real value = fromInt64(static_cast<std::int64_t>(mantissa));
   if (e >= 0) {
     value *= powerOfTen(e);
   } else if (-e <= kLargestPower) {

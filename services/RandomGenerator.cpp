@@ -10,7 +10,7 @@ void RandomGenerator::seed(Real seed) {
 
 Real RandomGenerator::unit() {
   state_ = state_ * kMultiplier + 1U;
-  return static_cast<Real>(state_ >> 1) / 2147483648.0L;
+  return fromInt64(state_ >> 1) / fromDouble(2147483648.0);  // 2^31
 }
 
 }  // namespace attractor::services

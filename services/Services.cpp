@@ -166,7 +166,7 @@ void Services::setScreenMode(std::int16_t mode, CallSite site) {
 }
 
 void Services::pause(Real seconds, CallSite site) {
-  if (!(seconds >= 0 && seconds <= static_cast<Real>(kPauseLongestSeconds))) {
+  if (!(seconds >= Real{} && seconds <= fromInt64(kPauseLongestSeconds))) {
     fatalError(kErrorArgument, site);
   }
   // Kept on purpose: docs/kept-behaviours.md, "A pause waits whole ticks".
@@ -189,11 +189,11 @@ void Services::pause(Real seconds, CallSite site) {
 }
 
 void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site) {
-  if (!(durationTicks >= 0 && durationTicks <= static_cast<Real>(kToneLongestTicks))) {
+  if (!(durationTicks >= Real{} && durationTicks <= fromInt64(kToneLongestTicks))) {
     fatalError(kErrorArgument, site);
   }
   pace_.catchUp();
-  if (durationTicks == 0) {
+  if (durationTicks == Real{}) {
     tones_.stopAll();
     pace_.resync();
     return;
@@ -326,7 +326,7 @@ std::string Services::charOf(std::int16_t code, CallSite site) {
 Real Services::clockSeconds() const {
   // The clock's own seconds-per-tick constant, slightly off 65536/1193182.
   constexpr double kSecondsPerTick = 0.05492549321979919;
-  return static_cast<Real>(clock_.ticksSinceMidnight()) * fromDouble(kSecondsPerTick);
+  return fromInt64(clock_.ticksSinceMidnight()) * fromDouble(kSecondsPerTick);
 }
 
 void Services::seedRandom(Real seed) {

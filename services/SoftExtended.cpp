@@ -362,4 +362,74 @@ SoftExtended SoftExtended::sqrt() const {
   return roundPack(false, e / 2 - 3, sig);
 }
 
+std::int64_t SoftExtended::truncated() const {
+  if (isZero(*this) || !isFinite()) {
+    return 0;
+  }
+  const Unpacked x = unpack(*this);
+  if (x.exponent >= 63) {
+    return x.negative ? INT64_MIN : INT64_MAX;
+  }
+  if (x.exponent < 0) {
+    return 0;
+  }
+  const auto whole = static_cast<std::int64_t>(x.significand >> (63 - x.exponent));
+  return x.negative ? -whole : whole;
+}
+
+// precision counts the significand's bits with the hidden one (24 single,
+// 53 double); the exponent field has exponentBits bits.
+std::uint64_t SoftExtended::narrowedBits(int precision, int exponentBits) const {
+  const int fractionBits = precision - 1;
+  const std::uint64_t sign = negative() ? std::uint64_t{1} << (fractionBits + exponentBits) : 0;
+  const std::uint64_t allOnesExponent = ((std::uint64_t{1} << exponentBits) - 1) << fractionBits;
+  if (isNan()) {  // quieted, the payload's top bits kept
+    return sign | allOnesExponent | (std::uint64_t{1} << (fractionBits - 1)) |
+           ((significand_ << 1) >> (64 - fractionBits));
+  }
+  if (isInfinite()) {
+    return sign | allOnesExponent;
+  }
+  if (isZero(*this)) {
+    return sign;
+  }
+  const int bias = (1 << (exponentBits - 1)) - 1;
+  const int smallestExponent = 1 - bias;
+  const Unpacked x = unpack(canonical(*this));
+  // All the bits at the format's normal exponents, fewer in its denormals.
+  const int keep = x.exponent >= smallestExponent ? precision : precision - (smallestExponent - x.exponent);
+  if (keep < 0) {
+    return sign;  // below half the smallest denormal
+  }
+  const int drop = 64 - keep;
+  std::uint64_t kept = drop >= 64 ? 0 : x.significand >> drop;
+  const std::uint64_t rest = drop >= 64 ? x.significand : x.significand & ((std::uint64_t{1} << drop) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+  if (rest > half || (rest == half && (kept & 1) != 0)) {
+    ++kept;
+  }
+  if (x.exponent < smallestExponent) {
+    return sign | kept;  // a denormal, or the smallest normal when rounding carried into it
+  }
+  int exponent = x.exponent;
+  if (kept == (std::uint64_t{1} << precision)) {
+    kept >>= 1;
+    ++exponent;
+  }
+  if (exponent > bias) {
+    raise(SoftFlags::kOverflow);
+    return sign | allOnesExponent;
+  }
+  return sign | (static_cast<std::uint64_t>(exponent + bias) << fractionBits) |
+         (kept & ((std::uint64_t{1} << fractionBits) - 1));
+}
+
+SoftExtended::operator float() const {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(narrowedBits(24, 8)));
+}
+
+SoftExtended::operator double() const {
+  return std::bit_cast<double>(narrowedBits(53, 11));
+}
+
 }  // namespace attractor::services

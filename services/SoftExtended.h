@@ -6,7 +6,10 @@
 // flags the x87 raises (overflow, division by zero, invalid) at the same
 // moments, for machines whose long double is another format.
 #include <bit>
+#include <concepts>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 namespace attractor::services {
 
@@ -21,6 +24,14 @@ struct SoftFlags {
 class SoftExtended {
  public:
   constexpr SoftExtended() = default;  // +0
+  // Like the built-in reals, integers and doubles convert implicitly: every
+  // one of them is exactly an extended number.
+  template <std::integral Integer>
+  constexpr SoftExtended(Integer value)  // NOLINT(google-explicit-constructor)
+      : SoftExtended(std::is_signed_v<Integer> ? fromInt64(static_cast<std::int64_t>(value))
+                                               : fromUint64(static_cast<std::uint64_t>(value))) {}
+  constexpr SoftExtended(double value)  // NOLINT(google-explicit-constructor)
+      : SoftExtended(fromDouble(value)) {}
   static constexpr SoftExtended fromBits(std::uint16_t signAndExponent, std::uint64_t significand) {
     SoftExtended x;
     x.signExponent_ = signAndExponent;
@@ -47,15 +58,11 @@ class SoftExtended {
   }
   static constexpr SoftExtended fromFloat(float value) { return fromDouble(static_cast<double>(value)); }
   static constexpr SoftExtended fromInt64(std::int64_t value) {
-    if (value == 0) {
-      return {};
-    }
-    const std::uint16_t sign = value < 0 ? std::uint16_t{0x8000} : std::uint16_t{0};
     const std::uint64_t magnitude =
         value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
-    const int shift = std::countl_zero(magnitude);
-    return fromBits(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)), magnitude << shift);
+    return fromMagnitude(value < 0, magnitude);
   }
+  static constexpr SoftExtended fromUint64(std::uint64_t value) { return fromMagnitude(false, value); }
 
   [[nodiscard]] std::uint16_t signAndExponent() const { return signExponent_; }
   [[nodiscard]] std::uint64_t significand() const { return significand_; }
@@ -65,6 +72,19 @@ class SoftExtended {
   friend SoftExtended operator*(SoftExtended a, SoftExtended b);
   friend SoftExtended operator/(SoftExtended a, SoftExtended b);
   SoftExtended operator-() const { return fromBits(static_cast<std::uint16_t>(signExponent_ ^ 0x8000U), significand_); }
+  SoftExtended& operator+=(SoftExtended b) { return *this = *this + b; }
+  SoftExtended& operator-=(SoftExtended b) { return *this = *this - b; }
+  SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
+  SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
+
+  // Rounded to single or double precision, to nearest, as the FPU stores it.
+  explicit operator float() const;
+  explicit operator double() const;
+  // Towards zero, as a cast from a built-in real; the value must fit.
+  template <std::integral Integer>
+  explicit operator Integer() const {
+    return static_cast<Integer>(truncated());
+  }
 
   // IEEE comparisons: NaN is unordered, -0 equals +0.
   friend bool operator==(SoftExtended a, SoftExtended b);
@@ -85,13 +105,54 @@ class SoftExtended {
   [[nodiscard]] SoftExtended sqrt() const;
   // To the nearest integer, ties to even; |x| below 2^63.
   [[nodiscard]] std::int64_t nearestInteger() const;
+  // Towards zero; |x| below 2^63.
+  [[nodiscard]] std::int64_t truncated() const;
 
  private:
   static constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
   [[nodiscard]] int exponent() const { return signExponent_ & 0x7FFF; }
+  static constexpr SoftExtended fromMagnitude(bool negative, std::uint64_t magnitude) {
+    if (magnitude == 0) {
+      return {};
+    }
+    const std::uint16_t sign = negative ? std::uint16_t{0x8000} : std::uint16_t{0};
+    const int shift = std::countl_zero(magnitude);
+    return fromBits(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)), magnitude << shift);
+  }
+  // The IEEE interchange bits of this number rounded to a narrower format.
+  [[nodiscard]] std::uint64_t narrowedBits(int precision, int exponentBits) const;
 
   std::uint16_t signExponent_ = 0;
   std::uint64_t significand_ = 0;
 };
 
 }  // namespace attractor::services
+
+// The limits of the x87's extended format, as the built-in long double has them there.
+template <>
+class std::numeric_limits<attractor::services::SoftExtended> {
+  using Soft = attractor::services::SoftExtended;
+  static constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+
+ public:
+  static constexpr bool is_specialized = true;
+  static constexpr bool is_signed = true;
+  static constexpr bool is_integer = false;
+  static constexpr bool is_exact = false;
+  static constexpr bool has_infinity = true;
+  static constexpr bool has_quiet_NaN = true;
+  static constexpr bool has_signaling_NaN = true;
+  static constexpr bool is_iec559 = true;
+  static constexpr int radix = 2;
+  static constexpr int digits = 64;
+  static constexpr int min_exponent = -16381;
+  static constexpr int max_exponent = 16384;
+  static constexpr Soft min() { return Soft::fromBits(0x0001, kTop); }
+  static constexpr Soft max() { return Soft::fromBits(0x7FFE, ~std::uint64_t{0}); }
+  static constexpr Soft lowest() { return Soft::fromBits(0xFFFE, ~std::uint64_t{0}); }
+  static constexpr Soft epsilon() { return Soft::fromBits(16383 - 63, kTop); }
+  static constexpr Soft infinity() { return Soft::fromBits(0x7FFF, kTop); }
+  static constexpr Soft quiet_NaN() { return Soft::fromBits(0x7FFF, kTop | (kTop >> 1)); }
+  static constexpr Soft signaling_NaN() { return Soft::fromBits(0x7FFF, kTop | (kTop >> 2)); }
+  static constexpr Soft denorm_min() { return Soft::fromBits(0, 1); }
+};

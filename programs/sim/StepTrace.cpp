@@ -2,12 +2,17 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
+
+#include "programs/sim/DecimalText.h"
 
 namespace attractor::sim {
 
 namespace {
 constexpr std::size_t kBufferBytes = 1 << 20;  // no flush per line
+
 }  // namespace
 
 bool StepTrace::open(const std::string& path, std::string& error) {
@@ -46,13 +51,18 @@ void StepTrace::stepEnded(const orbit::StepEnd& step) {
   const orbit::Orbiter& a = step.orbiters.orbiterA;
   const orbit::Orbiter& b = step.orbiters.orbiterB;
   // In extended precision, as the orbiters are.
-  const long double dx = a.x - b.x;
-  const long double dy = a.y - b.y;
-  const long double dz = a.z - b.z;
-  const long double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const services::Real dx = a.x - b.x;
+  const services::Real dy = a.y - b.y;
+  const services::Real dz = a.z - b.z;
+  const services::Real distance = services::squareRoot(dx * dx + dy * dy + dz * dz);
   // 21 significant digits read back to the same 64-bit significand.
-  std::fprintf(file_, "%d\t%d\t%d\t%.9f\t%.21Lg\t%.21Lg\t%.21Lg\t%.21Lg\t%.21Lg\t%.21Lg\t%.21Lg\n", step.run, step.pass,
-               step.step, static_cast<double>(step.machineNanos) / 1e9, a.x, a.y, a.z, b.x, b.y, b.z, distance);
+  std::fprintf(file_, "%d\t%d\t%d\t%.9f", step.run, step.pass, step.step, static_cast<double>(step.machineNanos) / 1e9);
+  for (const services::Real value : {a.x, a.y, a.z, b.x, b.y, b.z, distance}) {
+    const std::string text = significantDigits(services::bitsOf(value), 21);
+    std::fputc('\t', file_);
+    std::fwrite(text.data(), 1, text.size(), file_);
+  }
+  std::fputc('\n', file_);
 }
 
 }  // namespace attractor::sim

@@ -5,8 +5,11 @@
 
 #include "flow/Texts.h"
 #include "tests/session/Session.h"
+#include "tests/support/ExactDecimal.h"
 
 namespace attractor::testing {
+
+using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using services::Real;
@@ -42,7 +45,7 @@ TEST(ParameterScreens, NumbersTypedOnTheKeypadAreTheSameNumbers) {
     EXPECT_EQ(typed->params.rho, padded->params.rho);
     EXPECT_EQ(typed->params.beta, padded->params.beta);
   }
-  EXPECT_EQ(b.orbiterB.params.rho, -28.5L);
+  EXPECT_EQ(b.orbiterB.params.rho, -28.5_real);
   EXPECT_EQ(onMain.mode, machine::DisplayMode::graphics);
   EXPECT_EQ(onMain.pixels, onPad.pixels);  // the same orbits, point for point
   EXPECT_NE(std::count(onPad.pixels.begin(), onPad.pixels.end(), 0), machine::kPlanePixels);
@@ -80,7 +83,7 @@ TEST(ParameterScreens, SixScreensWithTheViewsHeadingAndTheValuesStoredAsTyped) {
     const auto& p = s.flow().orbiters();
     EXPECT_EQ(p.orbiterA.params.sigma, 10);
     EXPECT_EQ(p.orbiterA.params.rho, 28);
-    EXPECT_EQ(p.orbiterA.params.beta, 2.7L);
+    EXPECT_EQ(p.orbiterA.params.beta, 2.7_real);
     EXPECT_EQ(p.orbiterB.params.sigma, -1500);
     EXPECT_EQ(p.orbiterB.params.rho, 0);
     EXPECT_EQ(p.orbiterB.params.beta, 16);

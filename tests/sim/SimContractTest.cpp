@@ -11,6 +11,7 @@
 
 #include "machine/FrameRenderer.h"
 #include "machine/PngFile.h"
+#include "tests/support/ExactDecimal.h"
 
 namespace attractor::testing {
 namespace {
@@ -244,7 +245,7 @@ std::string throughTheMenus(const std::string& a, const std::string& b) {
 struct TraceLine {
   int run, pass, step;
   double time;
-  long double xA, yA, zA, xB, yB, zB, distance;
+  services::Real xA, yA, zA, xB, yB, zB, distance;
 };
 
 std::vector<TraceLine> readTrace(const std::string& text) {
@@ -259,8 +260,11 @@ std::vector<TraceLine> readTrace(const std::string& text) {
     t.pass = static_cast<int>(std::strtol(at, &at, 10));
     t.step = static_cast<int>(std::strtol(at, &at, 10));
     t.time = std::strtod(at, &at);
-    for (long double* v : {&t.xA, &t.yA, &t.zA, &t.xB, &t.yB, &t.zB, &t.distance}) {
-      *v = std::strtold(at, &at);
+    std::istringstream fields(at);
+    std::string field;
+    for (services::Real* v : {&t.xA, &t.yA, &t.zA, &t.xB, &t.yB, &t.zB, &t.distance}) {
+      fields >> field;
+      *v = testing::realFromDecimal(field);  // 21 digits: back to the very bits
     }
     out.push_back(t);
   }
@@ -283,7 +287,7 @@ TEST_F(SimContract, TheTraceHoldsEveryStepOfEveryRunExactly) {
   ASSERT_GT(trace.size(), 10001U);
 
   // The first steps, bit for bit as the Euler step gives them.
-  using Real = long double;
+  using services::Real;
   const Real h = 0.001F;
   Real x = 3.141593, y = 3.141593, z = 3.141593;
   for (std::size_t i = 0; i < 5; ++i) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "orbit/OrbitRun.h"
+#include "tests/support/ExactDecimal.h"
 #include "tests/unit/ServiceFixture.h"
 
 namespace {
@@ -46,6 +47,8 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 
 namespace attractor::testing {
+
+using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using NoAllocation = ServiceFixture;
@@ -81,8 +84,8 @@ TEST_F(NoAllocation, InTheStepsOfAnOrbitRun) {
   s_.setScreenMode(12);
   s_.setColour(0, 0);
   orbit::OrbiterPair pair;
-  pair.orbiterA.params = {10, 28, 2.7L};
-  pair.orbiterB.params = {10, 1e6L, 2.7L};  // soon off the screen
+  pair.orbiterA.params = {10, 28, 2.7_real};
+  pair.orbiterB.params = {10, 1e6_real, 2.7_real};  // soon off the screen
   orbit::OrbitRun run(s_, pair, false);
   long atFirstLook = 0;
   long atSecondLook = 0;

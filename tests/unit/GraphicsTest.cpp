@@ -7,9 +7,12 @@
 #include <utility>
 
 #include "machine/Palette.h"
+#include "tests/support/ExactDecimal.h"
 #include "tests/unit/ServiceFixture.h"
 
 namespace attractor::testing {
+
+using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using services::Real;
@@ -40,15 +43,15 @@ TEST_F(Graphics, PlotPointRoundsTiesToEvenAndDropsWhatIsOffTheScreen) {
     std::uint8_t drawnColour;
   };
   const Case cases[] = {
-      {0.5L, 1.5L, 9, std::pair{0, 2}, 9},
-      {2.5L, 3.5L, 9, std::pair{2, 4}, 9},
-      {-0.5L, -0.5L, 12, std::pair{0, 0}, 12},
-      {638.5L, 479.4L, 10, std::pair{638, 479}, 10},
-      {639.5L, 0, 10, std::nullopt, 0},  // x rounds to 640
-      {5, 479.5L, 10, std::nullopt, 0},  // y rounds to 480
-      {-0.51L, 3, 10, std::nullopt, 0},
+      {0.5_real, 1.5_real, 9, std::pair{0, 2}, 9},
+      {2.5_real, 3.5_real, 9, std::pair{2, 4}, 9},
+      {-0.5_real, -0.5_real, 12, std::pair{0, 0}, 12},
+      {638.5_real, 479.4_real, 10, std::pair{638, 479}, 10},
+      {639.5_real, 0, 10, std::nullopt, 0},  // x rounds to 640
+      {5, 479.5_real, 10, std::nullopt, 0},  // y rounds to 480
+      {-0.51_real, 3, 10, std::nullopt, 0},
       {1000000, 10, 10, std::nullopt, 0},
-      {32767.5L, 10, 10, std::nullopt, 0},  // beyond 16 bits
+      {32767.5_real, 10, 10, std::nullopt, 0},  // beyond 16 bits
       {nan, 10, 10, std::nullopt, 0},
       {10, nan, 10, std::nullopt, 0},
       {std::numeric_limits<Real>::infinity(), 10, 10, std::nullopt, 0},

@@ -6,13 +6,15 @@
 #include <string>
 
 #include "services/NumberConversion.h"
+#include "tests/support/ExactDecimal.h"
 
 namespace attractor::services {
+
+using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
 namespace {
 
 bool sameBits(Real a, Real b) {
-  // The 80-bit format's ten bytes; the padding after them is not compared.
-  return std::memcmp(&a, &b, 10) == 0;
+  return services::bitsOf(a) == services::bitsOf(b);
 }
 
 struct Case {
@@ -29,11 +31,11 @@ void expectAll(const std::vector<Case>& cases) {
 }
 
 TEST(NumberConversion, DecimalLines) {
-  const Real largest = std::ldexp(Real{1}, 127);
+  const Real largest = realFromBits(16383 + 127, std::uint64_t{1} << 63);  // 2^127
   expectAll({
       {"", 0},
       {"   -2.5e1x", -25},
-      {".5", 0.5L},
+      {".5", 0.5_real},
       {"1,000", 1},
       {"12abc", 12},
       {"abc", 0},
@@ -49,22 +51,22 @@ TEST(NumberConversion, DecimalLines) {
       {"1e4932", largest},  // 0.1 x 10^4933
       {"1e-5000", 0},
       {"1e-4934", 0},  // 0.1 x 10^-4933
-      {"12345678901234567891", 12345678901234567800.0L},
-      {"1234567890123456789.9", 1234567890123456780.0L},  // truncated, not rounded
-      {"0.000123456789012345678999", 0.000123456789012345678L},
-      {"2.7", 2.7L},
+      {"12345678901234567891", 12345678901234567800.0_real},
+      {"1234567890123456789.9", 1234567890123456780.0_real},  // truncated, not rounded
+      {"0.000123456789012345678999", 0.000123456789012345678_real},
+      {"2.7", 2.7_real},
       {"10", 10},
       {"28", 28},
-      {"0.05", 0.05L},
+      {"0.05", 0.05_real},
       {"1.5D2", 150},
-      {"1.5d-2", 0.015L},
+      {"1.5d-2", 0.015_real},
       {"5E+3", 5000},
       {"2e99999", largest},  // the exponent stops at 9999
-      {"1.2.3", 1.2L},
-      {"-.25", -0.25L},
+      {"1.2.3", 1.2_real},
+      {"-.25", -0.25_real},
       {"3.", 3},
-      {"1e27", 1e27L},
-      {"123456789012345678e-27", 123456789012345678e-27L},
+      {"1e27", 1e27_real},
+      {"123456789012345678e-27", 123456789012345678e-27_real},
   });
 }
 
@@ -73,11 +75,11 @@ TEST(NumberConversion, NearTheEndsOfTheRange) {
   // finite, and nothing faults.
   for (const char* line : {"9.99999999999999999e4931", "1e4931", "3e-4932", "1e-4932", "5e-4950"}) {
     const Real got = numberFromLine(line);
-    EXPECT_TRUE(std::isfinite(got)) << line;
+    EXPECT_TRUE(services::isFinite(got)) << line;
   }
   EXPECT_GT(numberFromLine("1e-4932"), 0);
   EXPECT_GT(numberFromLine("1e-4933"), 0);  // 0.1 x 10^-4932: still converted, a denormal
-  EXPECT_NEAR(static_cast<double>(numberFromLine("1e300") / 1e300L), 1.0, 1e-15);
+  EXPECT_NEAR(static_cast<double>(numberFromLine("1e300") / 1e300_real), 1.0, 1e-15);
 }
 
 TEST(NumberConversion, WholeNumbersInOtherBases) {
@@ -95,10 +97,10 @@ TEST(NumberConversion, WholeNumbersInOtherBases) {
       {"&H10000", 65536},
       {"&HFFFFFFFF", -1},
       {"&HFFFFFFFF&", -1},  // 17 to 32 bits: a single & does not
-      {"&HFFFFFFFF&&", 4294967295.0L},
-      {"&H0FFFFFFFF", 4294967295.0L},
+      {"&HFFFFFFFF&&", 4294967295.0_real},
+      {"&H0FFFFFFFF", 4294967295.0_real},
       {"&H7FFFFFFF", 2147483647},
-      {"&H100000000", 4294967296.0L},
+      {"&H100000000", 4294967296.0_real},
       {"&HFFFFFFFFFFFFFFFF", -1},  // more than 32 bits: signed 64-bit
       {"&HFFFFFFFFFFFFFFFF?", 0},
       {"&H10000000000000000", 0},  // more than 64 bits

@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "tests/support/ExactDecimal.h"
 #include "tests/unit/ServiceFixture.h"
 
 namespace attractor::testing {
+
+using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
 namespace {
 
 constexpr std::uint8_t kEnter = 28, kBackspace = 14, kEscape = 1, kLeft = 75, kTab = 15, kF1 = 59, kF2 = 60,
@@ -38,7 +41,7 @@ TEST_F(NumberEntry, PromptQuestionMarkAndEchoThenTheNextLine) {
   s_.locate(10, 10);
   s_.setColour(11);
   type("2.7");
-  EXPECT_EQ(enter(), 2.7L);
+  EXPECT_EQ(enter(), 2.7_real);
   EXPECT_EQ(rowText(10), std::string(9, ' ') + "Enter a value for Prandtl Number (try 10) ? 2.7");
   EXPECT_EQ(cell(10, 54).code, '2');  // typing starts two columns after the prompt's blank
   EXPECT_EQ(cell(10, 54).attribute, 11);
@@ -114,7 +117,7 @@ TEST_F(NumberEntry, TheLineHolds255CharactersAndRunsOnIntoTheNextRows) {
   type("4");
   const services::Real value = enter("?");
   // 18 significant digits kept: 111...1 (17 ones) then 1, scaled by 10^(255-18).
-  EXPECT_GT(value, 1e254L);
+  EXPECT_GT(value, 1e254_real);
   // "?? " and 255 characters from column 1 of row 20: rows 20..23 run full,
   // the last character stands at row 23, column 18.
   EXPECT_EQ(cell(23, 17).code, '1');

@@ -6,9 +6,12 @@
 
 #include "services/Conversions.h"
 #include "services/RandomGenerator.h"
+#include "tests/support/ExactDecimal.h"
 #include "tests/unit/ServiceFixture.h"
 
 namespace attractor::testing {
+
+using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using services::Real;
@@ -19,17 +22,17 @@ TEST(Conversions, RoundToInt16) {
     std::optional<std::int16_t> expected;
   };
   const Case cases[] = {
-      {32767.4L, 32767},
-      {32767.5L, std::nullopt},
-      {-32768.5L, -32768},
-      {-32768.51L, std::nullopt},
-      {2.5L, 2},
-      {-2.5L, -2},
-      {3.5L, 4},
-      {0.5L, 0},
-      {-0.4L, 0},
-      {542.5L, 542},
-      {543.5L, 544},
+      {32767.4_real, 32767},
+      {32767.5_real, std::nullopt},
+      {-32768.5_real, -32768},
+      {-32768.51_real, std::nullopt},
+      {2.5_real, 2},
+      {-2.5_real, -2},
+      {3.5_real, 4},
+      {0.5_real, 0},
+      {-0.4_real, 0},
+      {542.5_real, 542},
+      {543.5_real, 544},
       {std::numeric_limits<Real>::quiet_NaN(), std::nullopt},
       {std::numeric_limits<Real>::infinity(), std::nullopt},
   };
@@ -39,43 +42,43 @@ TEST(Conversions, RoundToInt16) {
 }
 
 TEST(Conversions, FloorOf) {
-  const Real belowSeven = std::nextafter(7.0L, 0.0L);
-  EXPECT_EQ(services::floorOf(-0.5L), -1.0L);
-  EXPECT_EQ(services::floorOf(2.0L), 2.0L);
-  EXPECT_EQ(services::floorOf(belowSeven), 6.0L);  // so a bright colour is never 16
-  EXPECT_EQ(services::floorOf(-1e30L), -1e30L);    // no range limit
+  const Real belowSeven = services::realFromBits(0x4001, 0xDFFF'FFFF'FFFF'FFFF);  // the largest real below 7
+  EXPECT_EQ(services::floorOf(-0.5_real), -1.0_real);
+  EXPECT_EQ(services::floorOf(2.0_real), 2.0_real);
+  EXPECT_EQ(services::floorOf(belowSeven), 6.0_real);    // so a bright colour is never 16
+  EXPECT_EQ(services::floorOf(-1e30_real), -1e30_real);  // no range limit
 }
 
 TEST(RandomGenerator, SequencesAfterKnownSeeds) {
   services::RandomGenerator random;
   EXPECT_EQ(random.state(), 0xFFFFFFFFU);
   random.seed(0);
-  EXPECT_EQ(random.unit(), 0.0L);
+  EXPECT_EQ(random.unit(), 0.0_real);
   EXPECT_NEAR(static_cast<double>(random.unit()), 0.0313799395, 1e-10);
   EXPECT_NEAR(static_cast<double>(random.unit()), 0.8610484670, 1e-10);
 
   random.seed(1);
   EXPECT_EQ(random.state(), 0x3F800000U);
-  EXPECT_EQ(random.unit(), 0.240234375L);
+  EXPECT_EQ(random.unit(), 0.240234375_real);
 }
 
 TEST(RandomGenerator, UnitsAreMultiplesOfTwoToTheMinus31BelowOne) {
   services::RandomGenerator random;
-  random.seed(12345.678L);
+  random.seed(12345.678_real);
   for (int i = 0; i < 10000; ++i) {
     const Real u = random.unit();
-    ASSERT_GE(u, 0.0L);
-    ASSERT_LT(u, 1.0L);
-    const Real scaled = u * 2147483648.0L;
-    ASSERT_EQ(scaled, std::floor(scaled));
+    ASSERT_GE(u, 0.0_real);
+    ASSERT_LT(u, 1.0_real);
+    const Real scaled = u * 2147483648.0_real;
+    ASSERT_EQ(scaled, services::floorOf(scaled));
   }
 }
 
 TEST(RandomGenerator, SeedIsRoundedToSinglePrecision) {
   services::RandomGenerator a;
   services::RandomGenerator b;
-  a.seed(16777217.0L);  // not a float: rounds (to even) to 16777216
-  b.seed(16777216.0L);
+  a.seed(16777217.0_real);  // not a float: rounds (to even) to 16777216
+  b.seed(16777216.0_real);
   EXPECT_EQ(a.state(), b.state());
 }
 
@@ -88,13 +91,13 @@ TEST(ClockSeconds, DiffersBetweenRunsStartedInDifferentTicks) {
   services::Services b(late, services::kDefaultStatementNanos, nullptr);
   EXPECT_NE(a.clockSeconds(), b.clockSeconds());
   // One hour is 65543.3 ticks: the reading is whole ticks of the program's constant.
-  EXPECT_EQ(a.clockSeconds(), 65543.0L * static_cast<Real>(0.05492549321979919));
+  EXPECT_EQ(a.clockSeconds(), 65543.0_real * static_cast<Real>(0.05492549321979919));
 }
 
 TEST(ClockSeconds, MidnightSeedsWithZero) {
   machine::VirtualMachine vm(0, 1'000'000'000);
   services::Services s(vm, services::kDefaultStatementNanos, nullptr);
-  EXPECT_EQ(s.clockSeconds(), 0.0L);
+  EXPECT_EQ(s.clockSeconds(), 0.0_real);
 }
 
 TEST_F(Clock, BrightColoursAreNineToFifteenWithEqualChance) {
@@ -102,8 +105,8 @@ TEST_F(Clock, BrightColoursAreNineToFifteenWithEqualChance) {
   int counts[16] = {};
   for (int i = 0; i < 70000; ++i) {
     const Real colour = s_.randomBrightColour();
-    ASSERT_GE(colour, 9.0L);
-    ASSERT_LE(colour, 15.0L);
+    ASSERT_GE(colour, 9.0_real);
+    ASSERT_LE(colour, 15.0_real);
     ++counts[static_cast<int>(colour)];
   }
   for (int c = 9; c <= 15; ++c) {
@@ -112,7 +115,7 @@ TEST_F(Clock, BrightColoursAreNineToFifteenWithEqualChance) {
 }
 
 TEST_F(Clock, RoundToInt16RefusalEndsTheProgramWithCodeSix) {
-  EXPECT_EQ(endStatus([&] { s_.roundToInt16(32767.5L); }), 6);
+  EXPECT_EQ(endStatus([&] { s_.roundToInt16(32767.5_real); }), 6);
   EXPECT_EQ(errors_.str().rfind("Error 6 at pgm-ctr: ", 0), 0U);
 }
 

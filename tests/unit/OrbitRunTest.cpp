@@ -16,8 +16,11 @@
 #include "services/ProgramEnd.h"
 #include "services/Services.h"
 #include "services/TickClock.h"
+#include "tests/support/ExactDecimal.h"
 
 namespace attractor::testing {
+
+using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using orbit::SoundSetting;
@@ -30,7 +33,7 @@ constexpr int kPassSteps = 10001;
 struct Params {
   Real sigma, rho, beta;
 };
-const Params kSuggested{10, 28, 2.7L};
+const Params kSuggested{10, 28, 2.7_real};
 
 using Pixel = std::pair<int, int>;
 
@@ -57,12 +60,12 @@ struct Trajectory {
         sx = 10 * y + 325, sy = 400 - 7 * z;
         break;
     }
-    const Real px = std::nearbyint(sx);
-    const Real py = std::nearbyint(sy);
-    if (!(px >= 0 && px <= 639 && py >= 0 && py <= 479)) {
+    const auto px = services::roundedToInt16(sx);
+    const auto py = services::roundedToInt16(sy);
+    if (!px || !py || *px < 0 || *px > 639 || *py < 0 || *py > 479) {
       return std::nullopt;
     }
-    return Pixel{static_cast<int>(px), static_cast<int>(py)};
+    return Pixel{*px, *py};
   }
 };
 
@@ -164,12 +167,12 @@ TEST_F(LayersRunTest, OnePassInEachViewDrawsTheProjectedTrajectories) {
   for (const ViewPlane view : {ViewPlane::xy, ViewPlane::xz, ViewPlane::yz}) {
     forgetEscapes();
     s_.clearScreen();
-    setParams(kSuggested, {10, 28.5L, 2.7L});
+    setParams(kSuggested, {10, 28.5_real, 2.7_real});
     const double start = static_cast<double>(vm_.nowNanos()) / 1e9;
     escapeFrom(start + 1.9, start + 2.1);
     ASSERT_TRUE(run(view));
     Trajectory a{.p = kSuggested};
-    Trajectory b{.p = {10, 28.5L, 2.7L}};
+    Trajectory b{.p = {10, 28.5_real, 2.7_real}};
     const auto expected = passPixels(a, b, view, kPassSteps);
     const auto lit = litPixels(vm_.display());
     EXPECT_EQ(lit, expected) << static_cast<int>(view);
@@ -228,7 +231,7 @@ TEST_F(OrbitRunTest, OnlyTheCurrentPassIsOnTheScreen) {
   for (const Pixel& p : lit) {
     ASSERT_TRUE(second.contains(p));
   }
-  EXPECT_EQ(run_.variables().stepCount, std::floor(run_.variables().stepCount));
+  EXPECT_EQ(run_.variables().stepCount, services::floorOf(run_.variables().stepCount));
 }
 
 TEST_F(OrbitRunTest, EscapeWaitingAtAPassStartEndsTheRunAfterTheClear) {
@@ -280,7 +283,7 @@ TEST_F(OrbitRunTest, KeyRules) {
     s.startServices();
     s.setScreenMode(12);
     orbit::OrbiterPair pair;
-    pair.orbiterA.params = pair.orbiterB.params = {10, 28, 2.7L};
+    pair.orbiterA.params = pair.orbiterB.params = {10, 28, 2.7_real};
     orbit::OrbitRun run(s, pair, true);
     auto press = [&vm](double t, std::vector<std::uint8_t> keys, bool shift) {
       vm.schedule(static_cast<std::int64_t>(t * 1e9), machine::VirtualMachine::ActionKind::input,
@@ -352,7 +355,7 @@ TEST_F(LayersRunTest, AnOverflowSkipsExactlyTheNextPointAndTheRunGoesOn) {
   // orbiterB's y overflows at every step (x rho is beyond the range): the
   // pending error skips orbiterA's point of that step; orbiterB's point,
   // plotted after, is drawn.
-  const Params huge{10, 1e4932L, 2.7L};
+  const Params huge{10, 1e4932_real, 2.7_real};
   setParams(kSuggested, huge);
   escapeFrom(1.9, 2.1);
   ASSERT_TRUE(run(ViewPlane::xz));
@@ -366,7 +369,7 @@ TEST_F(LayersRunTest, AnOverflowSkipsExactlyTheNextPointAndTheRunGoesOn) {
     const Real oldY = b.y;
     const Real oldZ = b.z;
     b.step(0.001F);
-    if (!std::isfinite(b.y)) {
+    if (!services::isFinite(b.y)) {
       b.y = oldY;
       b.z = 0.001F * (b.y * b.x - oldZ * b.p.beta) + oldZ;
     }
@@ -379,11 +382,11 @@ TEST_F(LayersRunTest, AnOverflowSkipsExactlyTheNextPointAndTheRunGoesOn) {
 }
 
 TEST_F(OrbitRunTest, DivergingPathsLeaveTheScreenAndTheRunGoesOn) {
-  setParams(kSuggested, {10, 1e6L, 2.7L});
+  setParams(kSuggested, {10, 1e6_real, 2.7_real});
   stopAt(4.5);  // into the third pass
   ASSERT_FALSE(run(ViewPlane::xy));
   EXPECT_GT(std::fabs(static_cast<double>(pair_.orbiterB.x)), 1e6);
-  EXPECT_TRUE(std::isfinite(pair_.orbiterA.x));
+  EXPECT_TRUE(services::isFinite(pair_.orbiterA.x));
 }
 
 }  // namespace
@@ -398,7 +401,7 @@ std::vector<machine::SoundedTone> toneLog(const machine::VirtualMachine& vm) {
 }
 
 TEST_F(OrbitRunTest, SoundOnStepsSoundBothOrbitersInTurn) {
-  setParams({10, 28, 2.5L}, {10, 28, 2.5L});
+  setParams({10, 28, 2.5_real}, {10, 28, 2.5_real});
   stopAt(1.0);
   ASSERT_FALSE(run(ViewPlane::xy, SoundSetting::on));
   const auto tones = toneLog(vm_);
@@ -415,7 +418,7 @@ TEST_F(OrbitRunTest, SoundOnStepsSoundBothOrbitersInTurn) {
 }
 
 TEST_F(OrbitRunTest, AFullQueueSetsThePaceAtTwelveUnitsAStep) {
-  setParams(kSuggested, {10, 28.5L, 2.7L});
+  setParams(kSuggested, {10, 28.5_real, 2.7_real});
   std::int64_t unitAtThree = 0;
   double stepsAtThree = 0;
   at(
@@ -442,7 +445,7 @@ TEST_F(OrbitRunTest, AFullQueueSetsThePaceAtTwelveUnitsAStep) {
 }
 
 TEST_F(OrbitRunTest, ADivergingOrbiterFallsSilentAndTheOtherSoundsOn) {
-  setParams(kSuggested, {10, 1e5L, 2.7L});
+  setParams(kSuggested, {10, 1e5_real, 2.7_real});
   stopAt(10.0);
   ASSERT_FALSE(run(ViewPlane::xy, SoundSetting::on));
   const auto tones = toneLog(vm_);
@@ -458,7 +461,7 @@ TEST_F(OrbitRunTest, AnOverflowInAStepsPitchSkipsTheNextPoint) {
   // orbiterB's y climbs towards x rho = 7.5e4931 without overflowing, but
   // from about the 16th step 10 x (x + y + z) does: the pitch keeps its old
   // value, and the pending fault takes the next point, orbiterA's.
-  setParams(kSuggested, {0, 2.4e4931L, 0});
+  setParams(kSuggested, {0, 2.4e4931_real, 0});
   stopAt(6.0);
   ASSERT_FALSE(run(ViewPlane::xy, SoundSetting::on));
   const auto steps = static_cast<std::size_t>(run_.variables().stepCount);
@@ -486,14 +489,14 @@ TEST(StepTones, PitchesRoundTiesToEvenAndStayInTheirRange) {
     std::optional<std::int16_t> frequency;
   };
   const Case cases[] = {
-      {10.25L, 542},  // 542.5: to the even neighbour
-      {10.35L, 544},  // 543.5
+      {10.25_real, 542},  // 542.5: to the even neighbour
+      {10.35_real, 544},  // 543.5
       {0, 440},
-      {-40.3L, 37},
-      {-40.4L, std::nullopt},  // 36 Hz: not sounded
-      {3232.7L, 32767},
-      {3232.8L, std::nullopt},  // beyond 16 bits
-      {-1e4000L, std::nullopt},
+      {-40.3_real, 37},
+      {-40.4_real, std::nullopt},  // 36 Hz: not sounded
+      {3232.7_real, 32767},
+      {3232.8_real, std::nullopt},  // beyond 16 bits
+      {-1e4000_real, std::nullopt},
   };
   for (const Case& c : cases) {
     const Real pitch = c.sum * services::fromInt16(10) + services::fromInt16(440);
@@ -517,7 +520,7 @@ TEST(OrbitRunPace, ASoundOffStepIsFifteenStatementsAndAPassStartFour) {
   s.startServices();
   s.setScreenMode(12);
   orbit::OrbiterPair pair;
-  pair.orbiterA.params = pair.orbiterB.params = {10, 28, 2.7L};
+  pair.orbiterA.params = pair.orbiterB.params = {10, 28, 2.7_real};
   orbit::OrbitRun run(s, pair, true);
 
   const std::int64_t first = 1000 * kSlice;                                              // in the first pass

@@ -6,9 +6,13 @@
 
 #include "orbit/Orbiter.h"
 #include "services/GuardedAssign.h"
+#include "tests/support/ExactDecimal.h"
+#include "tests/support/Opaque.h"
 #include "tests/unit/ServiceFixture.h"
 
 namespace attractor::testing {
+
+using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using orbit::OrbiterPair;
@@ -65,13 +69,13 @@ TEST_F(OrbiterTest, WorkedValuesForBothTimeSteps) {
 
 TEST_F(OrbiterTest, ConstantsEnterWithTheirStoredPrecision) {
   EXPECT_EQ(orbit::orbitStart, static_cast<Real>(3.141593));
-  EXPECT_NE(orbit::orbitStart, 3.141593L);
-  EXPECT_EQ(orbit::timeStepSoundOff, 0.001000000047497451305389404296875L);
-  EXPECT_EQ(orbit::timeStepSoundOn, 0.00999999977648258209228515625L);
+  EXPECT_NE(orbit::orbitStart, 3.141593_real);
+  EXPECT_EQ(orbit::timeStepSoundOff, 0.001000000047497451305389404296875_real);
+  EXPECT_EQ(orbit::timeStepSoundOn, 0.00999999977648258209228515625_real);
 }
 
 TEST_F(OrbiterTest, ZeroSigmaKeepsXAtTheStart) {
-  OrbiterPair pair = pairWith({0, 28, 2.7L}, kTenTwentyEightTwoAndAHalf);
+  OrbiterPair pair = pairWith({0, 28, 2.7_real}, kTenTwentyEightTwoAndAHalf);
   for (int i = 0; i < 5000; ++i) {
     orbit::advanceBoth(s_, pair, orbit::timeStepSoundOn);
   }
@@ -80,14 +84,14 @@ TEST_F(OrbiterTest, ZeroSigmaKeepsXAtTheStart) {
 }
 
 TEST_F(OrbiterTest, AnOverflowingAssignmentKeepsItsCoordinateAndTheStepGoesOn) {
-  OrbiterPair pair = pairWith({10, 1e4932L, 2.5L}, kTenTwentyEightTwoAndAHalf);  // x * rho overflows
+  OrbiterPair pair = pairWith({10, 1e4932_real, 2.5_real}, kTenTwentyEightTwoAndAHalf);  // x * rho overflows
   const Real h = orbit::timeStepSoundOff;
   Real x = pair.orbiterA.x, y = pair.orbiterA.y, z = pair.orbiterA.z;
   orbit::advanceOrbiter(s_, pair.orbiterA, h);
   // x: y - x is 0 at the start, so x is unchanged; y overflows and keeps its
   // value; z is updated with the new x and the kept y.
   x = h * ((y - x) * 10) + x;
-  const Real expectedZ = h * (y * x - z * 2.5L) + z;
+  const Real expectedZ = h * (y * x - z * 2.5_real) + z;
   EXPECT_EQ(pair.orbiterA.x, x);
   EXPECT_EQ(pair.orbiterA.y, y);
   EXPECT_EQ(pair.orbiterA.z, expectedZ);
@@ -99,19 +103,19 @@ TEST_F(OrbiterTest, FaultsAreToldApartAndTheFirstIsKept) {
   Real target = 1;
   services::ArithmeticFaults faults;
   services::guardedAssign(target, faults, [] {
-    volatile Real big = 1e4000L;  // volatile: computed at run time, not folded
-    return (big * big) * 0.0L;    // overflow first, then inf x 0
+    const Real big = opaque(1e4000_real);
+    return (big * big) * 0.0_real;  // overflow first, then inf x 0
   });
   EXPECT_EQ(target, 1);
   EXPECT_EQ(faults.take(), services::ArithmeticFaults::kOverflow);
   services::guardedAssign(target, faults, [] {
-    volatile Real zero = 0;
-    return std::sqrt(-1.0L - zero);
+    const Real zero = opaque(Real{});
+    return services::squareRoot(-1.0_real - zero);
   });
   EXPECT_EQ(target, 1);
   EXPECT_EQ(faults.take(), services::ArithmeticFaults::kInvalid);
   services::guardedAssign(target, faults, [] {
-    volatile Real zero = 0;
+    const Real zero = opaque(Real{});
     return 1 / zero;
   });
   faults.note(services::ArithmeticFaults::kOverflow);  // a later fault does not replace the first

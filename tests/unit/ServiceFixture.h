@@ -9,6 +9,7 @@
 #include "machine/virtual/VirtualMachine.h"
 #include "services/ProgramEnd.h"
 #include "services/Services.h"
+#include "tests/support/Opaque.h"
 
 namespace attractor::testing {
 
@@ -47,8 +48,8 @@ class ServiceFixture : public ::testing::Test {
   void faultingAssignment(int code) {
     Real target = 1;
     s_.guardedAssign(target, [code] {
-      volatile Real big = 1e4000L;  // volatile: computed at run time, not folded
-      volatile Real zero = 0;
+      const Real big = opaque(services::realFromBits(0x7000, std::uint64_t{1} << 63));  // squared, beyond the largest
+      const Real zero = opaque(Real{});
       if (code == services::kErrorOverflow) {
         return big * big;
       }

@@ -7,9 +7,12 @@
 
 #include "machine/SpeakerRecording.h"
 #include "services/TickClock.h"
+#include "tests/support/ExactDecimal.h"
 #include "tests/unit/ServiceFixture.h"
 
 namespace attractor::testing {
+
+using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using services::Real;
@@ -58,9 +61,12 @@ TEST_F(Tones, DivisorsAndUnits) {
     std::uint16_t divisor;
     std::int64_t units;
   };
-  const Case cases[] = {{37, 1, 32248, 32},        {440, 0.2L, 2711, 6},       {880, 2, 1355, 64},
-                        {32767, 0.01L, 36, 1},     {1000, 0.015625L, 1193, 0},  // 0.5 unit: even, then at least 1
-                        {1000, 0.046875L, 1193, 2}};                            // 1.5 units: ties to 2
+  const Case cases[] = {{37, 1, 32248, 32},
+                        {440, 0.2_real, 2711, 6},
+                        {880, 2, 1355, 64},
+                        {32767, 0.01_real, 36, 1},
+                        {1000, 0.015625_real, 1193, 0},   // 0.5 unit: even, then at least 1
+                        {1000, 0.046875_real, 1193, 2}};  // 1.5 units: ties to 2
   for (const Case& c : cases) {
     s_.tone(c.frequencyHz, c.ticks);
   }
@@ -105,7 +111,7 @@ TEST_F(Tones, ToneSoonAfterTheLastStartsWithinAUnitLaterOneWaitsForATick) {
 }
 
 TEST_F(Tones, AnIdlePlayerStopsOneToTwoTicksAfterItsLastTone) {
-  s_.tone(440, 31.0L / 32);  // units 33..63: ends on the tick boundary at 64
+  s_.tone(440, 31.0_real / 32);  // units 33..63: ends on the tick boundary at 64
   waitUntilUnit(95);
   EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::idle);
   waitUntilUnit(96);  // one tick after its end
@@ -130,7 +136,8 @@ TEST_F(Tones, DurationZeroStopsAllSoundAtTheNextTick) {
 
 TEST_F(Tones, RefusedTones) {
   const Real nan = std::numeric_limits<Real>::quiet_NaN();
-  const std::pair<std::int16_t, Real> cases[] = {{36, 1}, {-440, 1}, {440, -0.0001L}, {440, 67108864.5L}, {440, nan}};
+  const std::pair<std::int16_t, Real> cases[] = {
+      {36, 1}, {-440, 1}, {440, -0.0001_real}, {440, 67108864.5_real}, {440, nan}};
   for (const auto& [frequency, ticks] : cases) {
     services::Services fresh(vm_, services::kDefaultStatementNanos, nullptr);
     fresh.startServices();
@@ -179,7 +186,7 @@ TEST_F(Tones, PauseWaitsWholeTicks) {
     Real seconds;
     std::int64_t ticks;  // boundaries waited for
   };
-  const Case cases[] = {{0, 0}, {0.027L, 0}, {0.0275L, 1}, {0.0823L, 1}, {0.0824L, 2}, {1, 18}};
+  const Case cases[] = {{0, 0}, {0.027_real, 0}, {0.0275_real, 1}, {0.0823_real, 1}, {0.0824_real, 2}, {1, 18}};
   for (const Case& c : cases) {
     const std::int64_t before = clock_.ticksSinceMidnight();
     const std::int64_t nanosBefore = vm_.nowNanos();
@@ -193,7 +200,7 @@ TEST_F(Tones, PauseWaitsWholeTicks) {
 }
 
 TEST_F(Tones, PauseRefusesWhatIsOutOfRange) {
-  for (const Real seconds : {-0.0001L, 86400.5L, std::numeric_limits<Real>::quiet_NaN()}) {
+  for (const Real seconds : {-0.0001_real, 86400.5_real, std::numeric_limits<Real>::quiet_NaN()}) {
     services::Services fresh(vm_, services::kDefaultStatementNanos, nullptr);
     fresh.startServices();
     EXPECT_EQ(endStatus([&] { fresh.pause(seconds); }), 5) << static_cast<double>(seconds);
