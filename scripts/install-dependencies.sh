@@ -20,7 +20,7 @@ if [ "$what" = "test" ]; then
     xvfb xdotool imagemagick x11-xkb-utils # the window smoke test (and setxkbmap)
     desktop-file-utils appstream lintian dpkg-dev man-db  # the install and package tests
     g++-aarch64-linux-gnu qemu-user       # the ARM64 build, run under emulation
-    libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64  # its libraries, from Debian's arm64 archive
+    libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 libgmp-dev:arm64  # its libraries (multiarch)
   )
 elif [ "$what" != "play" ]; then
   echo "usage: $0 [play|test]" >&2
