@@ -383,7 +383,10 @@ std::uint64_t SoftExtended::narrowedBits(int precision, int exponentBits) const 
   const int fractionBits = precision - 1;
   const std::uint64_t sign = negative() ? std::uint64_t{1} << (fractionBits + exponentBits) : 0;
   const std::uint64_t allOnesExponent = ((std::uint64_t{1} << exponentBits) - 1) << fractionBits;
-  if (isNan()) {  // quieted, the payload's top bits kept
+  if (isNan()) {  // quieted, the payload's top bits kept; a signalling one is invalid
+    if ((significand_ & kQuietBit) == 0) {
+      raise(SoftFlags::kInvalid);
+    }
     return sign | allOnesExponent | (std::uint64_t{1} << (fractionBits - 1)) |
            ((significand_ << 1) >> (64 - fractionBits));
   }
@@ -426,6 +429,10 @@ std::uint64_t SoftExtended::narrowedBits(int precision, int exponentBits) const 
 
 SoftExtended::operator float() const {
   return std::bit_cast<float>(static_cast<std::uint32_t>(narrowedBits(24, 8)));
+}
+
+void SoftExtended::raiseInvalid() {
+  raise(SoftFlags::kInvalid);
 }
 
 SoftExtended::operator double() const {

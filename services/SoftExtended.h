@@ -45,7 +45,14 @@ class SoftExtended {
     const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     if (exponent == 0x7FF) {
-      return fromBits(static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit | (fraction << 11));
+      // A signalling NaN arrives quieted, with the invalid fault, as the
+      // FPU loads it.
+      const std::uint64_t quiet = kIntegerBit >> 1;
+      if (fraction != 0 && (fraction << 11 & quiet) == 0 && !std::is_constant_evaluated()) {
+        raiseInvalid();
+      }
+      return fromBits(static_cast<std::uint16_t>(sign | 0x7FFF),
+                      kIntegerBit | (fraction << 11) | (fraction != 0 ? quiet : 0));
     }
     if (exponent == 0) {
       if (fraction == 0) {
@@ -119,6 +126,7 @@ class SoftExtended {
     const int shift = std::countl_zero(magnitude);
     return fromBits(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)), magnitude << shift);
   }
+  static void raiseInvalid();
   // The IEEE interchange bits of this number rounded to a narrower format.
   [[nodiscard]] std::uint64_t narrowedBits(int precision, int exponentBits) const;
 
