@@ -2,6 +2,8 @@
 // statement boundaries and guarded assignments. Compare the two in one run.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "machine/virtual/VirtualMachine.h"
 #include "orbit/OrbitRun.h"
 #include "orbit/Orbiter.h"
@@ -76,6 +78,10 @@ void soundOffRunStep(benchmark::State& state) {
   }
   // Unpaced, virtual time moves a nanosecond a statement: it counts them.
   state.SetItemsProcessed(vm.nowNanos() / attractor::services::kStatementsPerOrbitStep);
+  // What one step costs of a core at speed 1 follows from this.
+  const double stepsAtSpeedOne = 1e9 / static_cast<double>(attractor::services::kDefaultStatementNanos *
+                                                           attractor::services::kStatementsPerOrbitStep);
+  state.SetLabel("steps/s at speed 1: " + std::to_string(stepsAtSpeedOne));
 }
 BENCHMARK(soundOffRunStep)->Unit(benchmark::kMillisecond);
 

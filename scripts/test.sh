@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds with warnings as errors and runs every test, then again
 # under AddressSanitizer with UndefinedBehaviorSanitizer and under
-# ThreadSanitizer; then the format and static checks.
+# ThreadSanitizer, with the software reals on this processor (soft) and
+# for ARM64 under emulation (arm64); then the format and static checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-dependencies.sh test
 jobs=$(nproc)
-for preset in default asan tsan; do
+for preset in default asan tsan soft arm64; do
   echo "== $preset"
   cmake --preset "$preset" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

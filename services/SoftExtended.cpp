@@ -135,14 +135,14 @@ unsigned& SoftFlags::raised() {
   return flags;
 }
 
-SoftExtended operator-(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::generalDifference(SoftExtended a, SoftExtended b) {
   if (a.isNan() || b.isNan()) {
     return propagateNan(a, b);  // the NaN keeps its sign
   }
-  return a + -b;
+  return generalSum(a, -b);
 }
 
-SoftExtended operator+(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::generalSum(SoftExtended a, SoftExtended b) {
   if (a.isNan() || b.isNan()) {
     return propagateNan(a, b);
   }
@@ -187,7 +187,7 @@ SoftExtended operator+(SoftExtended a, SoftExtended b) {
   return roundPack(x.negative, low, difference);
 }
 
-SoftExtended operator*(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::generalProduct(SoftExtended a, SoftExtended b) {
   const bool negative = a.negative() != b.negative();
   if (a.isNan() || b.isNan()) {
     return propagateNan(a, b);

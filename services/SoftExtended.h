@@ -74,9 +74,20 @@ class SoftExtended {
   [[nodiscard]] std::uint16_t signAndExponent() const { return signExponent_; }
   [[nodiscard]] std::uint64_t significand() const { return significand_; }
 
-  friend SoftExtended operator+(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator-(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator*(SoftExtended a, SoftExtended b);
+  // Normal operands whose result stays normal take the short paths here,
+  // inline in the caller's loop; the rest is in the general ones.
+  friend SoftExtended operator+(SoftExtended a, SoftExtended b) {
+    SoftExtended sum;
+    return quickSum(a, b, sum) ? sum : generalSum(a, b);
+  }
+  friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
+    SoftExtended difference;
+    return quickSum(a, -b, difference) ? difference : generalDifference(a, b);
+  }
+  friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
+    SoftExtended product;
+    return quickProduct(a, b, product) ? product : generalProduct(a, b);
+  }
   friend SoftExtended operator/(SoftExtended a, SoftExtended b);
   SoftExtended operator-() const { return fromBits(static_cast<std::uint16_t>(signExponent_ ^ 0x8000U), significand_); }
   SoftExtended& operator+=(SoftExtended b) { return *this = *this + b; }
@@ -127,6 +138,83 @@ class SoftExtended {
     return fromBits(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)), magnitude << shift);
   }
   static void raiseInvalid();
+
+  __extension__ typedef unsigned __int128 Wide;  // NOLINT(modernize-use-using)
+  static SoftExtended generalSum(SoftExtended a, SoftExtended b);
+  static SoftExtended generalDifference(SoftExtended a, SoftExtended b);
+  static SoftExtended generalProduct(SoftExtended a, SoftExtended b);
+
+  // An exponent field inside the range and the integer bit set.
+  static bool isNormal(SoftExtended x) {
+    const unsigned biased = x.signExponent_ & 0x7FFFU;
+    return biased - 1 < 0x7FFEU && (x.significand_ & kIntegerBit) != 0;
+  }
+  static bool staysNormal(int biased) { return biased >= 1 && biased < 0x7FFE; }
+  static int leadingZeros(Wide x) {
+    const auto high = static_cast<std::uint64_t>(x >> 64);
+    return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
+  }
+  // sig (bit 127 set) rounded to its top 64 bits, bit 127 at the biased
+  // exponent given, one below the top of the range for the carry. Without
+  // branches on the data: which way a rounding goes is a coin toss that a
+  // branch predictor cannot learn.
+  static SoftExtended roundedNormal(bool negative, int biased, Wide sig) {
+    auto kept = static_cast<std::uint64_t>(sig >> 64);
+    const auto rest = static_cast<std::uint64_t>(sig);
+    const auto up =
+        static_cast<std::uint64_t>(rest > kIntegerBit) | (static_cast<std::uint64_t>(rest == kIntegerBit) & kept & 1);
+    kept += up;
+    if (kept == 0) {  // carried out of the significand
+      kept = kIntegerBit;
+      ++biased;
+    }
+    return fromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), kept);
+  }
+  // Two normal numbers at most 63 places apart: the exact sum or difference
+  // fits in 128 bits, and the one rounding needs no sticky bit. The larger
+  // magnitude is chosen, and the smaller added or taken away, without
+  // branches.
+  static bool quickSum(SoftExtended a, SoftExtended b, SoftExtended& sum) {
+    if (!isNormal(a) || !isNormal(b)) {
+      return false;
+    }
+    const int exponentA = a.exponent();
+    const int exponentB = b.exponent();
+    const bool swapped = exponentA < exponentB || (exponentA == exponentB && a.significand_ < b.significand_);
+    const int apart = swapped ? exponentB - exponentA : exponentA - exponentB;
+    if (apart > 63) {
+      return false;
+    }
+    const Wide big = Wide{swapped ? b.significand_ : a.significand_} << 63;
+    const Wide small = (Wide{swapped ? a.significand_ : b.significand_} << 63) >> apart;
+    const Wide minus = Wide{0} - Wide{a.negative() != b.negative()};  // all ones for a difference
+    const Wide exact = big + ((small ^ minus) - minus);
+    if (exact == 0) {
+      sum = {};  // x - x is +0
+      return true;
+    }
+    const int lead = leadingZeros(exact);
+    const int biased = (swapped ? exponentB : exponentA) + 1 - lead;
+    if (!staysNormal(biased)) {
+      return false;
+    }
+    sum = roundedNormal(swapped ? b.negative() : a.negative(), biased, exact << lead);
+    return true;
+  }
+  // The product of two significands has its top bit at 127 or 126.
+  static bool quickProduct(SoftExtended a, SoftExtended b, SoftExtended& product) {
+    if (!isNormal(a) || !isNormal(b)) {
+      return false;
+    }
+    const Wide exact = Wide{a.significand_} * b.significand_;
+    const int low = static_cast<int>(1 - (exact >> 127));  // 1 when the top bit is at 126
+    const int biased = a.exponent() + b.exponent() - 16383 + 1 - low;
+    if (!staysNormal(biased)) {
+      return false;
+    }
+    product = roundedNormal(a.negative() != b.negative(), biased, exact << low);
+    return true;
+  }
   // The IEEE interchange bits of this number rounded to a narrower format.
   [[nodiscard]] std::uint64_t narrowedBits(int precision, int exponentBits) const;
 
