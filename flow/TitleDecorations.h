@@ -21,10 +21,10 @@ class TitleDecorations {
  private:
   // Each takes its caller's place in the source, so that every service call
   // made for it has its own number in a fatal-error report.
-  void brightColour(services::CallSite site = std::source_location::current());
+  void brightColour(services::CallSite site = services::CallSite::here());
   void glyphAt(std::int16_t row, std::int16_t column, std::int16_t code,
-               services::CallSite site = std::source_location::current());
-  void noteAt(std::int16_t row, std::int16_t column, services::CallSite site = std::source_location::current());
+               services::CallSite site = services::CallSite::here());
+  void noteAt(std::int16_t row, std::int16_t column, services::CallSite site = services::CallSite::here());
 
   services::Services& s_;
 };

@@ -21,7 +21,7 @@ ProgramResult runProgram(machine::Machine& machine, std::int64_t statementNanos,
       // time limit, which is no std::exception): anything else, a failed
       // allocation above all, ends as a fatal error of memory
       // (docs/kept-behaviours.md, "Anything unforeseen that leaves the logic ends as error 7").
-      services.fatalError(services::kErrorOutOfMemory, std::source_location::current());
+      services.fatalError(services::kErrorOutOfMemory, services::CallSite::here());
     }
   } catch (const services::ProgramEnd& end) {
     return ProgramResult{end.status, end.holdScreen};

@@ -4,16 +4,29 @@
 // column of the call, and the part of it when a helper of the logic makes
 // several service calls for one statement of its caller.
 #include <cstdint>
+#if __has_include(<source_location>)
 #include <source_location>
+#endif
 
 namespace attractor::services {
 
 class CallSite {
  public:
-  // Implicit, so that a service's default argument
-  // `CallSite site = std::source_location::current()` names its caller.
-  constexpr CallSite(std::source_location where) noexcept  // NOLINT(google-explicit-constructor)
-      : line_(where.line()), column_(where.column()) {}
+  // As a service's default argument, `CallSite site = CallSite::here()`
+  // names its caller: the place where the default argument is used. Where
+  // the standard library has no std::source_location yet, the compiler's
+  // built-ins (which it stands on) give the same.
+#if __has_include(<source_location>)
+  static constexpr CallSite here(std::source_location where = std::source_location::current()) noexcept {
+    return CallSite(where.line(), where.column());
+  }
+#else
+  static constexpr CallSite here(std::uint_least32_t line = __builtin_LINE(),
+                                 std::uint_least32_t column = __builtin_COLUMN()) noexcept {
+    return CallSite(line, column);
+  }
+#endif
+  constexpr CallSite(std::uint_least32_t line, std::uint_least32_t column) noexcept : line_(line), column_(column) {}
 
   // The same statement's call number `part` (0..9).
   [[nodiscard]] constexpr CallSite part(int part) const noexcept {

@@ -1,8 +1,10 @@
 #include "services/Pace.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace attractor::services {
 
@@ -10,14 +12,27 @@ std::optional<std::int64_t> statementNanosForSpeed(std::string_view speed) {
   if (speed == "max") {
     return kMaxSpeedStatementNanos;
   }
-  double factor = 0;
-  const auto* end = speed.data() + speed.size();
-  const auto [ptr, ec] = std::from_chars(speed.data(), end, factor);
-  if (ec != std::errc{} || ptr != end || !std::isfinite(factor) || !(factor >= kSlowestSpeed)) {
+  const auto factor = decimalSetting(speed);
+  if (!factor || !(*factor >= kSlowestSpeed)) {
     return std::nullopt;
   }
-  const double nanos = static_cast<double>(kDefaultStatementNanos) / factor;
+  const double nanos = static_cast<double>(kDefaultStatementNanos) / *factor;
   return std::max<std::int64_t>(1, std::llround(nanos));
+}
+
+std::optional<double> decimalSetting(std::string_view text) {
+  // strtod, for the standard libraries whose from_chars has no doubles; the
+  // text must be all number, with no leading space or sign of a locale.
+  const std::string copy(text);
+  if (copy.empty() || std::isspace(static_cast<unsigned char>(copy.front())) != 0) {
+    return std::nullopt;
+  }
+  char* end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 void Pace::catchUp() {

@@ -29,6 +29,10 @@ inline constexpr double kSlowestSpeed = 0.01;
 // a factor below kSlowestSpeed.
 std::optional<std::int64_t> statementNanosForSpeed(std::string_view speed);
 
+// A setting's decimal number (as "2.5" or "1e-2"), the whole text and
+// finite; nothing otherwise.
+std::optional<double> decimalSetting(std::string_view text);
+
 class Pace {
  public:
   Pace(machine::Machine& machine, std::int64_t statementNanos) : machine_(machine), statementNanos_(statementNanos) {}

@@ -2,10 +2,12 @@
 
 #include <bit>
 
+#include "services/BitCast.h"
+
 namespace attractor::services {
 
 void RandomGenerator::seed(Real seed) {
-  state_ = std::bit_cast<std::uint32_t>(static_cast<float>(seed));
+  state_ = bitCast<std::uint32_t>(static_cast<float>(seed));
 }
 
 Real RandomGenerator::unit() {

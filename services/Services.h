@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -67,17 +66,17 @@ class Services final {
   }
 
   // The exit-key trap.
-  void trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site = std::source_location::current());
-  void armExitKey(std::int16_t key, CallSite site = std::source_location::current());
+  void trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site = CallSite::here());
+  void armExitKey(std::int16_t key, CallSite site = CallSite::here());
 
   // Text screen.
   void clearScreen();
-  void locate(std::int16_t row, std::int16_t column, CallSite site = std::source_location::current());
-  void setColour(std::int16_t foreground, CallSite site = std::source_location::current());
-  void setColour(std::int16_t foreground, std::int16_t background, CallSite site = std::source_location::current());
+  void locate(std::int16_t row, std::int16_t column, CallSite site = CallSite::here());
+  void setColour(std::int16_t foreground, CallSite site = CallSite::here());
+  void setColour(std::int16_t foreground, std::int16_t background, CallSite site = CallSite::here());
   void printText(std::string_view text);
   void newLine();
-  std::string charOf(std::int16_t code, CallSite site = std::source_location::current());
+  std::string charOf(std::int16_t code, CallSite site = CallSite::here());
 
   // Keyboard.
   std::string readKey();
@@ -86,9 +85,9 @@ class Services final {
   Real inputNumber(std::string_view prompt);
 
   // Graphics: modes 0 (text) and 12 (640x480, 16 colours).
-  void setScreenMode(std::int16_t mode, CallSite site = std::source_location::current());
+  void setScreenMode(std::int16_t mode, CallSite site = CallSite::here());
   // Inline: it runs twice in every orbit step.
-  void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = std::source_location::current()) {
+  void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::here()) {
     if (display_.mode() != machine::DisplayMode::graphics) [[unlikely]] {
       fatalError(kErrorArgument, site);
     }
@@ -104,8 +103,8 @@ class Services final {
   }
 
   // Timing and tones.
-  void pause(Real seconds, CallSite site = std::source_location::current());
-  void tone(std::int16_t frequencyHz, Real durationTicks, CallSite site = std::source_location::current());
+  void pause(Real seconds, CallSite site = CallSite::here());
+  void tone(std::int16_t frequencyHz, Real durationTicks, CallSite site = CallSite::here());
   // Belongs to the end of the program; the logic never calls it.
   void drainTones();
 
@@ -114,7 +113,7 @@ class Services final {
   void seedRandom(Real seed);
   Real randomUnit();
   static Real floorOf(Real x);
-  std::int16_t roundToInt16(Real x, CallSite site = std::source_location::current()) {
+  std::int16_t roundToInt16(Real x, CallSite site = CallSite::here()) {
     const auto rounded = roundedToInt16(x);
     if (!rounded) [[unlikely]] {
       fatalError(kErrorOverflow, site);

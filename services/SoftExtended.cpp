@@ -428,7 +428,7 @@ std::uint64_t SoftExtended::narrowedBits(int precision, int exponentBits) const 
 }
 
 SoftExtended::operator float() const {
-  return std::bit_cast<float>(static_cast<std::uint32_t>(narrowedBits(24, 8)));
+  return bitCast<float>(static_cast<std::uint32_t>(narrowedBits(24, 8)));
 }
 
 void SoftExtended::raiseInvalid() {
@@ -436,7 +436,7 @@ void SoftExtended::raiseInvalid() {
 }
 
 SoftExtended::operator double() const {
-  return std::bit_cast<double>(narrowedBits(53, 11));
+  return bitCast<double>(narrowedBits(53, 11));
 }
 
 }  // namespace attractor::services

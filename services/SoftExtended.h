@@ -11,6 +11,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "services/BitCast.h"
+
 namespace attractor::services {
 
 // The fault flags a soft operation raised since they were last cleared, per thread.
@@ -40,7 +42,7 @@ class SoftExtended {
   }
   // Exact conversions: every double and every 64-bit integer is one.
   static constexpr SoftExtended fromDouble(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = bitCast<std::uint64_t>(value);
     const std::uint16_t sign = (bits >> 63) != 0 ? std::uint16_t{0x8000} : std::uint16_t{0};
     const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);

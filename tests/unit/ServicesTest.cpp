@@ -179,7 +179,7 @@ TEST_F(Services, ScrollLockAloneAndCtrlShiftBreakAreNotBreak) {
 TEST_F(Services, FatalReportGoesBelowTheCursorWithCodeAndLocation) {
   s_.locate(10, 5);
   s_.printText("abc");
-  const services::CallSite here = std::source_location::current();
+  const services::CallSite here = services::CallSite::here();
   const int status = endStatus([&] { s_.locate(0, 1, here); });
   EXPECT_EQ(status, 5);  // a failure does not report success
   const std::string report = "Error 5 at pgm-ctr: " + std::to_string(here.number());
@@ -214,7 +214,7 @@ namespace {
 
 TEST(CallSites, EveryCallHasItsOwnNumber) {
   // Two calls on one line, and the parts of one helper's calls.
-  const services::CallSite first = std::source_location::current(), second = std::source_location::current();
+  const services::CallSite first = services::CallSite::here(), second = services::CallSite::here();
   EXPECT_NE(first.number(), second.number());
   EXPECT_NE(first.part(1).number(), first.part(2).number());
   EXPECT_NE(first.part(1).number(), second.number());

@@ -1,0 +1,66 @@
+#pragma once
+// The machine in a web page: the canvas shows the display, the page's key
+// events are the keyboard, performance.now() is the clock and Web Audio the
+// speaker. The logic runs on the page's one thread; its waits yield to the
+// browser (ASYNCIFY), so the page draws, takes keys and plays sound while
+// the logic waits, and the logic's clock moves on when it comes back.
+#include <cstdint>
+#include <memory>
+
+#include "machine/FrameRenderer.h"
+#include "machine/Machine.h"
+
+namespace attractor::machine {
+
+class SpeakerSynth;
+
+class WebMachine final : public Machine {
+ public:
+  explicit WebMachine(double timeOfDaySeconds, bool speakerFilter);
+  ~WebMachine() override;
+  WebMachine(const WebMachine&) = delete;
+  WebMachine& operator=(const WebMachine&) = delete;
+
+  DisplayMemory& display() override { return *display_; }
+  void setEventSink(MachineEvents* sink) override { sink_ = sink; }
+  // The clock as it stood when the logic last came back from the browser:
+  // between yields the logic runs in no time, and catches up after each.
+  [[nodiscard]] std::int64_t nowNanos() const override { return clock_; }
+  [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
+  void sleepUntil(std::int64_t nanos) override;
+  void setSpeaker(const SpeakerChange& change) override;
+
+  // After the program ended: the canvas keeps its last screen until a key
+  // or a click, then the machine starts afresh for the next run.
+  void waitForRestart();
+
+  // The page's audio: the next samples of the speaker (called from the
+  // page while the logic waits).
+  void renderSound(float* out, int count, double sampleRate);
+
+ private:
+  void yieldToBrowser(std::int64_t untilNanos);
+  void refreshClock();
+  void deliverKeys();
+  void presentIfChanged();
+
+  std::unique_ptr<DisplayMemory> display_ = std::make_unique<DisplayMemory>();
+  MachineEvents* sink_ = nullptr;
+  double startMs_ = 0;
+  std::int64_t clock_ = 0;
+  std::int64_t lastYield_ = 0;
+  double timeOfDay_ = 0;
+  bool speakerFilter_ = false;
+
+  std::unique_ptr<DisplaySnapshot> shown_;
+  std::unique_ptr<DisplaySnapshot> latest_;
+  BlinkPhase shownBlink_{true, true};
+  bool shownOnce_ = false;
+  Image frame_;
+  std::vector<std::uint8_t> rgba_;
+
+  std::unique_ptr<SpeakerSynth> synth_;
+  std::int64_t soundStartNanos_ = 0;  // machine time of the synth's sample 0
+};
+
+}  // namespace attractor::machine

@@ -1,0 +1,79 @@
+// The page around the program: the canvas, the keyboard, the sound, and
+// what the page says. The program calls Module.attractorPage.
+Module.attractorPage = (function () {
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d');
+  const notice = document.getElementById('notice');
+  const keys = [];
+  let clicked = false;
+  let audio = null;
+  let ended = false;
+  let soundHint = 'Sound starts with the first key or click.';
+  let settingNotice = '';
+
+  function say() {
+    notice.textContent = ended ? 'The program has ended. Press a key or click to start it again.'
+                               : [settingNotice, audio ? '' : soundHint].filter(Boolean).join(' ');
+  }
+
+  // Browsers start sound only after the user has done something.
+  function startSound() {
+    if (audio || !window.AudioContext) return;
+    try {
+      audio = new AudioContext();
+      const frames = 2048;
+      const node = audio.createScriptProcessor(frames, 0, 1);
+      const buffer = Module._malloc(frames * 4);
+      node.onaudioprocess = function (event) {
+        const out = event.outputBuffer.getChannelData(0);
+        Module._attractor_render_sound(buffer, out.length, audio.sampleRate);
+        out.set(HEAPF32.subarray(buffer >> 2, (buffer >> 2) + out.length));
+      };
+      node.connect(audio.destination);
+      audio.resume();
+    } catch (error) {
+      soundHint = 'No sound: ' + error.message;
+    }
+    say();
+  }
+
+  // Keys the browser would take for itself (help, focus, going back,
+  // scrolling) stay with the program; the browser keeps its own shortcuts.
+  function browserKeeps(event) {
+    if (event.metaKey) return true;
+    if (event.code === 'F5' || event.code === 'F11' || event.code === 'F12') return true;
+    return event.ctrlKey && !event.altKey && ['KeyR', 'KeyW', 'KeyT', 'KeyN', 'KeyL', 'KeyQ'].includes(event.code);
+  }
+
+  window.addEventListener('keydown', function (event) {
+    if (browserKeeps(event)) return;
+    event.preventDefault();
+    startSound();
+    keys.push({
+      code: event.code, key: event.key, shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey,
+      altGraph: event.getModifierState('AltGraph'), numLock: event.getModifierState('NumLock'),
+      capsLock: event.getModifierState('CapsLock'),
+    });
+  });
+  window.addEventListener('mousedown', function () {
+    startSound();
+    clicked = true;
+    canvas.focus();
+  });
+
+  say();
+  return {
+    takeKey: function () { return keys.shift(); },
+    takeClick: function () { const was = clicked; clicked = false; return was; },
+    showFrame: function (rgba, width, height) {
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+      context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    },
+    notice: function (text) { settingNotice = text; console.warn(text); say(); },
+    ended: function (status) { ended = true; canvas.dataset.ended = String(status); say(); },
+    running: function () { ended = false; delete canvas.dataset.ended; say(); },
+  };
+})();
