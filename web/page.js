@@ -8,6 +8,9 @@ Module.attractorPage = (function () {
   let clicked = false;
   let audio = null;
   let ended = false;
+  let picture = null;
+  // What the speaker has rendered, for those who look from outside.
+  const sound = {blocks: 0, peak: 0};
   let soundHint = 'Sound starts with the first key or click.';
   let settingNotice = '';
 
@@ -28,6 +31,8 @@ Module.attractorPage = (function () {
         const out = event.outputBuffer.getChannelData(0);
         Module._attractor_render_sound(buffer, out.length, audio.sampleRate);
         out.set(HEAPF32.subarray(buffer >> 2, (buffer >> 2) + out.length));
+        for (let i = 0; i < out.length; i++) sound.peak = Math.max(sound.peak, Math.abs(out[i]));
+        sound.blocks++;
       };
       node.connect(audio.destination);
       audio.resume();
@@ -63,14 +68,22 @@ Module.attractorPage = (function () {
 
   say();
   return {
+    sound: sound,
     takeKey: function () { return keys.shift(); },
     takeClick: function () { const was = clicked; clicked = false; return was; },
-    showFrame: function (rgba, width, height) {
-      if (canvas.width !== width || canvas.height !== height) {
+    // A changed rectangle of the frame, from the program's memory: rgba is
+    // where the whole frame starts there.
+    showRect: function (heap, rgba, width, height, x, y, w, h) {
+      if (canvas.width !== width || canvas.height !== height || !picture) {
         canvas.width = width;
         canvas.height = height;
+        picture = context.createImageData(width, height);
       }
-      context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      for (let row = y; row < y + h; row++) {
+        const from = rgba + (row * width + x) * 4;
+        picture.data.set(heap.subarray(from, from + w * 4), (row * width + x) * 4);
+      }
+      context.putImageData(picture, 0, 0, x, y, w, h);
     },
     notice: function (text) { settingNotice = text; console.warn(text); say(); },
     ended: function (status) { ended = true; canvas.dataset.ended = String(status); say(); },

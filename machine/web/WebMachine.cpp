@@ -10,6 +10,7 @@
 
 // The page's side (web/page.js): its key queue, its canvas and its notices.
 // NOLINTBEGIN
+// clang-format off
 EM_JS(int, attractor_take_key, (char* code, char* key, int size), {
   const event = Module.attractorPage.takeKey();
   if (!event)
@@ -20,20 +21,25 @@ EM_JS(int, attractor_take_key, (char* code, char* key, int size), {
          (event.numLock ? 16 : 0) | (event.capsLock ? 32 : 0);
 });
 EM_JS(int, attractor_take_click, (), { return Module.attractorPage.takeClick() ? 1 : 0; });
-EM_JS(void, attractor_show_frame, (const std::uint8_t* rgba, int width, int height),
-      { Module.attractorPage.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+EM_JS(void, attractor_show_rect, (const std::uint8_t* rgba, int width, int height, int x, int y, int w, int h), {
+  Module.attractorPage.showRect(HEAPU8, rgba, width, height, x, y, w, h);
+});
 EM_JS(void, attractor_program_running, (), { Module.attractorPage.running(); });
+// clang-format on
 // NOLINTEND
 
 namespace attractor::machine {
 
 namespace {
 
-// A wait shorter than this returns at once: the browser's timers cannot
-// wake sooner, and the logic simply runs on when it comes back.
-constexpr std::int64_t kShortestYieldNanos = 4'000'000;
 // However busy, the logic lets the page draw and take keys this often.
 constexpr std::int64_t kLongestRunNanos = 16'000'000;
+// The shortest wait in the browser.
+constexpr std::int64_t kShortestSleepNanos = 10'000'000;
+// The page's pictures follow the display's 60 frames a second.
+constexpr std::int64_t kFrameNanos = 16'000'000;
+// The machine's clock never falls further behind the page's than this.
+constexpr std::int64_t kMostBehindNanos = 50'000'000;
 // The sound is rendered this far behind the clock, so that the tone timer
 // has run before the samples are made.
 constexpr std::int64_t kSoundLatencyNanos = 60'000'000;
@@ -49,33 +55,40 @@ WebMachine::WebMachine(double timeOfDaySeconds, bool speakerFilter)
 
 WebMachine::~WebMachine() = default;
 
-void WebMachine::refreshClock() {
-  const auto now = static_cast<std::int64_t>((emscripten_get_now() - startMs_) * 1e6);
-  clock_ = std::max(clock_, now);
+std::int64_t WebMachine::realNanos() const {
+  return static_cast<std::int64_t>((emscripten_get_now() - startMs_) * 1e6);
 }
 
-void WebMachine::yieldToBrowser(std::int64_t untilNanos) {
-  presentIfChanged();
-  const double waitMs = static_cast<double>(std::max<std::int64_t>(0, untilNanos - clock_)) / 1e6;
-  emscripten_sleep(static_cast<unsigned>(std::ceil(waitMs)));
-  refreshClock();
-  lastYield_ = clock_;
+std::int64_t WebMachine::nowNanos() const {
+  clock_ = std::max(clock_, realNanos() - kMostBehindNanos);
+  return clock_;
+}
+
+void WebMachine::yieldToBrowser(std::int64_t waitNanos) {
+  // At most one picture a display frame: the logic may yield far more often.
+  if (const std::int64_t real = realNanos(); real - lastPresent_ >= kFrameNanos) {
+    lastPresent_ = real;
+    presentIfChanged();
+  }
+  emscripten_sleep(static_cast<unsigned>((waitNanos + 999'999) / 1'000'000));
+  lastYield_ = realNanos();
   deliverKeys();
 }
 
 void WebMachine::sleepUntil(std::int64_t nanos) {
-  if (nanos - clock_ < kShortestYieldNanos) {
-    // Runs on; the clock is brought up to date once the logic has run a
-    // frame's worth without a yield.
-    if (emscripten_get_now() - startMs_ - static_cast<double>(lastYield_) / 1e6 >
-        static_cast<double>(kLongestRunNanos) / 1e6) {
-      yieldToBrowser(clock_);
-    } else {
-      refreshClock();
-    }
-    return;
+  const std::int64_t real = realNanos();
+  if (nanos > real) {
+    // Short waits are joined into longer ones: each return from the
+    // browser costs the unwinding of the logic's stack, and its timers
+    // come back no sooner than a few milliseconds anyway. The clock stays
+    // behind, so the waits that fell in between pass at once after it.
+    yieldToBrowser(std::max(nanos - real, kShortestSleepNanos));
+  } else if (real - lastYield_ > kLongestRunNanos) {
+    yieldToBrowser(0);
   }
-  yieldToBrowser(nanos);
+  // The wait is over at its own time, which the page's clock has passed.
+  clock_ = std::max(clock_, std::min(nanos, realNanos()));
+  nowNanos();
 }
 
 void WebMachine::deliverKeys() {
@@ -95,24 +108,36 @@ void WebMachine::deliverKeys() {
 void WebMachine::presentIfChanged() {
   const bool graphics = display_->mode() == DisplayMode::graphics;
   display_->snapshot(*latest_, graphics);
-  const BlinkPhase blink = blinkPhaseAt(clock_);
+  const BlinkPhase blink = blinkPhaseAt(nowNanos());
   const bool blinkChanged = blink.cursorOn != shownBlink_.cursorOn || blink.textOn != shownBlink_.textOn;
   if (shownOnce_ && !(blinkChanged && !graphics) && *latest_ == *shown_) {
     return;
   }
-  renderFrame(*latest_, blink, frame_);
+  // Only what looks different is rendered and handed to the page.
+  std::vector<PixelRect> changed;
+  if (shownOnce_) {
+    changed = renderChanges(*shown_, shownBlink_, *latest_, blink, frame_);
+  } else {
+    renderFrame(*latest_, blink, frame_);
+    changed.push_back({0, 0, frame_.width, frame_.height});
+  }
   std::swap(latest_, shown_);
   shownBlink_ = blink;
   shownOnce_ = true;
   rgba_.resize(frame_.pixels.size() * 4);
-  for (std::size_t i = 0; i < frame_.pixels.size(); ++i) {
-    const std::uint32_t p = frame_.pixels[i];
-    rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
-    rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-    rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
-    rgba_[i * 4 + 3] = 255;
+  for (const PixelRect& r : changed) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        const auto i = static_cast<std::size_t>(y * frame_.width + x);
+        const std::uint32_t p = frame_.pixels[i];
+        rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
+        rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
+        rgba_[i * 4 + 3] = 255;
+      }
+    }
+    attractor_show_rect(rgba_.data(), frame_.width, frame_.height, r.x, r.y, r.w, r.h);
   }
-  attractor_show_frame(rgba_.data(), frame_.width, frame_.height);
 }
 
 void WebMachine::waitForRestart() {
@@ -142,10 +167,9 @@ void WebMachine::setSpeaker(const SpeakerChange& change) {
 }
 
 void WebMachine::renderSound(float* out, int count, double sampleRate) {
-  refreshClock();
   if (!synth_) {
     synth_ = std::make_unique<SpeakerSynth>(sampleRate, speakerFilter_);
-    soundStartNanos_ = clock_ - kSoundLatencyNanos;
+    soundStartNanos_ = realNanos() - kSoundLatencyNanos;
   }
   const auto blockEnd = soundStartNanos_ + static_cast<std::int64_t>(static_cast<double>(synth_->position() + count) *
                                                                      1e9 / synth_->sampleRate());

@@ -23,9 +23,10 @@ class WebMachine final : public Machine {
 
   DisplayMemory& display() override { return *display_; }
   void setEventSink(MachineEvents* sink) override { sink_ = sink; }
-  // The clock as it stood when the logic last came back from the browser:
-  // between yields the logic runs in no time, and catches up after each.
-  [[nodiscard]] std::int64_t nowNanos() const override { return clock_; }
+  // The page's clock, but up to kMostBehind behind it: a wait ends at the
+  // time it asked for, not when the browser's timer came back (later, by a
+  // few milliseconds), so the pace loses nothing to the browser's timers.
+  [[nodiscard]] std::int64_t nowNanos() const override;
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
   void sleepUntil(std::int64_t nanos) override;
   void setSpeaker(const SpeakerChange& change) override;
@@ -39,16 +40,17 @@ class WebMachine final : public Machine {
   void renderSound(float* out, int count, double sampleRate);
 
  private:
-  void yieldToBrowser(std::int64_t untilNanos);
-  void refreshClock();
+  [[nodiscard]] std::int64_t realNanos() const;
+  void yieldToBrowser(std::int64_t waitNanos);
   void deliverKeys();
   void presentIfChanged();
 
   std::unique_ptr<DisplayMemory> display_ = std::make_unique<DisplayMemory>();
   MachineEvents* sink_ = nullptr;
   double startMs_ = 0;
-  std::int64_t clock_ = 0;
-  std::int64_t lastYield_ = 0;
+  mutable std::int64_t clock_ = 0;
+  std::int64_t lastYield_ = 0;  // on the page's clock
+  std::int64_t lastPresent_ = -1'000'000'000;
   double timeOfDay_ = 0;
   bool speakerFilter_ = false;
 

@@ -11,9 +11,10 @@
 #include "services/Pace.h"
 
 // NOLINTBEGIN
+// clang-format off
 EM_JS(int, attractor_query, (const char* name, char* value, int size), {
   const found = new URLSearchParams(location.search).get(UTF8ToString(name));
-  if (found == = null)
+  if (found === null)
     return -1;
   stringToUTF8(found, value, size);
   return 0;
@@ -25,6 +26,7 @@ EM_JS(double, attractor_local_time_of_day, (), {
 EM_JS(void, attractor_notice, (const char* text), { Module.attractorPage.notice(UTF8ToString(text)); });
 EM_JS(void, attractor_program_ended, (int status), { Module.attractorPage.ended(status); });
 EM_JS(void, attractor_set_title, (const char* text), { document.title = UTF8ToString(text); });
+// clang-format on
 // NOLINTEND
 
 namespace {
