@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages:
 #   install-dependencies.sh play   what building and running the programs need
-#   install-dependencies.sh test   that and the test tools (the default)
+#   install-dependencies.sh web    that and what building the web page and serving it need
+#   install-dependencies.sh test   all that and the test tools (the default)
 set -euo pipefail
 what=${1:-test}
 packages=(
@@ -11,8 +12,15 @@ packages=(
   libgif-dev                              # the simulator's animated recordings
   unifont                                 # the glyphs of the PC character set
 )
+if [ "$what" = "web" ] || [ "$what" = "test" ]; then
+  packages+=(
+    emscripten node-acorn                 # the web page: C++ to WebAssembly (its optimizer runs on node with acorn)
+    python3                               # scripts/web.sh serves the page with http.server
+  )
+fi
 if [ "$what" = "test" ]; then
   packages+=(
+    chromium                              # the web page's test: a real browser
     libgtest-dev libbenchmark-dev         # tests and benchmarks
     libgmp-dev                            # exact rationals for the number test's oracle
     clang libclang-rt-14-dev              # the number converter's fuzz target (libFuzzer)
@@ -22,8 +30,11 @@ if [ "$what" = "test" ]; then
     g++-aarch64-linux-gnu qemu-user       # the ARM64 build, run under emulation
     libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 libgmp-dev:arm64  # its libraries (multiarch)
   )
-elif [ "$what" != "play" ]; then
-  echo "usage: $0 [play|test]" >&2
+  # npm fetches puppeteer-core for the browser test; a node from elsewhere
+  # brings its own npm, which Debian's package would clash with.
+  command -v npm >/dev/null || packages+=(npm)
+elif [ "$what" != "play" ] && [ "$what" != "web" ]; then
+  echo "usage: $0 [play|web|test]" >&2
   exit 2
 fi
 missing=()

@@ -88,7 +88,6 @@ void WebMachine::sleepUntil(std::int64_t nanos) {
   }
   // The wait is over at its own time, which the page's clock has passed.
   clock_ = std::max(clock_, std::min(nanos, realNanos()));
-  nowNanos();
 }
 
 void WebMachine::deliverKeys() {
