@@ -8,7 +8,8 @@
 // - keys typed as page key events through the menus and six parameters;
 //   after several passes at speed 8, the canvas read back as colour numbers
 //   is part of what the simulator draws in one pass, pixel for pixel;
-// - F1 ends it with the page's notice; no console errors.
+// - F1 ends it with the page's notice, the falling run is heard, and a key
+//   starts it again; no console errors.
 // It also reports the page's size, the time to the title and the CPU time
 // the page spends idle at the title.
 'use strict';
@@ -38,7 +39,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The session, for the page (as key presses) and the simulator (as a script).
 const steps = [
-  {wait: 0.5, key: 'Space'}, {wait: 0.4, key: '1'}, {wait: 0.4, key: '0'},
+  {wait: 0.5, key: 'Space'}, {wait: 3, key: '1', measure: true}, {wait: 0.4, key: '0'},
   ...['10', '28', '2.7', '10', '28', '2.71'].map((text) => ({wait: 0.4, text})),
 ];
 
@@ -181,8 +182,14 @@ async function main() {
 
     // Through the menus and the parameters, into the passes.
     let simScript = '';
+    let menuShare = 0;
     for (const step of steps) {
+      const before = step.measure ? await page.metrics() : null;
       await sleep(step.wait * 1000);
+      if (before) {
+        const after = await page.metrics();
+        menuShare = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+      }
       simScript += `wait ${step.wait}\n`;
       if (step.key) {
         await page.keyboard.press(step.key);
@@ -259,12 +266,21 @@ async function main() {
     assert.match(notice, /ended/, 'the page says that the program ended');
     // The first key started the sound; the falling run on the way out is heard.
     await page.waitForFunction(() => Module.attractorPage.sound.peak > 0.1, {timeout: 10000});
+    // A key starts it again, from the title.
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('screen').dataset.ended === undefined, {timeout: 5000});
+    await sleep(1000);
+    const again = await canvasPixels(page);
+    assert.deepStrictEqual([again.width, again.height], [720, 400], 'the title again after the restart');
+    const noticeAgain = await page.evaluate(() => document.getElementById('notice').textContent);
+    assert.doesNotMatch(noticeAgain, /ended/, 'the end notice goes with the restart');
 
     assert.deepStrictEqual(problems, [], 'no console errors');
     assert.ok(served.bytes < 1024 * 1024, `the page is under 1 MB (${served.bytes} bytes)`);
     console.log(`web: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice as expected`);
     console.log(`web: page ${served.bytes} bytes (${served.requests.join(' ')}); first picture after ${firstPicture} ms;` +
-                ` idle at the title ${(100 * idleShare).toFixed(1)}% of a core; ${lit} pixels lit in the pass shown`);
+                ` busy ${(100 * idleShare).toFixed(1)}% of a core at the title (its notes change colour all the time),` +
+                ` ${(100 * menuShare).toFixed(1)}% at the view menu; ${lit} pixels lit in the pass shown`);
   } finally {
     await browser.close();
     server.close();
