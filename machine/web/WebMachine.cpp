@@ -43,6 +43,9 @@ constexpr std::int64_t kMostBehindNanos = 50'000'000;
 // The sound is rendered this far behind the clock, so that the tone timer
 // has run before the samples are made.
 constexpr std::int64_t kSoundLatencyNanos = 60'000'000;
+// How far it may drift from there before it is put back: more than the
+// callbacks' own jitter (a 2048-sample block is 43 ms).
+constexpr std::int64_t kSoundDriftNanos = 80'000'000;
 
 }  // namespace
 
@@ -170,10 +173,22 @@ void WebMachine::renderSound(float* out, int count, double sampleRate) {
     synth_ = std::make_unique<SpeakerSynth>(sampleRate, speakerFilter_);
     soundStartNanos_ = realNanos() - kSoundLatencyNanos;
   }
-  const auto blockEnd = soundStartNanos_ + static_cast<std::int64_t>(static_cast<double>(synth_->position() + count) *
-                                                                     1e9 / synth_->sampleRate());
+  const auto blockEndAt = [&] {
+    return soundStartNanos_ +
+           static_cast<std::int64_t>(static_cast<double>(synth_->position() + count) * 1e9 / synth_->sampleRate());
+  };
+  // The sound card's clock and the page's run apart slowly, and a hidden
+  // page gets no audio callbacks: when the rendering has moved too far from
+  // its place behind the clock, it takes its place again.
+  const std::int64_t wanted =
+      realNanos() - kSoundLatencyNanos + static_cast<std::int64_t>(count * 1e9 / synth_->sampleRate());
+  if (const std::int64_t off = blockEndAt() - wanted; off > kSoundDriftNanos || off < -kSoundDriftNanos) {
+    soundStartNanos_ -= off;
+  }
+  const std::int64_t blockEnd = blockEndAt();
   if (sink_ != nullptr) {
-    sink_->runToneTimer(blockEnd);
+    // Never past the machine's clock: the logic has not got there yet.
+    sink_->runToneTimer(std::min(blockEnd, nowNanos()));
   }
   synth_->render(out, static_cast<std::size_t>(count));
 }
