@@ -1,5 +1,7 @@
 #include "machine/sdl/SdlKeymap.h"
 
+#include "machine/Utf8.h"
+
 namespace attractor::machine {
 
 namespace {
@@ -161,26 +163,7 @@ std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keyc
 }
 
 char32_t firstCharacter(std::string_view utf8) {
-  if (utf8.empty()) {
-    return 0;
-  }
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || utf8.size() < static_cast<std::size_t>(length)) {
-    return 0;
-  }
-  if (length == 1) {
-    return lead;
-  }
-  char32_t c = lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(utf8[static_cast<std::size_t>(i)]);
-    if ((next & 0xC0) != 0x80) {
-      return 0;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  return c;
+  return firstUtf8Character(utf8).character;
 }
 
 }  // namespace attractor::machine

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "machine/Utf8.h"
+
 namespace attractor::machine {
 
 namespace {
@@ -127,30 +129,8 @@ std::optional<std::uint8_t> keypadMakeCodeOf(std::string_view code) {
 }  // namespace
 
 char32_t characterOfKey(std::string_view key) {
-  if (key.empty()) {
-    return 0;
-  }
-  const auto lead = static_cast<unsigned char>(key[0]);
-  const std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-  if (length == 0 || key.size() != length) {
-    return 0;  // a named key, or more than one character
-  }
-  if (length == 1) {
-    return lead;
-  }
-  char32_t c = lead & (0x7FU >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(key[i]);
-    if ((next & 0xC0) != 0x80) {
-      return 0;
-    }
-    c = (c << 6) | (next & 0x3FU);
-  }
-  return c;
+  const Utf8Character first = firstUtf8Character(key);
+  return first.length == key.size() ? first.character : 0;  // a named key is more than one
 }
 
 std::optional<HostKeyEvent> browserKeyEvent(std::string_view code, std::string_view key, BrowserModifiers modifiers) {
