@@ -54,6 +54,12 @@ Module.attractorPage = (function () {
     if (browserKeeps(event)) return;
     event.preventDefault();
     startSound();
+    // Alt+Enter is the page's, as it is the window's: full screen and back.
+    if (event.altKey && !event.ctrlKey && event.code === 'Enter') {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(function () {});
+      return;
+    }
     keys.push({
       code: event.code, key: event.key, shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey,
       altGraph: event.getModifierState('AltGraph'), numLock: event.getModifierState('NumLock'),
