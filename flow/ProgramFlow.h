@@ -44,7 +44,7 @@ class ProgramFlow {
 
   // One text line: locate, a fresh colour, the text, a new line.
   void writeLine(std::int16_t row, std::int16_t column, std::string_view text,
-                 services::CallSite site = services::CallSite::here());
+                 services::CallSite site = services::CallSite::here(services::Callee::writeLine));
 
   services::Services& s_;
   MenuKeys keys_;

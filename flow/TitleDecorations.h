@@ -21,10 +21,11 @@ class TitleDecorations {
  private:
   // Each takes its caller's place in the source, so that every service call
   // made for it has its own number in a fatal-error report.
-  void brightColour(services::CallSite site = services::CallSite::here());
+  void brightColour(services::CallSite site = services::CallSite::here(services::Callee::brightColour));
   void glyphAt(std::int16_t row, std::int16_t column, std::int16_t code,
-               services::CallSite site = services::CallSite::here());
-  void noteAt(std::int16_t row, std::int16_t column, services::CallSite site = services::CallSite::here());
+               services::CallSite site = services::CallSite::here(services::Callee::glyphAt));
+  void noteAt(std::int16_t row, std::int16_t column,
+              services::CallSite site = services::CallSite::here(services::Callee::noteAt));
 
   services::Services& s_;
 };

@@ -66,17 +66,18 @@ class Services final {
   }
 
   // The exit-key trap.
-  void trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site = CallSite::here());
-  void armExitKey(std::int16_t key, CallSite site = CallSite::here());
+  void trapExitKey(std::int16_t key, std::function<void()> handler,
+                   CallSite site = CallSite::here(Callee::trapExitKey));
+  void armExitKey(std::int16_t key, CallSite site = CallSite::here(Callee::armExitKey));
 
   // Text screen.
   void clearScreen();
-  void locate(std::int16_t row, std::int16_t column, CallSite site = CallSite::here());
-  void setColour(std::int16_t foreground, CallSite site = CallSite::here());
-  void setColour(std::int16_t foreground, std::int16_t background, CallSite site = CallSite::here());
+  void locate(std::int16_t row, std::int16_t column, CallSite site = CallSite::here(Callee::locate));
+  void setColour(std::int16_t foreground, CallSite site = CallSite::here(Callee::setColour));
+  void setColour(std::int16_t foreground, std::int16_t background, CallSite site = CallSite::here(Callee::setColour));
   void printText(std::string_view text);
   void newLine();
-  std::string charOf(std::int16_t code, CallSite site = CallSite::here());
+  std::string charOf(std::int16_t code, CallSite site = CallSite::here(Callee::charOf));
 
   // Keyboard.
   std::string readKey();
@@ -85,9 +86,9 @@ class Services final {
   Real inputNumber(std::string_view prompt);
 
   // Graphics: modes 0 (text) and 12 (640x480, 16 colours).
-  void setScreenMode(std::int16_t mode, CallSite site = CallSite::here());
+  void setScreenMode(std::int16_t mode, CallSite site = CallSite::here(Callee::setScreenMode));
   // Inline: it runs twice in every orbit step.
-  void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::here()) {
+  void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::here(Callee::plotPoint)) {
     if (display_.mode() != machine::DisplayMode::graphics) [[unlikely]] {
       fatalError(kErrorArgument, site);
     }
@@ -103,8 +104,8 @@ class Services final {
   }
 
   // Timing and tones.
-  void pause(Real seconds, CallSite site = CallSite::here());
-  void tone(std::int16_t frequencyHz, Real durationTicks, CallSite site = CallSite::here());
+  void pause(Real seconds, CallSite site = CallSite::here(Callee::pause));
+  void tone(std::int16_t frequencyHz, Real durationTicks, CallSite site = CallSite::here(Callee::tone));
   // Belongs to the end of the program; the logic never calls it.
   void drainTones();
 
@@ -113,7 +114,7 @@ class Services final {
   void seedRandom(Real seed);
   Real randomUnit();
   static Real floorOf(Real x);
-  std::int16_t roundToInt16(Real x, CallSite site = CallSite::here()) {
+  std::int16_t roundToInt16(Real x, CallSite site = CallSite::here(Callee::roundToInt16)) {
     const auto rounded = roundedToInt16(x);
     if (!rounded) [[unlikely]] {
       fatalError(kErrorOverflow, site);

@@ -213,12 +213,19 @@ namespace attractor::testing {
 namespace {
 
 TEST(CallSites, EveryCallHasItsOwnNumber) {
-  // Two calls on one line, and the parts of one helper's calls.
-  const services::CallSite first = services::CallSite::here(), second = services::CallSite::here();
+  // Two services called on one line, and the parts of one helper's calls.
+  using services::Callee;
+  using services::CallSite;
+  const CallSite first = CallSite::here(Callee::setColour), second = CallSite::here(Callee::roundToInt16);
   EXPECT_NE(first.number(), second.number());
   EXPECT_NE(first.part(1).number(), first.part(2).number());
   EXPECT_NE(first.part(1).number(), second.number());
   EXPECT_GT(first.number(), 0);
+  // Made of the line, the service and the part only, so that every
+  // compiler's build reports the same number.
+  const int line = __LINE__ + 1;
+  const CallSite site = CallSite::here(Callee::locate).part(3);
+  EXPECT_EQ(site.number(), line * 10000 + static_cast<int>(Callee::locate) * 10 + 3);
 }
 
 }  // namespace
