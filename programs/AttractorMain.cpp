@@ -7,7 +7,7 @@
 #include "machine/sdl/SdlMachine.h"
 #include "programs/RunProgram.h"
 #include "programs/SpeakerSwitch.h"
-#include "services/Pace.h"
+#include "programs/SpeedSetting.h"
 
 #ifndef ATTRACTOR_CLEAR_EACH_PASS
 #error "build with ATTRACTOR_CLEAR_EACH_PASS set to 1 or 0"
@@ -17,24 +17,15 @@ namespace {
 
 constexpr bool clearEachPass = ATTRACTOR_CLEAR_EACH_PASS != 0;
 
-std::int64_t statementNanosFromEnvironment(const char* program) {
-  const char* speed = std::getenv("ATTRACTOR_SPEED");
-  if (speed == nullptr || *speed == '\0') {
-    return attractor::services::kDefaultStatementNanos;
-  }
-  if (const auto nanos = attractor::services::statementNanosForSpeed(speed)) {
-    return *nanos;
-  }
-  std::cerr << program << ": ATTRACTOR_SPEED must be a factor of " << attractor::services::kSlowestSpeed
-            << " or more, or max, not '" << speed << "'; running at the normal pace\n";
-  return attractor::services::kDefaultStatementNanos;
-}
-
 }  // namespace
 
 int main() {
   const char* program = clearEachPass ? "attractor" : "attractor-layers";
-  const std::int64_t statementNanos = statementNanosFromEnvironment(program);
+  const char* speed = std::getenv("ATTRACTOR_SPEED");  // NOLINT(concurrency-mt-unsafe): read once at start
+  const attractor::SpeedSetting pace = attractor::speedSetting("ATTRACTOR_SPEED", speed != nullptr ? speed : "");
+  if (!pace.refusal.empty()) {
+    std::cerr << program << ": " << pace.refusal << "\n";
+  }
   std::string error;
   auto machine = attractor::machine::SdlMachine::open(program, error);
   if (!machine) {
@@ -46,7 +37,7 @@ int main() {
   }
   attractor::ProgramResult result;
   std::thread logic([&] {
-    result = attractor::runProgram(*machine, statementNanos, clearEachPass);
+    result = attractor::runProgram(*machine, pace.statementNanos, clearEachPass);
     machine->logicEnded();
   });
   machine->runWindow([&] { return result.holdScreen; });

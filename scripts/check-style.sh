@@ -7,24 +7,13 @@ cd "$(dirname "$0")/.."
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 [ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
-# The whole tree takes well under a minute; a clang-tidy that has not
-# finished after five (it has been seen to spin on a file once in a long
-# while) is stopped and the run made again, so that a stuck one never holds
-# up the tests.
-tidy() {
-  timeout 300 run-clang-tidy-16 -p build/default -quiet -j "$(nproc)" \
-    "$(pwd)/(flow|orbit|services|machine|programs|tools)/" >build/default/clang-tidy.log 2>&1
-}
-status=0
-tidy || status=$?
-if [ "$status" -eq 124 ]; then
-  echo "clang-tidy did not finish in 5 minutes; running it again"
-  status=0
-  tidy || status=$?
-fi
-if [ "$status" -ne 0 ]; then
+# The whole tree takes well under a minute; a run that spins (clang-tidy
+# 16's dataflow analysis has done so, see programs/sim/.clang-tidy) fails
+# after five minutes with its log instead of holding up the tests.
+timeout 300 run-clang-tidy-16 -p build/default -quiet -j "$(nproc)" \
+  "$(pwd)/(flow|orbit|services|machine|programs|tools)/" >build/default/clang-tidy.log 2>&1 || {
   grep -E 'warning:|error:' build/default/clang-tidy.log | sort -u
-  echo "clang-tidy found problems (build/default/clang-tidy.log, status $status)"
+  echo "clang-tidy found problems or did not finish (build/default/clang-tidy.log)"
   exit 1
-fi
+}
 echo "format and static checks clean"

@@ -21,12 +21,15 @@ std::optional<std::int64_t> statementNanosForSpeed(std::string_view speed) {
 }
 
 std::optional<double> decimalSetting(std::string_view text) {
-  // strtod, for the standard libraries whose from_chars has no doubles; the
-  // text must be all number, with no leading space or sign of a locale.
-  const std::string copy(text);
-  if (copy.empty() || std::isspace(static_cast<unsigned char>(copy.front())) != 0) {
+  // strtod, for the standard libraries whose from_chars has no doubles,
+  // held to what from_chars takes: plain decimals with an exponent, no
+  // leading space or plus, no hexadecimal, infinity or NaN.
+  const auto decimal = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.'; };
+  if (text.empty() || !(decimal(text.front()) || text.front() == '-') ||
+      text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
     return std::nullopt;
   }
+  const std::string copy(text);
   char* end = nullptr;
   const double value = std::strtod(copy.c_str(), &end);
   if (end != copy.c_str() + copy.size() || !std::isfinite(value)) {

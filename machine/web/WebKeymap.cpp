@@ -1,8 +1,5 @@
 #include "machine/web/WebKeymap.h"
 
-#include <array>
-#include <utility>
-
 #include "machine/Utf8.h"
 
 namespace attractor::machine {
@@ -15,7 +12,7 @@ struct Place {
 };
 
 // KeyboardEvent.code names the key's place on a US keyboard.
-constexpr std::array<Place, 59> kPlaces{{
+constexpr Place kPlaces[] = {
     {"Escape", 1},
     {"Minus", 12},
     {"Equal", 13},
@@ -75,9 +72,9 @@ constexpr std::array<Place, 59> kPlaces{{
     {"KeyV", 47},
     {"KeyB", 48},
     {"KeyN", 49},
-}};
+};
 
-constexpr std::array<Place, 18> kKeypad{{
+constexpr Place kKeypad[] = {
     {"Numpad7", 71},
     {"Numpad8", 72},
     {"Numpad9", 73},
@@ -96,7 +93,7 @@ constexpr std::array<Place, 18> kKeypad{{
     {"NumpadDivide", kMakeKeypadDivide},
     {"NumpadEnter", kMakeEnter},
     {"NumpadEqual", 13},
-}};
+};
 
 std::optional<std::uint8_t> makeCodeOf(std::string_view code) {
   // Digit1..Digit9 and F1..F10 run in order on the PC too.

@@ -147,10 +147,7 @@ void WebMachine::waitForRestart() {
   attractor_take_click();  // a click from before the end does not count
   for (;;) {
     emscripten_sleep(50);
-    char code[64];
-    char key[64];
-    const bool key_pressed = attractor_take_key(code, key, 64) >= 0;
-    if (key_pressed || attractor_take_click() != 0) {
+    if (attractor_take_key(nullptr, nullptr, 0) >= 0 || attractor_take_click() != 0) {
       break;
     }
   }
@@ -173,19 +170,18 @@ void WebMachine::renderSound(float* out, int count, double sampleRate) {
     synth_ = std::make_unique<SpeakerSynth>(sampleRate, speakerFilter_);
     soundStartNanos_ = realNanos() - kSoundLatencyNanos;
   }
-  const auto blockEndAt = [&] {
-    return soundStartNanos_ +
-           static_cast<std::int64_t>(static_cast<double>(synth_->position() + count) * 1e9 / synth_->sampleRate());
+  const auto nanosOf = [&](std::int64_t samples) {
+    return static_cast<std::int64_t>(static_cast<double>(samples) * 1e9 / synth_->sampleRate());
   };
+  std::int64_t blockEnd = soundStartNanos_ + nanosOf(synth_->position() + count);
   // The sound card's clock and the page's run apart slowly, and a hidden
   // page gets no audio callbacks: when the rendering has moved too far from
   // its place behind the clock, it takes its place again.
-  const std::int64_t wanted =
-      realNanos() - kSoundLatencyNanos + static_cast<std::int64_t>(count * 1e9 / synth_->sampleRate());
-  if (const std::int64_t off = blockEndAt() - wanted; off > kSoundDriftNanos || off < -kSoundDriftNanos) {
-    soundStartNanos_ -= off;
+  const std::int64_t wanted = realNanos() - kSoundLatencyNanos + nanosOf(count);
+  if (blockEnd - wanted > kSoundDriftNanos || wanted - blockEnd > kSoundDriftNanos) {
+    soundStartNanos_ += wanted - blockEnd;
+    blockEnd = wanted;
   }
-  const std::int64_t blockEnd = blockEndAt();
   if (sink_ != nullptr) {
     // Never past the machine's clock: the logic has not got there yet.
     sink_->runToneTimer(std::min(blockEnd, nowNanos()));

@@ -8,6 +8,7 @@
 
 #include "machine/web/WebMachine.h"
 #include "programs/RunProgram.h"
+#include "programs/SpeedSetting.h"
 #include "services/Pace.h"
 
 // NOLINTBEGIN
@@ -44,16 +45,12 @@ bool queryHas(const char* name, std::string& value) {
 
 std::int64_t statementNanosFromPage() {
   std::string speed;
-  if (!queryHas("speed", speed) || speed.empty()) {
-    return attractor::services::kDefaultStatementNanos;
+  queryHas("speed", speed);
+  const attractor::SpeedSetting pace = attractor::speedSetting("speed", speed);
+  if (!pace.refusal.empty()) {
+    attractor_notice(pace.refusal.c_str());
   }
-  if (const auto nanos = attractor::services::statementNanosForSpeed(speed)) {
-    return *nanos;
-  }
-  const std::string message = "speed must be a factor of " + std::to_string(attractor::services::kSlowestSpeed) +
-                              " or more, or max, not '" + speed + "'; running at the normal pace";
-  attractor_notice(message.c_str());
-  return attractor::services::kDefaultStatementNanos;
+  return pace.statementNanos;
 }
 
 double timeOfDayFromPage() {

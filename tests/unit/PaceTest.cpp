@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/virtual/VirtualMachine.h"
+#include "programs/SpeedSetting.h"
 #include "services/Pace.h"
 
 namespace attractor::testing {
@@ -16,9 +17,22 @@ TEST(Pace, SpeedSettings) {
   EXPECT_EQ(statementNanosForSpeed("0.5"), normal * 2);
   EXPECT_EQ(statementNanosForSpeed("max"), 1);
   EXPECT_EQ(statementNanosForSpeed("0.01"), normal * 100);  // the slowest
-  for (const char* bad : {"", "0", "-1", "fast", "2x", "inf", "nan", "0.009", "1e-20"}) {
+  EXPECT_EQ(statementNanosForSpeed("2e0"), (normal + 1) / 2);
+  for (const char* bad : {"", "0", "-1", "fast", "2x", "inf", "nan", "0.009", "1e-20", " 2", "+2", "0x2", "2 "}) {
     EXPECT_FALSE(statementNanosForSpeed(bad).has_value()) << bad;
   }
+}
+
+TEST(Pace, TheProgramsSpeedSettingNamesAValueItDoesNotTake) {
+  const SpeedSetting unset = speedSetting("ATTRACTOR_SPEED", "");
+  EXPECT_EQ(unset.statementNanos, services::kDefaultStatementNanos);
+  EXPECT_TRUE(unset.refusal.empty());
+  const SpeedSetting twice = speedSetting("speed", "2");
+  EXPECT_EQ(twice.statementNanos, (services::kDefaultStatementNanos + 1) / 2);
+  EXPECT_TRUE(twice.refusal.empty());
+  const SpeedSetting bad = speedSetting("speed", "fast");
+  EXPECT_EQ(bad.statementNanos, services::kDefaultStatementNanos);
+  EXPECT_EQ(bad.refusal, "speed must be a factor of 0.01 or more, or max, not 'fast'; running at the normal pace");
 }
 
 TEST(Pace, DefaultSliceMakesASoundOffPassLastTwoSeconds) {
