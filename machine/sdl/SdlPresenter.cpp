@@ -25,20 +25,6 @@ SDL_Rect fourByThree(int width, int height) {
   return r;
 }
 
-// Whether the blink phase changes the picture: a visible cursor or a cell
-// with the blink bit.
-bool showsBlinking(const DisplaySnapshot& display) {
-  if (display.cursorVisible) {
-    return true;
-  }
-  for (const TextCell& cell : display.cells) {
-    if ((cell.attribute & 0x80) != 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Whether the renderer draws on the processor (Mesa's llvmpipe or softpipe,
 // SDL's own software renderer), as on a display without a graphics processor.
 bool rendersInSoftware(SDL_Renderer* renderer) {
@@ -138,8 +124,6 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, std::
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
     p->refreshHz_ = mode.refresh_rate;
   }
-  p->shown_ = std::make_unique<DisplaySnapshot>();
-  p->latest_ = std::make_unique<DisplaySnapshot>();
   return p;
 }
 
@@ -187,41 +171,31 @@ void SdlPresenter::pointerMoved() {
 }
 
 void SdlPresenter::presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos) {
-  const bool graphics = display.mode() == DisplayMode::graphics;
-  display.snapshot(*latest_, graphics);
-  const BlinkPhase blink = blinkPhaseAt(nowNanos);
-  const bool blinkChanged = blink.cursorOn != shownBlink_.cursorOn || blink.textOn != shownBlink_.textOn;
-  const bool blinkMatters = !graphics && blinkChanged && showsBlinking(*latest_);
-  if (shownOnce_ && !blinkMatters && *latest_ == *shown_) {
+  if (!tracker_.update(display, nowNanos)) {
     return;
   }
-  if (shownOnce_) {
-    changes_ = renderChanges(*shown_, shownBlink_, *latest_, blink, frame_);
-  } else {
-    renderFrame(*latest_, blink, frame_);
+  if (tracker_.whole()) {
     wholeFrameDue_ = true;
   }
-  std::swap(latest_, shown_);
-  shownBlink_ = blink;
-  shownOnce_ = true;
   if (drawOnSurface_) {
     presentOnSurface();
     return;
   }
-  presentWithRenderer(graphics);
+  presentWithRenderer(tracker_.frame().width == kPlaneWidth);
 }
 
 void SdlPresenter::presentWithRenderer(bool graphics) {
+  const Image& frame = tracker_.frame();
   SDL_Texture* native = graphics ? planeTexture_ : textTexture_;
-  SDL_UpdateTexture(native, nullptr, frame_.pixels.data(), frame_.width * 4);
+  SDL_UpdateTexture(native, nullptr, frame.pixels.data(), frame.width * 4);
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const SDL_Rect target = fourByThree(width, height);
   // Sharp bilinear: enlarged by whole factors with nearest pixels into a
   // texture of its own, then filtered linearly into the box.
-  const int wide = frame_.width * sharpBilinearFactor(frame_.width, target.w);
-  const int high = frame_.height * sharpBilinearFactor(frame_.height, target.h);
+  const int wide = frame.width * sharpBilinearFactor(frame.width, target.w);
+  const int high = frame.height * sharpBilinearFactor(frame.height, target.h);
   if (enlarged_ == nullptr || enlargedWidth_ != wide || enlargedHeight_ != high) {
     if (enlarged_ != nullptr) {
       SDL_DestroyTexture(enlarged_);
@@ -250,6 +224,7 @@ void SdlPresenter::presentWithRenderer(bool graphics) {
 }
 
 void SdlPresenter::presentOnSurface() {
+  const Image& frame = tracker_.frame();
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
   if (surface == nullptr) {
     return;
@@ -269,15 +244,15 @@ void SdlPresenter::presentOnSurface() {
              : PixelTarget{nullptr, surface->w, surface->w, surface->h};
   changedRects_.clear();
   if (same) {
-    for (const PixelRect& part : changes_) {
-      const PixelRect shown = scaler_.scalePart(frame_, target, part);
+    for (const PixelRect& part : tracker_.changes()) {
+      const PixelRect shown = scaler_.scalePart(frame, target, part);
       changedRects_.push_back(SDL_Rect{shown.x, shown.y, shown.w, shown.h});
     }
   } else if (direct) {
-    scaler_.scale(frame_, target, box.x, box.y, box.w, box.h);
+    scaler_.scale(frame, target, box.x, box.y, box.w, box.h);
   } else {
     scaled_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
-    scaler_.scale(frame_, PixelTarget{scaled_.data(), surface->w, surface->w, surface->h}, box.x, box.y, box.w, box.h);
+    scaler_.scale(frame, PixelTarget{scaled_.data(), surface->w, surface->w, surface->h}, box.x, box.y, box.w, box.h);
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, scaled_.data(), surface->w * 4,
                       surface->format->format, surface->pixels, surface->pitch);
   }

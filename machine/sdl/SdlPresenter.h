@@ -4,13 +4,15 @@
 // through the renderer (a graphics processor scales it) or, when the
 // renderer would draw on the processor anyway, by SharpScaler straight into
 // the window's own surface.
-// It re-renders only when display memory or the blink phase changed.
+// It re-renders only when display memory or the blink phase changed, and
+// scales a frame of another size (a change of mode) whole.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "machine/DisplayMemory.h"
 #include "machine/FrameRenderer.h"
+#include "machine/FrameTracker.h"
 #include "machine/ScaleImage.h"
 
 struct SDL_Window;
@@ -33,7 +35,7 @@ class SdlPresenter {
   void presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos);
   // The window was exposed or resized: the next present draws in any case.
   void invalidate() {
-    shownOnce_ = false;
+    tracker_.invalidate();
     wholeFrameDue_ = true;
   }
   // Alt+Enter: full screen and back, drawn at once for the real size.
@@ -58,16 +60,11 @@ class SdlPresenter {
   int windowedWidth_ = 0;  // the window's size before full screen
   int windowedHeight_ = 0;
   int refreshHz_ = 60;
-  std::unique_ptr<DisplaySnapshot> shown_;
-  std::unique_ptr<DisplaySnapshot> latest_;
-  BlinkPhase shownBlink_{false, false};
-  bool shownOnce_ = false;
-  Image frame_;
+  FrameTracker tracker_;
   bool drawOnSurface_ = false;  // no graphics processor: scale on the CPU
   SharpScaler scaler_;
   // The surface path scales and shows only what changed since the last
   // frame, as long as the window still holds that frame.
-  std::vector<PixelRect> changes_;
   const void* lastSurface_ = nullptr;
   int lastSurfaceWidth_ = 0;
   int lastSurfaceHeight_ = 0;

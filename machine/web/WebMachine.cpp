@@ -50,11 +50,7 @@ constexpr std::int64_t kSoundDriftNanos = 80'000'000;
 }  // namespace
 
 WebMachine::WebMachine(double timeOfDaySeconds, bool speakerFilter)
-    : startMs_(emscripten_get_now()),
-      timeOfDay_(timeOfDaySeconds),
-      speakerFilter_(speakerFilter),
-      shown_(std::make_unique<DisplaySnapshot>()),
-      latest_(std::make_unique<DisplaySnapshot>()) {}
+    : startMs_(emscripten_get_now()), timeOfDay_(timeOfDaySeconds), speakerFilter_(speakerFilter) {}
 
 WebMachine::~WebMachine() = default;
 
@@ -108,37 +104,24 @@ void WebMachine::deliverKeys() {
 }
 
 void WebMachine::presentIfChanged() {
-  const bool graphics = display_->mode() == DisplayMode::graphics;
-  display_->snapshot(*latest_, graphics);
-  const BlinkPhase blink = blinkPhaseAt(nowNanos());
-  const bool blinkChanged = blink.cursorOn != shownBlink_.cursorOn || blink.textOn != shownBlink_.textOn;
-  if (shownOnce_ && !(blinkChanged && !graphics) && *latest_ == *shown_) {
+  if (!tracker_.update(*display_, nowNanos())) {
     return;
   }
-  // Only what looks different is rendered and handed to the page.
-  std::vector<PixelRect> changed;
-  if (shownOnce_) {
-    changed = renderChanges(*shown_, shownBlink_, *latest_, blink, frame_);
-  } else {
-    renderFrame(*latest_, blink, frame_);
-    changed.push_back({0, 0, frame_.width, frame_.height});
-  }
-  std::swap(latest_, shown_);
-  shownBlink_ = blink;
-  shownOnce_ = true;
-  rgba_.resize(frame_.pixels.size() * 4);
-  for (const PixelRect& r : changed) {
+  // Only what looks different is handed to the page.
+  const Image& frame = tracker_.frame();
+  rgba_.resize(frame.pixels.size() * 4);
+  for (const PixelRect& r : tracker_.changes()) {
     for (int y = r.y; y < r.y + r.h; ++y) {
       for (int x = r.x; x < r.x + r.w; ++x) {
-        const auto i = static_cast<std::size_t>(y * frame_.width + x);
-        const std::uint32_t p = frame_.pixels[i];
+        const auto i = static_cast<std::size_t>(y * frame.width + x);
+        const std::uint32_t p = frame.pixels[i];
         rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
         rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
         rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
         rgba_[i * 4 + 3] = 255;
       }
     }
-    attractor_show_rect(rgba_.data(), frame_.width, frame_.height, r.x, r.y, r.w, r.h);
+    attractor_show_rect(rgba_.data(), frame.width, frame.height, r.x, r.y, r.w, r.h);
   }
 }
 
@@ -154,7 +137,7 @@ void WebMachine::waitForRestart() {
   while (attractor_take_key(nullptr, nullptr, 0) >= 0) {
   }
   display_ = std::make_unique<DisplayMemory>();
-  shownOnce_ = false;
+  tracker_.invalidate();
   attractor_program_running();
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "machine/FrameRenderer.h"
+#include "machine/FrameTracker.h"
 #include "machine/Machine.h"
 
 namespace attractor::machine {
@@ -54,11 +54,7 @@ class WebMachine final : public Machine {
   double timeOfDay_ = 0;
   bool speakerFilter_ = false;
 
-  std::unique_ptr<DisplaySnapshot> shown_;
-  std::unique_ptr<DisplaySnapshot> latest_;
-  BlinkPhase shownBlink_{true, true};
-  bool shownOnce_ = false;
-  Image frame_;
+  FrameTracker tracker_;
   std::vector<std::uint8_t> rgba_;
 
   std::unique_ptr<SpeakerSynth> synth_;
