@@ -40,6 +40,9 @@ class SdlPresenter {
   }
   // Alt+Enter: full screen and back, drawn at once for the real size.
   void toggleFullScreen();
+  // The window took a new size (from the user, the window manager or the
+  // program itself).
+  void resized(int width, int height);
   // The pointer hides while keys are typed and in full screen, and shows
   // again when the mouse moves in a window.
   void keysTyped();
@@ -47,7 +50,12 @@ class SdlPresenter {
 
  private:
   SdlPresenter() = default;
+  [[nodiscard]] bool fullScreen() const;
   void presentWithRenderer(bool graphics);
+
+  // The smallest window: the graphics plane's size.
+  static constexpr int kMinimumWidth = kPlaneWidth;
+  static constexpr int kMinimumHeight = kPlaneHeight;
   void presentOnSurface();
 
   SDL_Window* window_ = nullptr;
@@ -57,8 +65,12 @@ class SdlPresenter {
   SDL_Texture* enlarged_ = nullptr;  // the whole-factor stage of the scaling
   int enlargedWidth_ = 0;
   int enlargedHeight_ = 0;
-  int windowedWidth_ = 0;  // the window's size before full screen
+  int windowedWidth_ = 0;  // the window's size and place before full screen
   int windowedHeight_ = 0;
+  int windowedX_ = 0;
+  int windowedY_ = 0;
+  bool desktopAnswersFullScreen_ = true;
+  bool borderlessFullScreen_ = false;  // full screen made by the window itself
   int refreshHz_ = 60;
   FrameTracker tracker_;
   bool drawOnSurface_ = false;  // no graphics processor: scale on the CPU
