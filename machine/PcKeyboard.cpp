@@ -34,7 +34,7 @@ struct Name {
   NamedKey key;
 };
 
-constexpr std::array<Name, 45> kNamedKeys = {{
+constexpr std::array<Name, 46> kNamedKeys = {{
     {"Esc", {1, false}},
     {"Backspace", {14, false}},
     {"Tab", {15, false}},
@@ -64,6 +64,7 @@ constexpr std::array<Name, 45> kNamedKeys = {{
     {"F12", {88, false}},
     {"NumLock", {kMakeNumLock, false}},
     {"CapsLock", {kMakeCapsLock, false}},
+    {"Pause", {kMakePause, false}},
     {"KP0", {82, true}},
     {"KP1", {79, true}},
     {"KP2", {80, true}},

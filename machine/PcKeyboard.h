@@ -36,6 +36,15 @@ inline constexpr std::uint8_t kMakeKeypadMinus = 74;
 inline constexpr std::uint8_t kMakeKeypadPlus = 78;
 inline constexpr std::uint8_t kMakeKeypadDivide = 53;  // shares the make code of "/"
 inline constexpr std::uint8_t kMakeEnter = 28;         // also the keypad's Enter
+// The modifiers, which change other keys and queue nothing of their own.
+inline constexpr std::uint8_t kMakeCtrl = 29;
+inline constexpr std::uint8_t kMakeLeftShift = 42;
+inline constexpr std::uint8_t kMakeRightShift = 54;
+inline constexpr std::uint8_t kMakeAlt = 56;
+// Pause has no make code of its own: the keyboard sends E1 1D 45, the
+// sequence of no other key, so its first byte stands for it. With Ctrl
+// held the same key is Break (kMakeScrollLockBreak).
+inline constexpr std::uint8_t kMakePause = 0xE1;
 
 // The press of a physical key with modifiers, by the PC's own (US) table.
 KeyPress pcKeyPress(std::uint8_t makeCode, Modifiers modifiers);
@@ -65,7 +74,7 @@ HostKeyEvent usLayoutEvent(std::uint8_t makeCode, bool keypad, Modifiers modifie
 
 // Keys by name: "Esc", "Enter", "Backspace", "Tab", "Space", "Left", "Right",
 // "Up", "Down", "Home", "End", "Insert", "Delete", "F1".."F12", "NumLock",
-// "CapsLock", and the keypad's "KP0".."KP9", "KP.", "KP-", "KP+", "KP*",
+// "CapsLock", "Pause", and the keypad's "KP0".."KP9", "KP.", "KP-", "KP+", "KP*",
 // "KP/", "KPEnter".
 struct NamedKey {
   std::uint8_t makeCode;

@@ -139,7 +139,7 @@ std::optional<std::uint8_t> makeCodeFor(SDL_Scancode s) {
 
 std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 sdlModifiers) {
   const auto keypadMake = keypadMakeCode(scancode);
-  const auto make = keypadMake ? keypadMake : makeCodeFor(scancode);
+  auto make = keypadMake ? keypadMake : makeCodeFor(scancode);
   if (!make) {
     return std::nullopt;
   }
@@ -148,7 +148,7 @@ std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keyc
   const Modifiers modifiers{(sdlModifiers & KMOD_SHIFT) != 0, (sdlModifiers & KMOD_CTRL) != 0,
                             (sdlModifiers & KMOD_LALT) != 0};
   if (scancode == SDL_SCANCODE_PAUSE && !modifiers.ctrl) {
-    return std::nullopt;
+    make = kMakePause;  // the key is Break only with Ctrl
   }
   HostKeyEvent event;
   event.makeCode = *make;

@@ -132,7 +132,7 @@ char32_t characterOfKey(std::string_view key) {
 
 std::optional<HostKeyEvent> browserKeyEvent(std::string_view code, std::string_view key, BrowserModifiers modifiers) {
   const auto keypadMake = keypadMakeCodeOf(code);
-  const auto make = keypadMake ? keypadMake : makeCodeOf(code);
+  auto make = keypadMake ? keypadMake : makeCodeOf(code);
   if (!make) {
     return std::nullopt;
   }
@@ -140,7 +140,7 @@ std::optional<HostKeyEvent> browserKeyEvent(std::string_view code, std::string_v
   const bool altGraph = modifiers.altGraph;
   const Modifiers pcModifiers{modifiers.shift, modifiers.ctrl && !altGraph, modifiers.alt && !altGraph};
   if (code == "Pause" && !pcModifiers.ctrl) {
-    return std::nullopt;
+    make = kMakePause;  // the key is Break only with Ctrl
   }
   HostKeyEvent event;
   event.makeCode = *make;
