@@ -166,6 +166,14 @@ bool SdlMachine::handleKeyDown(const SDL_KeyboardEvent& event) {
     }
     return false;
   }
+  // The PC's BIOS took Print Screen for itself and the program never saw
+  // it; here it keeps the picture.
+  if (key.scancode == SDL_SCANCODE_PRINTSCREEN) {
+    if (event.repeat == 0) {
+      presenter_->savePicture(display_, nowNanos());
+    }
+    return false;
+  }
   const auto host = hostKeyEvent(key.scancode, key.sym, key.mod);
   if (!host) {
     return true;

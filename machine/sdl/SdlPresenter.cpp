@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <iostream>
 #include <string_view>
 
 #include "machine/ScaleImage.h"
+#include "machine/Screenshot.h"
 #include "machine/sdl/DesktopFullScreen.h"
 #include "machine/sdl/WindowIcon.h"
 
@@ -106,6 +109,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, std::
   std::unique_ptr<SdlPresenter> p(new SdlPresenter());
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   const SDL_Point size = startSize();
+  p->title_ = title;
   p->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (p->window_ != nullptr) {
@@ -224,7 +228,31 @@ void SdlPresenter::pointerMoved() {
   }
 }
 
+void SdlPresenter::savePicture(const DisplayMemory& display, std::int64_t nowNanos) {
+  presentIfChanged(display, nowNanos);  // the picture as shown now
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const ScreenshotOutcome outcome = saveScreenshot(tracker_.frame(), picturesFolder(processEnvironment), local);
+  if (outcome.saved) {
+    showTitleNote("picture saved as " + outcome.path, nowNanos);
+  } else {
+    const std::string note = "the picture was not saved: " + outcome.path + ": " + outcome.reason;
+    std::cerr << title_ << ": " << note << "\n";
+    showTitleNote(note, nowNanos);
+  }
+}
+
+void SdlPresenter::showTitleNote(const std::string& note, std::int64_t nowNanos) {
+  SDL_SetWindowTitle(window_, (title_ + " - " + note).c_str());
+  titleNoteUntil_ = nowNanos + kTitleNoteNanos;
+}
+
 void SdlPresenter::presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos) {
+  if (titleNoteUntil_ >= 0 && nowNanos >= titleNoteUntil_) {
+    SDL_SetWindowTitle(window_, title_.c_str());
+    titleNoteUntil_ = -1;
+  }
   if (!tracker_.update(display, nowNanos)) {
     return;
   }

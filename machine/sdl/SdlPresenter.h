@@ -47,6 +47,9 @@ class SdlPresenter {
   // again when the mouse moves in a window.
   void keysTyped();
   void pointerMoved();
+  // Print Screen: the picture as it is now, at its own size, into the
+  // user's pictures folder; the title says where, or why not, for a while.
+  void savePicture(const DisplayMemory& display, std::int64_t nowNanos);
 
  private:
   SdlPresenter() = default;
@@ -57,6 +60,12 @@ class SdlPresenter {
   static constexpr int kMinimumWidth = kPlaneWidth;
   static constexpr int kMinimumHeight = kPlaneHeight;
   void presentOnSurface();
+  void showTitleNote(const std::string& note, std::int64_t nowNanos);
+
+  // A note in the title (a picture saved, or not) stays this long.
+  static constexpr std::int64_t kTitleNoteNanos = 4'000'000'000;
+  std::string title_;
+  std::int64_t titleNoteUntil_ = -1;  // machine time; -1 while the title is plain
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
