@@ -78,7 +78,7 @@ constexpr std::array kRows = std::to_array<KeyRow>({
     {HidUsage::F12, "F12", MakeCode::F12, false, 0, 0, 0, "F12"},
     {HidUsage::PrintScreen, "PrintScreen", MakeCode::PrintScreen, false, 0, 0, 0, ""},
     {HidUsage::ScrollLock, "ScrollLock", MakeCode::ScrollLock, false, 0, 0, 0, ""},
-    {HidUsage::Pause, "Pause", MakeCode::Break, false, 0, 0, 0, ""},
+    {HidUsage::Pause, "Pause", MakeCode::Break, false, 0, 0, 0, "Pause"},
     {HidUsage::Insert, "Insert", MakeCode::Insert, false, 0, 0, 0, "Insert"},
     {HidUsage::Home, "Home", MakeCode::Home, false, 0, 0, 0, "Home"},
     {HidUsage::PageUp, "PageUp", MakeCode::PageUp, false, 0, 0, 0, "PageUp"},

@@ -126,7 +126,8 @@ KeyPress pcKeyPress(std::uint8_t makeCode, Modifiers modifiers) {
 std::optional<NamedKey> keyForName(std::string_view name) {
   for (const KeyRow& row : keyTable()) {
     if (!row.name.empty() && row.name == name) {
-      return NamedKey{code(row.make), row.keypad};
+      // By name, Pause is the key without Ctrl (scripts say Ctrl+Break for the other).
+      return NamedKey{row.usage == HidUsage::Pause ? kMakePause : code(row.make), row.keypad};
     }
   }
   return std::nullopt;

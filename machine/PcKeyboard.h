@@ -38,6 +38,15 @@ inline constexpr std::uint8_t kMakeKeypadMinus = code(MakeCode::KeypadMinus);
 inline constexpr std::uint8_t kMakeKeypadPlus = code(MakeCode::KeypadPlus);
 inline constexpr std::uint8_t kMakeKeypadDivide = code(MakeCode::KeypadDivide);  // shares the make code of "/"
 inline constexpr std::uint8_t kMakeEnter = code(MakeCode::Enter);                // also the keypad's Enter
+// The modifiers, which change other keys and queue nothing of their own.
+inline constexpr std::uint8_t kMakeCtrl = 29;
+inline constexpr std::uint8_t kMakeLeftShift = 42;
+inline constexpr std::uint8_t kMakeRightShift = 54;
+inline constexpr std::uint8_t kMakeAlt = 56;
+// Pause has no make code of its own: the keyboard sends E1 1D 45, the
+// sequence of no other key, so its first byte stands for it. With Ctrl
+// held the same key is Break (kMakeScrollLockBreak).
+inline constexpr std::uint8_t kMakePause = 0xE1;
 
 // The press of a physical key with modifiers, by the PC's own (US) table.
 KeyPress pcKeyPress(std::uint8_t makeCode, Modifiers modifiers);

@@ -14,11 +14,10 @@ std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keyc
   // is not the PC's Alt.
   const Modifiers modifiers{(sdlModifiers & KMOD_SHIFT) != 0, (sdlModifiers & KMOD_CTRL) != 0,
                             (sdlModifiers & KMOD_LALT) != 0};
-  if (row->usage == HidUsage::Pause && !modifiers.ctrl) {
-    return std::nullopt;
-  }
   HostKeyEvent event;
-  event.makeCode = code(row->make);
+  // The key is Break only with Ctrl.
+  const bool pause = row->usage == HidUsage::Pause && !modifiers.ctrl;
+  event.makeCode = pause ? kMakePause : code(row->make);
   event.keypad = row->keypad;
   event.modifiers = modifiers;
   event.numLock = (sdlModifiers & KMOD_NUM) != 0;

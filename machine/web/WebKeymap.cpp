@@ -18,11 +18,10 @@ std::optional<HostKeyEvent> browserKeyEvent(std::string_view browserCode, std::s
   // AltGr arrives as Ctrl and Alt on some systems: it only picks characters.
   const bool altGraph = modifiers.altGraph;
   const Modifiers pcModifiers{modifiers.shift, modifiers.ctrl && !altGraph, modifiers.alt && !altGraph};
-  if (row->usage == HidUsage::Pause && !pcModifiers.ctrl) {
-    return std::nullopt;
-  }
   HostKeyEvent event;
-  event.makeCode = code(row->make);
+  // The key is Break only with Ctrl.
+  const bool pause = row->usage == HidUsage::Pause && !pcModifiers.ctrl;
+  event.makeCode = pause ? kMakePause : code(row->make);
   event.keypad = row->keypad;
   event.modifiers = pcModifiers;
   event.numLock = modifiers.numLock;

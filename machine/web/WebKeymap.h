@@ -18,8 +18,8 @@ struct BrowserModifiers {
   bool capsLock = false;
 };
 
-// Nothing for keys the PC keyboard does not have, and for Pause without
-// Ctrl (Pause is only the Break key when Ctrl is held).
+// Nothing for keys the PC keyboard does not have. Pause is the Break key
+// when Ctrl is held, and Pause (kMakePause) otherwise.
 std::optional<HostKeyEvent> browserKeyEvent(std::string_view browserCode, std::string_view key,
                                             BrowserModifiers modifiers);
 

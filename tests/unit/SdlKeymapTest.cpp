@@ -55,6 +55,8 @@ TEST(SdlKeymap, PlacesModifiersLocksAndSymbols) {
        false,
        false,
        0},
+      {"Pause alone", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LSHIFT, kMakePause, false, {true, false, false}, false,
+       false, 0},
       {"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, 0, kMakeNumLock, false, {}, false, false, 0},
   };
   for (const Case& c : cases) {
@@ -69,7 +71,6 @@ TEST(SdlKeymap, PlacesModifiersLocksAndSymbols) {
     EXPECT_EQ(event->capsLock, c.capsLock) << c.what;
     EXPECT_EQ(event->keySymbol, c.keySymbol) << c.what;
   }
-  EXPECT_FALSE(hostKeyEvent(SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0).has_value());  // Pause alone
   EXPECT_FALSE(hostKeyEvent(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, 0).has_value());
 }
 
