@@ -111,7 +111,10 @@ constexpr std::array kRows = std::to_array<KeyRow>({
     {HidUsage::KeypadComma, "NumpadComma", MakeCode::KeypadPoint, true, '.', 0, 0, ""},
 });
 
-static_assert(std::ranges::is_sorted(kRows, {}, &KeyRow::usage), "rows in the order of their usages");
+// The page's standard library has the classic algorithms only.
+static_assert(std::is_sorted(kRows.begin(), kRows.end(),
+                             [](const KeyRow& a, const KeyRow& b) { return a.usage < b.usage; }),
+              "rows in the order of their usages");
 
 }  // namespace
 
@@ -120,7 +123,8 @@ std::span<const KeyRow> keyTable() {
 }
 
 const KeyRow* keyRowForUsage(std::uint32_t usage) {
-  const auto row = std::ranges::find(kRows, usage, [](const KeyRow& r) { return static_cast<std::uint32_t>(r.usage); });
+  const auto row = std::find_if(kRows.begin(), kRows.end(),
+                                [&](const KeyRow& r) { return static_cast<std::uint32_t>(r.usage) == usage; });
   return row == kRows.end() ? nullptr : &*row;
 }
 
@@ -128,13 +132,14 @@ const KeyRow* keyRowForBrowserCode(std::string_view browserCode) {
   if (browserCode.empty()) {
     return nullptr;
   }
-  const auto row = std::ranges::find(kRows, browserCode, &KeyRow::browserCode);
+  const auto row =
+      std::find_if(kRows.begin(), kRows.end(), [&](const KeyRow& r) { return r.browserCode == browserCode; });
   return row == kRows.end() ? nullptr : &*row;
 }
 
 const KeyRow* keyRowForMakeCode(std::uint8_t makeCode, bool keypad) {
-  const auto row =
-      std::ranges::find_if(kRows, [&](const KeyRow& r) { return code(r.make) == makeCode && r.keypad == keypad; });
+  const auto row = std::find_if(kRows.begin(), kRows.end(),
+                                [&](const KeyRow& r) { return code(r.make) == makeCode && r.keypad == keypad; });
   return row == kRows.end() ? nullptr : &*row;
 }
 
