@@ -170,18 +170,14 @@ void Services::pause(Real seconds, CallSite site) {
   if (ticks == 0) {
     return;
   }
-  pace_.catchUp();
-  for (std::int64_t i = 0; i < ticks; ++i) {
-    if (interception_.eventPending()) {
-      serviceEvents();
-    }
-    const std::int64_t tick = clock_.ticksSinceMidnight();
-    while (clock_.ticksSinceMidnight() == tick) {
-      machine_.sleepUntil(clock_.tickStartNanos(tick + 1));
-      endIfCloseRequested();
-    }
-  }
-  pace_.resync();
+  pace_.waitTicks(
+      clock_, ticks,
+      [this] {
+        if (interception_.eventPending()) {
+          serviceEvents();
+        }
+      },
+      [this] { endIfCloseRequested(); });
 }
 
 void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site) {
