@@ -21,7 +21,7 @@ constexpr bool clearEachPass = ATTRACTOR_CLEAR_EACH_PASS != 0;
 
 int main() {
   const char* program = clearEachPass ? "attractor" : "attractor-layers";
-  const char* speed = std::getenv("ATTRACTOR_SPEED");  // NOLINT(concurrency-mt-unsafe): read once at start
+  const char* speed = std::getenv("ATTRACTOR_SPEED");  // read once at start, before any other thread
   const attractor::SpeedSetting pace = attractor::speedSetting("ATTRACTOR_SPEED", speed != nullptr ? speed : "");
   if (!pace.refusal.empty()) {
     std::cerr << program << ": " << pace.refusal << "\n";

@@ -245,8 +245,8 @@ void Services::fatalError(int code, CallSite site) {
   text_.newLine();
   // Built without allocating: the report may be for a failed allocation.
   std::array<char, 64> line{};
-  const int length = std::snprintf(line.data(), line.size(), "Error %d at pgm-ctr: %lld", code,
-                                   static_cast<long long>(site.number()));  // NOLINT(google-runtime-int)
+  const int length =
+      std::snprintf(line.data(), line.size(), "Error %d at pgm-ctr: %lld", code, static_cast<long long>(site.number()));
   const std::string_view report(line.data(), static_cast<std::size_t>(std::max(length, 0)));
   text_.write(report, false);
   if (errorLog_ != nullptr) {

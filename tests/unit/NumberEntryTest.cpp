@@ -9,7 +9,7 @@
 
 namespace attractor::testing {
 
-using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
+using namespace attractor::testing::literals;
 namespace {
 
 constexpr std::uint8_t kEnter = 28, kBackspace = 14, kEscape = 1, kLeft = 75, kTab = 15, kF1 = 59, kF2 = 60,
