@@ -1,6 +1,8 @@
 #pragma once
 // The hardware under the services, as one small interface. A machine only
 // stores, shows, times and sounds; every PC rule lives in services/.
+// What each machine (window, page, simulator) implements behind it and
+// what it lacks: ARCHITECTURE.md, "What each machine implements".
 #include <cstdint>
 
 #include "machine/DisplayMemory.h"
