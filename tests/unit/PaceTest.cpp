@@ -33,6 +33,11 @@ TEST(Pace, TheProgramsSpeedSettingNamesAValueItDoesNotTake) {
   const SpeedSetting bad = speedSetting("speed", "fast");
   EXPECT_EQ(bad.statementNanos, services::kDefaultStatementNanos);
   EXPECT_EQ(bad.refusal, "speed must be a factor of 0.01 or more, or max, not 'fast'; running at the normal pace");
+  // Bytes from the environment reach the terminal escaped.
+  const SpeedSetting control = speedSetting("ATTRACTOR_SPEED", "\x1b]0;x\x07\xc3\xa9");
+  EXPECT_EQ(control.refusal,
+            "ATTRACTOR_SPEED must be a factor of 0.01 or more, or max, not '\\x1b]0;x\\x07\\xc3\\xa9'; running at "
+            "the normal pace");
 }
 
 TEST(Pace, DefaultSliceMakesASoundOffPassLastTwoSeconds) {
