@@ -73,6 +73,7 @@ void Services::endIfCloseRequested() {
 }
 
 void Services::trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site) {
+  ++calls_;
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
@@ -80,6 +81,7 @@ void Services::trapExitKey(std::int16_t key, std::function<void()> handler, Call
 }
 
 void Services::armExitKey(std::int16_t key, CallSite site) {
+  ++calls_;
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
@@ -90,6 +92,13 @@ std::string Services::readKey() {
   KeyQueue& keys = interception_.keys();
   // Kept on purpose: docs/kept-behaviours.md, "Ctrl+Break is honoured only at certain points".
   if (keys.empty()) {
+    // Nothing but statement boundaries since the last poll that found
+    // nothing: the logic only waits for a key, and a machine whose time
+    // is its own may move on to the next one.
+    if (calls_ == callsAtEmptyPoll_ && machine_.idleUntilInput()) {
+      pace_.resync();
+    }
+    callsAtEmptyPoll_ = calls_;
     return {};
   }
   if (interception_.breakRequested()) {
@@ -125,6 +134,7 @@ QueuedKey Services::waitForKey() {
 
 // Kept on purpose: docs/kept-behaviours.md, "Number entry never fails".
 Real Services::inputNumber(std::string_view prompt) {
+  ++calls_;
   text_.write(prompt, false);
   text_.write("? ", false);
   display_.setCursorVisible(true);
@@ -159,6 +169,7 @@ void Services::enterDisplayMode(DisplayMode mode) {
 }
 
 void Services::setScreenMode(std::int16_t mode, CallSite site) {
+  ++calls_;
   if (mode != kModeText && mode != kModeGraphics) {
     fatalError(kErrorArgument, site);
   }
@@ -166,6 +177,7 @@ void Services::setScreenMode(std::int16_t mode, CallSite site) {
 }
 
 void Services::pause(Real seconds, CallSite site) {
+  ++calls_;
   if (!(seconds >= Real{} && seconds <= fromInt64(kPauseLongestSeconds))) {
     fatalError(kErrorArgument, site);
   }
@@ -189,6 +201,7 @@ void Services::pause(Real seconds, CallSite site) {
 }
 
 void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site) {
+  ++calls_;
   if (!(durationTicks >= Real{} && durationTicks <= fromInt64(kToneLongestTicks))) {
     fatalError(kErrorArgument, site);
   }
@@ -266,6 +279,7 @@ void Services::fatalError(int code, CallSite site) {
 }
 
 void Services::clearScreen() {
+  ++calls_;
   if (machine_.display().mode() == DisplayMode::graphics) {
     machine_.display().fillPixels(0);
     text_.locate(1, 1);
@@ -275,6 +289,7 @@ void Services::clearScreen() {
 }
 
 void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
+  ++calls_;
   if (row < 1 || row > machine::kTextRows || column < 1 || column > machine::kTextColumns) {
     fatalError(kErrorArgument, site);
   }
@@ -282,6 +297,7 @@ void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, CallSite site) {
+  ++calls_;
   if (machine_.display().mode() == DisplayMode::graphics) {
     graphicsColour_ = static_cast<std::uint8_t>(foreground & 15);
     return;
@@ -293,6 +309,7 @@ void Services::setColour(std::int16_t foreground, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, std::int16_t background, CallSite site) {
+  ++calls_;
   if (machine_.display().mode() == DisplayMode::graphics) {
     graphicsColour_ = static_cast<std::uint8_t>(foreground & 15);
     machine_.display().setPaletteEntry(0, machine::standardColourForEga(static_cast<std::uint8_t>(background & 63)));
@@ -306,6 +323,7 @@ void Services::setColour(std::int16_t foreground, std::int16_t background, CallS
 }
 
 void Services::printText(std::string_view text) {
+  ++calls_;
   if (interception_.breakRequested()) {
     honourBreak();
   }
@@ -313,10 +331,12 @@ void Services::printText(std::string_view text) {
 }
 
 void Services::newLine() {
+  ++calls_;
   text_.newLine();
 }
 
 std::string Services::charOf(std::int16_t code, CallSite site) {
+  ++calls_;
   if (code < 0 || code > 255) {
     fatalError(kErrorArgument, site);
   }
@@ -330,10 +350,12 @@ Real Services::clockSeconds() const {
 }
 
 void Services::seedRandom(Real seed) {
+  ++calls_;
   random_.seed(seed);
 }
 
 Real Services::randomUnit() {
+  ++calls_;
   return random_.unit();
 }
 

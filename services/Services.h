@@ -59,6 +59,7 @@ class Services final {
   // together is the same as passing them one by one. False: nothing was
   // passed, and the caller takes them one at a time.
   bool passStatementBoundaries(std::int64_t count) {
+    ++calls_;
     if (interception_.eventPending()) {
       return false;
     }
@@ -89,6 +90,7 @@ class Services final {
   void setScreenMode(std::int16_t mode, CallSite site = CallSite::here(Callee::setScreenMode));
   // Inline: it runs twice in every orbit step.
   void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::here(Callee::plotPoint)) {
+    ++calls_;
     if (display_.mode() != machine::DisplayMode::graphics) [[unlikely]] {
       fatalError(kErrorArgument, site);
     }
@@ -115,6 +117,7 @@ class Services final {
   Real randomUnit();
   static Real floorOf(Real x);
   std::int16_t roundToInt16(Real x, CallSite site = CallSite::here(Callee::roundToInt16)) {
+    ++calls_;
     const auto rounded = roundedToInt16(x);
     if (!rounded) [[unlikely]] {
       fatalError(kErrorOverflow, site);
@@ -130,6 +133,7 @@ class Services final {
   // convention: a fault keeps the target's value and is noted as pending.
   template <typename Compute>
   void guardedAssign(Real& target, Compute compute) {
+    ++calls_;
     services::guardedAssign(target, faults_, compute);
   }
 
@@ -176,6 +180,10 @@ class Services final {
   machine::DisplayMode startMode_ = machine::DisplayMode::text;
   bool startCursorVisible_ = true;
   bool ended_ = false;
+  // Calls of the services but statement boundaries and key polls, and
+  // their count at the last poll that found no key.
+  std::uint64_t calls_ = 0;
+  std::uint64_t callsAtEmptyPoll_ = ~std::uint64_t{0};
 };
 
 }  // namespace attractor::services

@@ -250,6 +250,8 @@ int main(int argc, char** argv) {
   }
 
   VirtualMachine vm(options.clockSeconds, attractor::sim::nanosOf(options.limitSeconds));
+  // Unpaced, the logic's waits for a key cost no statements (see README).
+  vm.setSkipsIdleWaits(options.statementNanos == attractor::services::kMaxSpeedStatementNanos);
   bool sessionEnded = false;
   if (!options.gifFile.empty()) {
     scheduleGifFrame(vm, gif, options.framesPerSecond, sessionEnded);

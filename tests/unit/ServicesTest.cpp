@@ -228,5 +228,38 @@ TEST(CallSites, EveryCallHasItsOwnNumber) {
   EXPECT_EQ(site.number(), line * 10000 + static_cast<int>(Callee::locate) * 10 + 3);
 }
 
+// Unpaced on a machine that skips idle waits: a loop that only polls for a
+// key moves straight to the next key press, and one that does anything
+// else between its polls runs on virtual time.
+TEST(IdleWaits, OnlyAPollingLoopMovesToTheNextKeyPress) {
+  for (const bool busy : {false, true}) {
+    machine::VirtualMachine vm(0, 3'600'000'000'000);
+    vm.setSkipsIdleWaits(true);
+    services::Services s(vm, services::kMaxSpeedStatementNanos, nullptr);
+    s.startServices();
+    vm.schedule(2'000'000'000, machine::VirtualMachine::ActionKind::input,
+                [](machine::VirtualMachine& m) { m.pressKey(machine::keyForCharacter('1')->makeCode, {}); });
+    std::string key;
+    int polls = 0;
+    while (key.empty() && polls < 10'000) {
+      s.checkExitKey();
+      if (busy) {
+        s.charOf(49);
+      }
+      key = s.readKey();
+      ++polls;
+    }
+    if (busy) {
+      EXPECT_TRUE(key.empty());  // 10,000 polls of a few statements: far from 2 s
+      EXPECT_LT(vm.nowNanos(), 1'000'000);
+    } else {
+      EXPECT_EQ(key, "1");
+      EXPECT_EQ(polls, 3);  // one poll to see the loop, one that idles, one that reads the key
+      EXPECT_EQ(vm.nowNanos(), 2'000'000'000);
+      EXPECT_GE(s.logicNanos(), 2'000'000'000);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace attractor::testing
