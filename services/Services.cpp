@@ -92,13 +92,19 @@ std::string Services::readKey() {
   KeyQueue& keys = interception_.keys();
   // Kept on purpose: docs/kept-behaviours.md, "Ctrl+Break is honoured only at certain points".
   if (keys.empty()) {
-    // Nothing but statement boundaries since the last poll that found
-    // nothing: the logic only waits for a key, and a machine whose time
-    // is its own may move on to the next one.
-    if (calls_ == callsAtEmptyPoll_ && machine_.idleUntilInput()) {
+    // Two turns running between polls that found nothing, the logic did
+    // the same and changed nothing but the text screen (the menus, the
+    // title's frame in fresh colours): it only waits for a key, and a
+    // machine whose time is its own may move on to the next one.
+    const std::uint64_t drawn = drawing_ - drawingAtEmptyPoll_;
+    if (calls_ == callsAtEmptyPoll_ && callsBeforeEmptyPoll_ == callsAtEmptyPoll_ && drawn == drawnBeforeEmptyPoll_ &&
+        machine_.idleUntilInput()) {
       pace_.resync();
     }
+    callsBeforeEmptyPoll_ = callsAtEmptyPoll_;
     callsAtEmptyPoll_ = calls_;
+    drawnBeforeEmptyPoll_ = drawn;
+    drawingAtEmptyPoll_ = drawing_;
     return {};
   }
   if (interception_.breakRequested()) {
@@ -289,7 +295,7 @@ void Services::clearScreen() {
 }
 
 void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
-  ++calls_;
+  ++drawing_;
   if (row < 1 || row > machine::kTextRows || column < 1 || column > machine::kTextColumns) {
     fatalError(kErrorArgument, site);
   }
@@ -297,7 +303,7 @@ void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, CallSite site) {
-  ++calls_;
+  ++drawing_;
   if (machine_.display().mode() == DisplayMode::graphics) {
     graphicsColour_ = static_cast<std::uint8_t>(foreground & 15);
     return;
@@ -309,7 +315,7 @@ void Services::setColour(std::int16_t foreground, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, std::int16_t background, CallSite site) {
-  ++calls_;
+  ++drawing_;
   if (machine_.display().mode() == DisplayMode::graphics) {
     graphicsColour_ = static_cast<std::uint8_t>(foreground & 15);
     machine_.display().setPaletteEntry(0, machine::standardColourForEga(static_cast<std::uint8_t>(background & 63)));
@@ -323,7 +329,7 @@ void Services::setColour(std::int16_t foreground, std::int16_t background, CallS
 }
 
 void Services::printText(std::string_view text) {
-  ++calls_;
+  ++drawing_;
   if (interception_.breakRequested()) {
     honourBreak();
   }
@@ -331,12 +337,12 @@ void Services::printText(std::string_view text) {
 }
 
 void Services::newLine() {
-  ++calls_;
+  ++drawing_;
   text_.newLine();
 }
 
 std::string Services::charOf(std::int16_t code, CallSite site) {
-  ++calls_;
+  ++drawing_;
   if (code < 0 || code > 255) {
     fatalError(kErrorArgument, site);
   }
@@ -355,7 +361,7 @@ void Services::seedRandom(Real seed) {
 }
 
 Real Services::randomUnit() {
-  ++calls_;
+  ++drawing_;
   return random_.unit();
 }
 

@@ -117,7 +117,7 @@ class Services final {
   Real randomUnit();
   static Real floorOf(Real x);
   std::int16_t roundToInt16(Real x, CallSite site = CallSite::here(Callee::roundToInt16)) {
-    ++calls_;
+    ++drawing_;
     const auto rounded = roundedToInt16(x);
     if (!rounded) [[unlikely]] {
       fatalError(kErrorOverflow, site);
@@ -180,10 +180,15 @@ class Services final {
   machine::DisplayMode startMode_ = machine::DisplayMode::text;
   bool startCursorVisible_ = true;
   bool ended_ = false;
-  // Calls of the services but statement boundaries and key polls, and
-  // their count at the last poll that found no key.
+  // Calls of the services that do more than pass statement boundaries,
+  // poll keys or draw on the text screen, and the drawing calls, with
+  // their counts at the last poll that found no key and before it.
   std::uint64_t calls_ = 0;
   std::uint64_t callsAtEmptyPoll_ = ~std::uint64_t{0};
+  std::uint64_t callsBeforeEmptyPoll_ = ~std::uint64_t{1};
+  std::uint64_t drawing_ = 0;
+  std::uint64_t drawingAtEmptyPoll_ = 0;
+  std::uint64_t drawnBeforeEmptyPoll_ = ~std::uint64_t{0};
 };
 
 }  // namespace attractor::services
