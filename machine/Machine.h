@@ -63,6 +63,11 @@ class Machine {
   // an event arrives, so callers wait in a loop over their own condition.
   virtual void sleepUntil(std::int64_t nanos) = 0;
 
+  // The logic does nothing but poll for a key. A machine whose time is its
+  // own may move it on to the next input (delivering it) and say so; the
+  // others return false and the logic polls on.
+  virtual bool idleUntilInput() { return false; }
+
   // The speaker, driven by the tone timer. Changes arrive in time order,
   // from the logic's thread or from inside runToneTimer.
   virtual void setSpeaker(const SpeakerChange& change) = 0;

@@ -87,6 +87,7 @@ void Services::endIfCloseRequested() {
 }
 
 void Services::trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site) {
+  ++calls_;
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
@@ -94,6 +95,7 @@ void Services::trapExitKey(std::int16_t key, std::function<void()> handler, Call
 }
 
 void Services::armExitKey(std::int16_t key, CallSite site) {
+  ++calls_;
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
@@ -104,6 +106,19 @@ std::string Services::readKey() {
   KeyQueue& keys = interception_.keys();
   // Kept on purpose: docs/kept-behaviours.md, "Ctrl+Break is honoured only at certain points".
   if (keys.empty()) {
+    // Two turns running between polls that found nothing, the logic did
+    // the same and changed nothing but the text screen (the menus, the
+    // title's frame in fresh colours): it only waits for a key, and a
+    // machine whose time is its own may move on to the next one.
+    const std::uint64_t drawn = drawing_ - drawingAtEmptyPoll_;
+    if (calls_ == callsAtEmptyPoll_ && callsBeforeEmptyPoll_ == callsAtEmptyPoll_ && drawn == drawnBeforeEmptyPoll_ &&
+        machine_.idleUntilInput()) {
+      pace_.resync();
+    }
+    callsBeforeEmptyPoll_ = callsAtEmptyPoll_;
+    callsAtEmptyPoll_ = calls_;
+    drawnBeforeEmptyPoll_ = drawn;
+    drawingAtEmptyPoll_ = drawing_;
     return {};
   }
   if (interception_.breakRequested()) {
@@ -142,6 +157,7 @@ QueuedKey Services::waitForKey() {
 
 // Kept on purpose: docs/kept-behaviours.md, "Number entry never fails".
 Real Services::inputNumber(std::string_view prompt) {
+  ++calls_;
   text_.write(prompt, false);
   text_.write("? ", false);
   display_.setCursorVisible(true);
@@ -172,6 +188,7 @@ void Services::enterDisplayMode(DisplayMode mode) {
 }
 
 void Services::setScreenMode(std::int16_t mode, CallSite site) {
+  ++calls_;
   if (mode != kModeText && mode != kModeGraphics) {
     fatalError(kErrorArgument, site);
   }
@@ -179,6 +196,7 @@ void Services::setScreenMode(std::int16_t mode, CallSite site) {
 }
 
 void Services::pause(Real seconds, CallSite site) {
+  ++calls_;
   if (!(seconds >= Real{} && seconds <= fromInt64(kPauseLongestSeconds))) {
     fatalError(kErrorArgument, site);
   }
@@ -198,6 +216,7 @@ void Services::pause(Real seconds, CallSite site) {
 }
 
 void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site) {
+  ++calls_;
   if (!(durationTicks >= Real{} && durationTicks <= fromInt64(kToneLongestTicks))) {
     fatalError(kErrorArgument, site);
   }
@@ -275,6 +294,7 @@ void Services::fatalError(int code, CallSite site) {
 }
 
 void Services::clearScreen() {
+  ++calls_;
   if (graphics_.shown()) {
     graphics_.clear();
     text_.locate(1, 1);
@@ -284,6 +304,7 @@ void Services::clearScreen() {
 }
 
 void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
+  ++drawing_;
   if (row < 1 || row > machine::kTextRows || column < 1 || column > machine::kTextColumns) {
     fatalError(kErrorArgument, site);
   }
@@ -291,6 +312,7 @@ void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, CallSite site) {
+  ++drawing_;
   if (graphics_.shown()) {
     graphics_.setColour(foreground);
     return;
@@ -302,6 +324,7 @@ void Services::setColour(std::int16_t foreground, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, std::int16_t background, CallSite site) {
+  ++drawing_;
   if (graphics_.shown()) {
     graphics_.setColour(foreground);
     graphics_.setBackground(background);
@@ -315,6 +338,7 @@ void Services::setColour(std::int16_t foreground, std::int16_t background, CallS
 }
 
 void Services::printText(std::string_view text) {
+  ++drawing_;
   if (interception_.breakRequested()) {
     honourBreak();
   }
@@ -322,10 +346,12 @@ void Services::printText(std::string_view text) {
 }
 
 void Services::newLine() {
+  ++drawing_;
   text_.newLine();
 }
 
 std::string Services::charOf(std::int16_t code, CallSite site) {
+  ++drawing_;
   if (code < 0 || code > 255) {
     fatalError(kErrorArgument, site);
   }
@@ -339,10 +365,12 @@ Real Services::clockSeconds() const {
 }
 
 void Services::seedRandom(Real seed) {
+  ++calls_;
   random_.seed(seed);
 }
 
 Real Services::randomUnit() {
+  ++drawing_;
   return random_.unit();
 }
 
