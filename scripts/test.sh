@@ -2,7 +2,8 @@
 # Sets up, builds with warnings as errors and runs every test, then again
 # under AddressSanitizer with UndefinedBehaviorSanitizer and under
 # ThreadSanitizer, with the software reals on this processor (soft) and
-# for ARM64 under emulation (arm64); the web page in a headless browser;
+# for ARM64 under emulation (arm64); the web page in Chromium, Firefox and
+# WebKit, one after the other, against one build;
 # then the format and static checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,6 +1,7 @@
-// The web page in a real browser (Debian's chromium, headless), against the
-// simulator running the same logic:
-//   node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR
+// The web page in real browsers (Chromium, Firefox and WebKit, see
+// engines.js), each against the simulator running the same logic:
+//   node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [ENGINE...]
+// (all engines unless some are named, one after the other).
 // - the title screen: every pixel that stays the same on the simulator's
 //   title equals the canvas, and every other one shows a colour the
 //   simulator's title shows there (the title's notes change colour all the
@@ -9,9 +10,9 @@
 //   after several passes at speed 8, the canvas read back as colour numbers
 //   is part of what the simulator draws in one pass, pixel for pixel;
 // - F1 ends it with the page's notice, the falling run is heard, and a key
-//   starts it again; no console errors.
-// It also reports the page's size, the time to the title and the CPU time
-// the page spends idle at the title.
+//   starts it again; no console errors or warnings.
+// It also reports the page's size, the time to the title and (in Chromium,
+// whose protocol measures it) the CPU time the page spends idle at the title.
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');
@@ -19,11 +20,12 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
-const puppeteer = require('puppeteer-core');
+const {engines} = require('./engines');
 
-const [pageDir, sim, work] = process.argv.slice(2);
-if (!pageDir || !sim || !work) {
-  console.error('usage: node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR');
+const [pageDir, sim, work, ...named] = process.argv.slice(2);
+const engineNames = named.length ? named : Object.keys(engines);
+if (!pageDir || !sim || !work || !engineNames.every((name) => name in engines)) {
+  console.error(`usage: node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [${Object.keys(engines).join('|')}...]`);
   process.exit(2);
 }
 fs.mkdirSync(work, {recursive: true});
@@ -43,13 +45,19 @@ const steps = [
   ...['10', '28', '2.7', '10', '28', '2.71'].map((text) => ({wait: 0.4, text})),
 ];
 
+// What the simulator writes depends only on its arguments and script, so
+// each run is made once for all the engines.
+const simulated = new Set();
 function simulate(args, script) {
+  const key = JSON.stringify([args, script]);
+  if (simulated.has(key)) return;
   const file = path.join(work, `script-${Date.now()}-${Math.random()}.txt`);
   fs.writeFileSync(file, script);
   const run = childProcess.spawnSync(sim, [...args, file], {encoding: 'utf8'});
   if (run.status !== 0 && run.status !== 3) {
     throw new Error(`attractor-sim ${args.join(' ')}: status ${run.status}: ${run.stderr}`);
   }
+  simulated.add(key);
 }
 
 // An 8-bit RGB PNG without interlacing, as the simulator writes its shots.
@@ -103,28 +111,45 @@ function colourNumber(r, g, b) {
   return palette.findIndex(([pr, pg, pb]) => pr === r && pg === g && pb === b);
 }
 
+// The canvas as RGBA bytes, carried as base64: a WebDriver session carries
+// a list of a million numbers slowly.
 async function canvasPixels(page) {
-  return page.evaluate(() => {
+  const {width, height, base64} = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return {width: canvas.width, height: canvas.height, rgba: Array.from(data)};
+    let text = '';
+    for (let at = 0; at < data.length; at += 0x8000) text += String.fromCharCode(...data.subarray(at, at + 0x8000));
+    return {width: canvas.width, height: canvas.height, base64: btoa(text)};
   });
+  return {width, height, rgba: Buffer.from(base64, 'base64')};
 }
 
-function serve(root) {
-  const served = {bytes: 0, requests: []};
+// The page's files; the preludes (scripts an engine cannot run before the
+// page's own, see engines.js) go in front of the page's scripts.
+const preludeName = '/test-prelude.js';
+function serve(root, preludes) {
+  const served = {bytes: 0, requests: [], missing: []};
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://127.0.0.1').pathname;
+    if (name === preludeName) {
+      response.writeHead(200, {'Content-Type': 'text/javascript'});
+      response.end(preludes.join('\n'));
+      return;
+    }
     const file = path.join(root, name === '/' ? 'index.html' : path.normalize(name).replace(/^[/\\]+/, ''));
     served.requests.push(name);
     fs.readFile(file, (error, body) => {
       if (error || !file.startsWith(root)) {
+        served.missing.push(name);
         response.writeHead(404);
         response.end();
         return;
       }
       served.bytes += body.length;
+      if (path.extname(file) === '.html' && preludes.length) {
+        body = body.toString().replace(/<head>/i, `$&<script src="${preludeName}"></script>`);
+      }
       response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
       response.end(body);
     });
@@ -132,19 +157,16 @@ function serve(root) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({server, served})));
 }
 
-async function main() {
+async function testEngine(name) {
+  const engine = engines[name];
   const root = path.resolve(pageDir);
-  const {server, served} = await serve(root);
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
-  });
+  const preludes = [];
+  const {server, served} = await serve(root, preludes);
+  const {page, close} = await engine.launch(preludes);
   const problems = [];
   try {
-    const page = await browser.newPage();
     page.on('console', (message) => {
-      if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+      if (['error', 'warn'].includes(message.type())) problems.push(`console ${message.type()}: ${message.text()}`);
     });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     await page.setViewport({width: 960, height: 720});
@@ -158,10 +180,10 @@ async function main() {
     const firstPicture = Date.now() - started;
 
     // The title, idle: its CPU time, and its picture.
-    const before = await page.metrics();
+    const before = engine.metrics ? await page.metrics() : null;
     await sleep(3000);
-    const after = await page.metrics();
-    const idleShare = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+    const after = engine.metrics ? await page.metrics() : null;
+    const idleShare = after && (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
     const title = await canvasPixels(page);
     assert.deepStrictEqual([title.width, title.height], [720, 400], 'the title is a text screen');
     let script = '';
@@ -184,7 +206,7 @@ async function main() {
     let simScript = '';
     let menuShare = 0;
     for (const step of steps) {
-      const before = step.measure ? await page.metrics() : null;
+      const before = step.measure && engine.metrics ? await page.metrics() : null;
       await sleep(step.wait * 1000);
       if (before) {
         const after = await page.metrics();
@@ -264,8 +286,11 @@ async function main() {
     await page.waitForFunction(() => document.getElementById('screen').dataset.ended !== undefined, {timeout: 20000});
     const notice = await page.evaluate(() => document.getElementById('notice').textContent);
     assert.match(notice, /ended/, 'the page says that the program ended');
-    // The first key started the sound; the falling run on the way out is heard.
-    await page.waitForFunction(() => Module.attractorPage.sound.peak > 0.1, {timeout: 10000});
+    // The first key started the sound; the falling run on the way out is
+    // heard, or else the page has said that there is no sound device.
+    await page.waitForFunction(() => Module.attractorPage.sound.peak > 0.1 ||
+                                     /No sound device/.test(document.getElementById('notice').textContent),
+                               {timeout: 10000});
     // A key starts it again, from the title.
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.getElementById('screen').dataset.ended === undefined, {timeout: 5000});
@@ -275,16 +300,23 @@ async function main() {
     const noticeAgain = await page.evaluate(() => document.getElementById('notice').textContent);
     assert.doesNotMatch(noticeAgain, /ended/, 'the end notice goes with the restart');
 
-    assert.deepStrictEqual(problems, [], 'no console errors');
+    assert.deepStrictEqual(problems, [], 'no console errors or warnings');
+    assert.deepStrictEqual(served.missing, [], 'every file the page asks for is there');
     assert.ok(served.bytes < 1024 * 1024, `the page is under 1 MB (${served.bytes} bytes)`);
-    console.log(`web: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice as expected`);
-    console.log(`web: page ${served.bytes} bytes (${served.requests.join(' ')}); first picture after ${firstPicture} ms;` +
-                ` busy ${(100 * idleShare).toFixed(1)}% of a core at the title (its notes change colour all the time),` +
-                ` ${(100 * menuShare).toFixed(1)}% at the view menu; ${lit} pixels lit in the pass shown`);
+    console.log(`web ${name}: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice` +
+                ' as expected');
+    const busy = engine.metrics ? ` busy ${(100 * idleShare).toFixed(1)}% of a core at the title (its notes change` +
+                                  ` colour all the time), ${(100 * menuShare).toFixed(1)}% at the view menu;` : '';
+    console.log(`web ${name}: page ${served.bytes} bytes (${served.requests.join(' ')}); first picture after` +
+                ` ${firstPicture} ms;${busy} ${lit} pixels lit in the pass shown`);
   } finally {
-    await browser.close();
+    await close();
     server.close();
   }
+}
+
+async function main() {
+  for (const name of engineNames) await testEngine(name);
 }
 
 main().catch((error) => {
