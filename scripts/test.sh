@@ -18,6 +18,7 @@ done
 echo "== web"
 ./scripts/build-web.sh -DATTRACTOR_WERROR=ON
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/features_test.js
 node tests/web/page_test.js build/web/web build/default/programs/attractor-sim build/web/test
 echo "== benchmarks (a short run, to see that they work)"
 ./build/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null
