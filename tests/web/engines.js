@@ -12,6 +12,7 @@
 // evaluateOnNewDocument).
 'use strict';
 const childProcess = require('child_process');
+const fs = require('fs');
 const net = require('net');
 const puppeteer = require('puppeteer-core');
 const {Builder, Capabilities, Key} = require('selenium-webdriver');
@@ -59,6 +60,31 @@ function startXvfb() {
     });
     xvfb.on('error', reject);
     xvfb.on('exit', (status) => reject(new Error(`Xvfb ended (${status}): ${log}`)));
+  });
+}
+
+// A sound server of its own with a sink that plays to nowhere, so that the
+// browsers have a sound device on a machine without one (Firefox and WebKit
+// otherwise keep their audio suspended). The browsers find it through
+// PULSE_SERVER in their environment.
+function startSoundServer(directory) {
+  return new Promise((resolve, reject) => {
+    const socket = `${directory}/pulse-native`;
+    const server = childProcess.spawn('pulseaudio', [
+      '-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no', '-F', '/dev/null',
+      '--load=module-null-sink sink_name=nowhere', `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`,
+    ], {stdio: ['ignore', 'ignore', 'pipe'], env: {...process.env, HOME: directory, XDG_RUNTIME_DIR: directory}});
+    let log = '';
+    server.stderr.on('data', (data) => { log += data; });
+    server.on('error', reject);
+    server.on('exit', (status) => reject(new Error(`pulseaudio ended (${status}): ${log}`)));
+    const started = Date.now();
+    const look = () => {
+      if (fs.existsSync(socket)) resolve({address: `unix:${socket}`, stop: () => server.kill()});
+      else if (Date.now() - started > 10000) reject(new Error(`pulseaudio made no socket: ${log}`));
+      else setTimeout(look, 50);
+    };
+    look();
   });
 }
 
@@ -240,4 +266,4 @@ const engines = {
   webkit: {metrics: false, launch: launchWebKit},
 };
 
-module.exports = {engines};
+module.exports = {engines, startSoundServer};

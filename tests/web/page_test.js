@@ -10,7 +10,14 @@
 //   after several passes at speed 8, the canvas read back as colour numbers
 //   is part of what the simulator draws in one pass, pixel for pixel;
 // - F1 ends it with the page's notice, the falling run is heard, and a key
-//   starts it again; no console errors or warnings.
+//   starts it again;
+// - the feature table: full screen, AudioWorklet, Web Audio and touch taken
+//   away or added before the page's scripts run, and what the page finds
+//   and shows for each (the full-screen button, the sound hint, the sound);
+// - at speed=max a picture soon after loading and the view menu soon after
+//   a key;
+// - no console errors or warnings. The browsers play to a sound server of
+//   the test's own, whose sink leads nowhere.
 // It also reports the page's size, the time to the title and (in Chromium,
 // whose protocol measures it) the CPU time the page spends idle at the title.
 'use strict';
@@ -20,7 +27,7 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
-const {engines} = require('./engines');
+const {engines, startSoundServer} = require('./engines');
 
 const [pageDir, sim, work, ...named] = process.argv.slice(2);
 const engineNames = named.length ? named : Object.keys(engines);
@@ -111,17 +118,46 @@ function colourNumber(r, g, b) {
   return palette.findIndex(([pr, pg, pb]) => pr === r && pg === g && pb === b);
 }
 
+// The canvas read through a fresh copy each time (Chromium warns when a
+// page's own canvas is read back again and again), put in the page before
+// its scripts.
+function installScreenReader() {
+  window.testReadScreen = function () {
+    const canvas = document.getElementById('screen');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);
+    return context.getImageData(0, 0, copy.width, copy.height);
+  };
+}
+
 // The canvas as RGBA bytes, carried as base64: a WebDriver session carries
 // a list of a million numbers slowly.
 async function canvasPixels(page) {
   const {width, height, base64} = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const {width, height, data} = window.testReadScreen();
     let text = '';
     for (let at = 0; at < data.length; at += 0x8000) text += String.fromCharCode(...data.subarray(at, at + 0x8000));
-    return {width: canvas.width, height: canvas.height, base64: btoa(text)};
+    return {width, height, base64: btoa(text)};
   });
   return {width, height, rgba: Buffer.from(base64, 'base64')};
+}
+
+// How a text screen read from the canvas stands against the simulator's
+// shots of the same moments: the pixels that show no colour the shots show
+// there, and the pixels the same in every shot.
+function againstShots(screen, shots) {
+  let mismatches = 0;
+  let steady = 0;
+  for (let p = 0; p < screen.width * screen.height; p++) {
+    const seen = new Set(shots.map((rgb) => (rgb[p * 3] << 16) | (rgb[p * 3 + 1] << 8) | rgb[p * 3 + 2]));
+    const shown = (screen.rgba[p * 4] << 16) | (screen.rgba[p * 4 + 1] << 8) | screen.rgba[p * 4 + 2];
+    if (seen.size === 1) steady++;
+    if (!seen.has(shown)) mismatches++;
+  }
+  return {mismatches, steady};
 }
 
 // The page's files; the preludes (scripts an engine cannot run before the
@@ -157,6 +193,101 @@ function serve(root, preludes) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({server, served})));
 }
 
+// What a row of the feature table takes away from the browser, read from
+// the part of the page's address after "#", which the page never looks at;
+// put in the page before its scripts.
+function takeFeatures() {
+  const taken = new URLSearchParams(location.hash.slice(1));
+  if (taken.has('no-fullscreen')) {
+    delete Element.prototype.requestFullscreen;
+    delete Element.prototype.webkitRequestFullscreen;
+  }
+  if (taken.has('no-worklet') || taken.has('no-audio')) delete window.AudioWorkletNode;
+  if (taken.has('no-audio')) {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  }
+  if (taken.has('touch')) Object.defineProperty(Navigator.prototype, 'maxTouchPoints', {get: () => 5});
+}
+
+// The feature table in the browser: what the page finds and what it shows
+// for it. The engines here are desktop ones with full screen and without
+// touch; each row changes that much of the engine's own features.
+const featureRows = [
+  {take: '', changes: {}, button: true, hint: /first key or click/},
+  {take: 'no-fullscreen&touch', changes: {fullscreen: false, touch: true}, button: false, hint: /first tap or key/},
+  // Without a worklet the page still plays, through the older node.
+  {take: 'no-worklet', changes: {audioWorklet: false}, button: true, hint: /first key or click/, plays: true},
+  {take: 'no-audio', changes: {sound: false, audioWorklet: false}, button: true, hint: /plays no sound/},
+];
+
+async function checkFeatures(page, base) {
+  let own = null;
+  for (const row of featureRows) {
+    await page.goto('about:blank');
+    await page.goto(`${base}/?clock=${clock}#${row.take}`);
+    await page.waitForFunction(() => window.Module && Module.attractorPage);
+    const found = await page.evaluate(() => ({
+      features: Module.attractorPage.features,
+      button: getComputedStyle(document.getElementById('full-button')).display !== 'none',
+      notice: document.getElementById('notice').textContent,
+    }));
+    if (!own) {
+      own = found.features;
+      assert.ok(own.fullscreen && !own.touch && own.sound, `a desktop engine (${JSON.stringify(own)})`);
+    }
+    const what = `with "${row.take}" taken`;
+    assert.deepStrictEqual(found.features, {...own, ...row.changes}, `the features found ${what}`);
+    assert.strictEqual(found.button, row.button, `the full-screen button shown ${what}`);
+    assert.match(found.notice, row.hint, `the sound hint ${what}`);
+    // A key: sound starts where there is any, and the page says the same
+    // where there is none.
+    await page.keyboard.press('Space');
+    if (row.plays) {
+      await page.waitForFunction(() => Module.attractorPage.sound.blocks > 0, {timeout: 5000});
+    } else if (!own.sound || row.changes.sound === false) {
+      const notice = await page.evaluate(() => document.getElementById('notice').textContent);
+      assert.match(notice, row.hint, `the sound hint after a key ${what}`);
+    }
+  }
+}
+
+// A promise that fails after ms if the page, say, stops answering.
+function within(ms, what, promise) {
+  let timer = null;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// At the highest speed the page still answers: a picture soon after it
+// has loaded, and a key at the title answered by the view menu, as the
+// simulator shows it.
+async function checkSpeedMax(page, base) {
+  let script = 'wait 0.5\nkey Space\nwait 0.5\n';
+  for (let i = 0; i < 10; i++) script += `wait 0.05\nshot ${path.join(work, `menu-${i}.png`)}\n`;
+  simulate(['--clock', String(clock), '--speed', String(speed), '--limit', '3'], script);
+  const shots = Array.from({length: 10}, (unused, i) => readPng(path.join(work, `menu-${i}.png`)).rgb);
+  await page.goto('about:blank');
+  await within(5000, 'loading at speed=max', page.goto(`${base}/?clock=${clock}&speed=max`));
+  const loaded = Date.now();
+  await within(1000, 'a picture at speed=max', page.waitForFunction(
+    () => window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0), {timeout: 1000}));
+  const pictured = Date.now() - loaded;
+  await page.keyboard.press('Space');
+  const pressed = Date.now();
+  const answer = async () => {
+    for (;;) {
+      const screen = await canvasPixels(page);
+      if (screen.width === 720 && againstShots(screen, shots).mismatches === 0) return;
+      await sleep(20);
+    }
+  };
+  await within(1000, 'the view menu after a key at speed=max', answer());
+  return {pictured, answered: Date.now() - pressed};
+}
+
 async function testEngine(name) {
   const engine = engines[name];
   const root = path.resolve(pageDir);
@@ -164,19 +295,18 @@ async function testEngine(name) {
   const {server, served} = await serve(root, preludes);
   const {page, close} = await engine.launch(preludes);
   const problems = [];
+  const base = `http://127.0.0.1:${server.address().port}`;
   try {
+    await page.evaluateOnNewDocument(installScreenReader);
+    await page.evaluateOnNewDocument(takeFeatures);
     page.on('console', (message) => {
       if (['error', 'warn'].includes(message.type())) problems.push(`console ${message.type()}: ${message.text()}`);
     });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     await page.setViewport({width: 960, height: 720});
     const started = Date.now();
-    await page.goto(`http://127.0.0.1:${server.address().port}/?clock=${clock}&speed=${speed}`);
-    await page.waitForFunction(() => {
-      const canvas = document.getElementById('screen');
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      return data.some((value, i) => i % 4 !== 3 && value !== 0);
-    });
+    await page.goto(`${base}/?clock=${clock}&speed=${speed}`);
+    await page.waitForFunction(() => window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0));
     const firstPicture = Date.now() - started;
 
     // The title, idle: its CPU time, and its picture.
@@ -191,14 +321,7 @@ async function testEngine(name) {
     simulate(['--clock', String(clock), '--speed', String(speed), '--limit', '7'], script);
     const shots = [];
     for (let i = 20; i < 120; i++) shots.push(readPng(path.join(work, `title-${i}.png`)).rgb);
-    let titleMismatches = 0;
-    let steady = 0;
-    for (let p = 0; p < 720 * 400; p++) {
-      const seen = new Set(shots.map((rgb) => (rgb[p * 3] << 16) | (rgb[p * 3 + 1] << 8) | rgb[p * 3 + 2]));
-      const shown = (title.rgba[p * 4] << 16) | (title.rgba[p * 4 + 1] << 8) | title.rgba[p * 4 + 2];
-      if (seen.size === 1) steady++;
-      if (!seen.has(shown)) titleMismatches++;
-    }
+    const {mismatches: titleMismatches, steady} = againstShots(title, shots);
     assert.strictEqual(titleMismatches, 0, 'title pixels the simulator never shows there');
     assert.ok(steady > 720 * 400 * 0.9, `most of the title stays the same (${steady} pixels)`);
 
@@ -299,16 +422,22 @@ async function testEngine(name) {
     assert.deepStrictEqual([again.width, again.height], [720, 400], 'the title again after the restart');
     const noticeAgain = await page.evaluate(() => document.getElementById('notice').textContent);
     assert.doesNotMatch(noticeAgain, /ended/, 'the end notice goes with the restart');
+    const pageBytes = served.bytes;
+    const pageFiles = served.requests.join(' ');
+
+    await checkFeatures(page, base);
+    const max = await checkSpeedMax(page, base);
 
     assert.deepStrictEqual(problems, [], 'no console errors or warnings');
     assert.deepStrictEqual(served.missing, [], 'every file the page asks for is there');
-    assert.ok(served.bytes < 1024 * 1024, `the page is under 1 MB (${served.bytes} bytes)`);
-    console.log(`web ${name}: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice` +
-                ' as expected');
+    assert.ok(pageBytes < 1024 * 1024, `the page is under 1 MB (${pageBytes} bytes)`);
+    console.log(`web ${name}: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice,` +
+                ` the ${featureRows.length} feature rows and speed=max as expected`);
     const busy = engine.metrics ? ` busy ${(100 * idleShare).toFixed(1)}% of a core at the title (its notes change` +
                                   ` colour all the time), ${(100 * menuShare).toFixed(1)}% at the view menu;` : '';
-    console.log(`web ${name}: page ${served.bytes} bytes (${served.requests.join(' ')}); first picture after` +
-                ` ${firstPicture} ms;${busy} ${lit} pixels lit in the pass shown`);
+    console.log(`web ${name}: page ${pageBytes} bytes (${pageFiles}); first picture after ${firstPicture} ms;${busy}` +
+                ` ${lit} pixels lit in the pass shown; at speed=max a picture ${max.pictured} ms after loading,` +
+                ` the view menu ${max.answered} ms after the key`);
   } finally {
     await close();
     server.close();
@@ -316,7 +445,13 @@ async function testEngine(name) {
 }
 
 async function main() {
-  for (const name of engineNames) await testEngine(name);
+  const sound = await startSoundServer(fs.mkdtempSync(path.join(path.resolve(work), 'sound-')));
+  process.env.PULSE_SERVER = sound.address;
+  try {
+    for (const name of engineNames) await testEngine(name);
+  } finally {
+    sound.stop();
+  }
 }
 
 main().catch((error) => {
