@@ -160,6 +160,17 @@ function againstShots(screen, shots) {
   return {mismatches, steady};
 }
 
+// The pixels lit on the canvas where no shot has them lit, or dark where
+// no shot has them dark: the menus' colours are random, their places not.
+function litAgainstShots(screen, shots) {
+  let mismatches = 0;
+  for (let p = 0; p < screen.width * screen.height; p++) {
+    const seen = new Set(shots.map((rgb) => rgb[p * 3] + rgb[p * 3 + 1] + rgb[p * 3 + 2] > 0));
+    if (!seen.has(screen.rgba[p * 4] + screen.rgba[p * 4 + 1] + screen.rgba[p * 4 + 2] > 0)) mismatches++;
+  }
+  return mismatches;
+}
+
 // The page's files; the preludes (scripts an engine cannot run before the
 // page's own, see engines.js) go in front of the page's scripts.
 const preludeName = '/test-prelude.js';
@@ -262,8 +273,8 @@ function within(ms, what, promise) {
 }
 
 // At the highest speed the page still answers: a picture soon after it
-// has loaded, and a key at the title answered by the view menu, as the
-// simulator shows it.
+// has loaded, and a key at the title answered by the view menu, its text
+// where the simulator shows it.
 async function checkSpeedMax(page, base) {
   let script = 'wait 0.5\nkey Space\nwait 0.5\n';
   for (let i = 0; i < 10; i++) script += `wait 0.05\nshot ${path.join(work, `menu-${i}.png`)}\n`;
@@ -280,7 +291,7 @@ async function checkSpeedMax(page, base) {
   const answer = async () => {
     for (;;) {
       const screen = await canvasPixels(page);
-      if (screen.width === 720 && againstShots(screen, shots).mismatches === 0) return;
+      if (screen.width === 720 && litAgainstShots(screen, shots) === 0) return;
       await sleep(20);
     }
   };
