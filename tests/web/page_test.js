@@ -261,6 +261,7 @@ async function checkFeatures(page, base) {
       assert.match(notice, row.hint, `the sound hint after a key ${what}`);
     }
   }
+  return own;
 }
 
 // A promise that fails after ms if the page, say, stops answering.
@@ -436,7 +437,7 @@ async function testEngine(name) {
     const pageBytes = served.bytes;
     const pageFiles = served.requests.join(' ');
 
-    await checkFeatures(page, base);
+    const own = await checkFeatures(page, base);
     const max = await checkSpeedMax(page, base);
 
     assert.deepStrictEqual(problems, [], 'no console errors or warnings');
@@ -446,7 +447,9 @@ async function testEngine(name) {
                 ` the ${featureRows.length} feature rows and speed=max as expected`);
     const busy = engine.metrics ? ` busy ${(100 * idleShare).toFixed(1)}% of a core at the title (its notes change` +
                                   ` colour all the time), ${(100 * menuShare).toFixed(1)}% at the view menu;` : '';
-    console.log(`web ${name}: page ${pageBytes} bytes (${pageFiles}); first picture after ${firstPicture} ms;${busy}` +
+    const offered = Object.keys(own).filter((feature) => own[feature]).join(', ');
+    console.log(`web ${name}: offers ${offered}; page ${pageBytes} bytes (${pageFiles}); first picture after` +
+                ` ${firstPicture} ms;${busy}` +
                 ` ${lit} pixels lit in the pass shown; at speed=max a picture ${max.pictured} ms after loading,` +
                 ` the view menu ${max.answered} ms after the key`);
   } finally {
@@ -456,12 +459,14 @@ async function testEngine(name) {
 }
 
 async function main() {
-  const sound = await startSoundServer(fs.mkdtempSync(path.join(path.resolve(work), 'sound-')));
+  const soundDirectory = fs.mkdtempSync(path.join(path.resolve(work), 'sound-'));
+  const sound = await startSoundServer(soundDirectory);
   process.env.PULSE_SERVER = sound.address;
   try {
     for (const name of engineNames) await testEngine(name);
   } finally {
     sound.stop();
+    fs.rmSync(soundDirectory, {recursive: true, force: true});
   }
 }
 
