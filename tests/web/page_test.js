@@ -424,7 +424,7 @@ async function testEngine(name) {
     // The first key started the sound; the falling run on the way out is
     // heard, or else the page has said that there is no sound device.
     await page.waitForFunction(() => Module.attractorPage.sound.peak > 0.1 ||
-                                     /No sound device/.test(document.getElementById('notice').textContent),
+                                     /no sound/i.test(document.getElementById('notice').textContent),
                                {timeout: 10000});
     // A key starts it again, from the title.
     await page.keyboard.press('Enter');
