@@ -12,7 +12,7 @@ Module.attractorPage = (function () {
   let ended = false;
   let picture = null;
   // What the speaker has rendered, for those who look from outside.
-  const sound = {blocks: 0, peak: 0};
+  const sound = {blocks: 0, peak: 0, way: ''};
   let soundHint = !features.sound ? 'This browser plays no sound.'
                   : features.touch ? 'Sound starts with the first tap or key.' : 'Sound starts with the first key or click.';
   let settingNotice = '';
@@ -44,6 +44,7 @@ Module.attractorPage = (function () {
         sound.blocks++;
       };
       node.connect(audio.destination);
+      sound.way = 'ScriptProcessorNode';
       audio.resume();
     } catch (error) {
       soundHint = 'No sound: ' + error.message;

@@ -227,14 +227,18 @@ function takeFeatures() {
 const featureRows = [
   {take: '', changes: {}, button: true, hint: /first key or click/},
   {take: 'no-fullscreen&touch', changes: {fullscreen: false, touch: true}, button: false, hint: /first tap or key/},
-  // Without a worklet the page still plays, through the older node.
-  {take: 'no-worklet', changes: {audioWorklet: false}, button: true, hint: /first key or click/, plays: true},
+  // Without a worklet the page still plays, through the older node, of
+  // which Chromium warns that it is deprecated.
+  {take: 'no-worklet', changes: {audioWorklet: false}, button: true, hint: /first key or click/,
+   plays: 'ScriptProcessorNode', warns: /ScriptProcessorNode is deprecated/},
   {take: 'no-audio', changes: {sound: false, audioWorklet: false}, button: true, hint: /plays no sound/},
 ];
 
-async function checkFeatures(page, base) {
+// allowed.warning: a warning that the row in hand brings about.
+async function checkFeatures(page, base, allowed) {
   let own = null;
   for (const row of featureRows) {
+    allowed.warning = row.warns || null;
     await page.goto('about:blank');
     await page.goto(`${base}/?clock=${clock}#${row.take}`);
     await page.waitForFunction(() => window.Module && Module.attractorPage);
@@ -256,11 +260,14 @@ async function checkFeatures(page, base) {
     await page.keyboard.press('Space');
     if (row.plays) {
       await page.waitForFunction(() => Module.attractorPage.sound.blocks > 0, {timeout: 5000});
+      assert.strictEqual(await page.evaluate(() => Module.attractorPage.sound.way), row.plays, `the way it plays ${what}`);
     } else if (!own.sound || row.changes.sound === false) {
       const notice = await page.evaluate(() => document.getElementById('notice').textContent);
       assert.match(notice, row.hint, `the sound hint after a key ${what}`);
     }
   }
+  await page.goto('about:blank');
+  allowed.warning = null;
   return own;
 }
 
@@ -307,11 +314,13 @@ async function testEngine(name) {
   const {server, served} = await serve(root, preludes);
   const {page, close} = await engine.launch(preludes);
   const problems = [];
+  const allowed = {warning: null};
   const base = `http://127.0.0.1:${server.address().port}`;
   try {
     await page.evaluateOnNewDocument(installScreenReader);
     await page.evaluateOnNewDocument(takeFeatures);
     page.on('console', (message) => {
+      if (message.type() === 'warn' && allowed.warning && allowed.warning.test(message.text())) return;
       if (['error', 'warn'].includes(message.type())) problems.push(`console ${message.type()}: ${message.text()}`);
     });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -437,7 +446,7 @@ async function testEngine(name) {
     const pageBytes = served.bytes;
     const pageFiles = served.requests.join(' ');
 
-    const own = await checkFeatures(page, base);
+    const own = await checkFeatures(page, base, allowed);
     const max = await checkSpeedMax(page, base);
 
     assert.deepStrictEqual(problems, [], 'no console errors or warnings');
