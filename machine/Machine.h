@@ -15,6 +15,8 @@ enum class PressOutcome : std::uint8_t {
   trapped,         // taken by the exit-key trap
   breakRequested,  // Ctrl+Break
   ignored,         // a press that queues nothing (Shift alone), or nobody listening
+  held,            // Pause: the logic stops until the next key
+  resumed,         // the key that ended the pause, taken by it
 };
 
 // What a machine reports as it happens, outside the logic's flow: the key

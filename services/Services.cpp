@@ -58,12 +58,26 @@ void Services::startServices() {
 }
 
 void Services::serviceEvents() {
+  if (interception_.held()) {
+    waitWhileHeld();
+  }
   endIfCloseRequested();
   ExitKeyTrap& trap = interception_.trap();
   if (const auto* handler = trap.beginRun()) {
     (*handler)();
     trap.endRun();
   }
+}
+
+void Services::waitWhileHeld() {
+  // A key press wakes the sleep at once; the poll only bounds a missed one.
+  constexpr std::int64_t kPollNanos = 50'000'000;
+  pace_.catchUp();
+  while (interception_.held()) {
+    endIfCloseRequested();
+    machine_.sleepUntil(machine_.nowNanos() + kPollNanos);
+  }
+  pace_.resync();  // the time held is not made up by rushing afterwards
 }
 
 void Services::endIfCloseRequested() {
@@ -111,6 +125,9 @@ QueuedKey Services::waitForKey() {
   constexpr std::int64_t kPollNanos = 50'000'000;
   pace_.catchUp();
   for (;;) {
+    if (interception_.held()) {
+      waitWhileHeld();
+    }
     if (interception_.breakRequested()) {
       honourBreak();
     }

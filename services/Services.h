@@ -149,6 +149,8 @@ class Services final {
   static constexpr std::uint8_t kStartGraphicsColour = 15;  // white
 
   void serviceEvents();
+  // Pause was pressed: the logic waits here until a key ends the pause.
+  void waitWhileHeld();
   [[noreturn]] void honourBreak();
   [[noreturn]] void endAtOnce();
   // The one way out of the program: the interception is taken away, the
