@@ -191,7 +191,9 @@ class WebDriverPage {
     this.preludes.push(`(${fn})(...${JSON.stringify(args)});`);
   }
 
+  // What the page leaving wrote to its console goes with it: collected first.
   async goto(url) {
+    await this.evaluate(() => 0).catch(() => {});
     await this.driver.get(url);
   }
 
