@@ -2,8 +2,10 @@
 // The hardware under the services, as one small interface. A machine only
 // stores, shows, times and sounds; every PC rule lives in services/.
 #include <cstdint>
+#include <string_view>
 
 #include "machine/DisplayMemory.h"
+#include "machine/InputState.h"
 #include "machine/PcKeyboard.h"
 
 namespace attractor::machine {
@@ -62,6 +64,12 @@ class Machine {
   // The speaker, driven by the tone timer. Changes arrive in time order,
   // from the logic's thread or from inside runToneTimer.
   virtual void setSpeaker(const SpeakerChange& change) = 0;
+
+  // What the logic waits in has changed (see InputState), with a short
+  // label for a screen reader in a run ("XY view, pass 3"), empty elsewhere.
+  // The page offers the keys of the moment on screen, the virtual machine
+  // logs it; the window has nothing to show for it.
+  virtual void inputState(InputState /*state*/, std::string_view /*label*/) {}
 };
 
 }  // namespace attractor::machine
