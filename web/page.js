@@ -6,40 +6,20 @@ Module.attractorPage = (function () {
   const notice = document.getElementById('notice');
   const keys = [];
   let clicked = false;
-  let audio = null;
   let ended = false;
   let picture = null;
-  // What the speaker has rendered, for those who look from outside.
-  const sound = {blocks: 0, peak: 0};
-  let soundHint = 'Sound starts with the first key or click.';
   let settingNotice = '';
 
   function say() {
+    const sound = Module.attractorSound;
+    const soundHint = sound.problem() || (sound.started() ? '' : 'Sound starts with the first key or click.');
     notice.textContent = ended ? 'The program has ended. Press a key or click to start it again.'
-                               : [settingNotice, audio ? '' : soundHint].filter(Boolean).join(' ');
+                               : [settingNotice, soundHint].filter(Boolean).join(' ');
   }
 
   // Browsers start sound only after the user has done something.
   function startSound() {
-    if (audio || !window.AudioContext) return;
-    try {
-      audio = new AudioContext();
-      const frames = 2048;
-      const node = audio.createScriptProcessor(frames, 0, 1);
-      const buffer = Module._malloc(frames * 4);
-      node.onaudioprocess = function (event) {
-        const out = event.outputBuffer.getChannelData(0);
-        Module._attractor_render_sound(buffer, out.length, audio.sampleRate);
-        out.set(HEAPF32.subarray(buffer >> 2, (buffer >> 2) + out.length));
-        for (let i = 0; i < out.length; i++) sound.peak = Math.max(sound.peak, Math.abs(out[i]));
-        sound.blocks++;
-      };
-      node.connect(audio.destination);
-      audio.resume();
-    } catch (error) {
-      soundHint = 'No sound: ' + error.message;
-    }
-    say();
+    Module.attractorSound.start();
   }
 
   // Keys the browser would take for itself (help, focus, going back,
@@ -72,9 +52,12 @@ Module.attractorPage = (function () {
     canvas.focus();
   });
 
+  // Without the page's start, the sound starts at once where the browser allows it.
+  if (new URLSearchParams(location.search).has('autostart')) startSound();
   say();
   return {
-    sound: sound,
+    sound: Module.attractorSound.heard,
+    soundChanged: say,
     takeKey: function () { return keys.shift(); },
     takeClick: function () { const was = clicked; clicked = false; return was; },
     // A changed rectangle of the frame, from the program's memory: rgba is
