@@ -2,7 +2,8 @@
 # Sets up, builds with warnings as errors and runs every test, then again
 # under AddressSanitizer with UndefinedBehaviorSanitizer and under
 # ThreadSanitizer, with the software reals on this processor (soft) and
-# for ARM64 under emulation (arm64); the web page in a headless browser;
+# for ARM64 under emulation (arm64); the web page in a headless browser
+# (the whole session, then its machine: sound, hooks, speed=max);
 # then the format and static checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,7 @@ echo "== web"
 ./scripts/build-web.sh -DATTRACTOR_WERROR=ON
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/page_test.js build/web/web build/default/programs/attractor-sim build/web/test
+node tests/web/engine_test.js build/web/web build/default/programs/attractor-sim build/web/engine-test
 echo "== benchmarks (a short run, to see that they work)"
 ./build/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null
 echo "== format and static checks"
