@@ -52,6 +52,14 @@ Module.attractorPage = (function () {
     canvas.focus();
   });
 
+  // What changed since the last paint, as one box.
+  let dirty = null;
+  function paint() {
+    if (!dirty) return;
+    context.putImageData(picture, 0, 0, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top);
+    dirty = null;
+  }
+
   // Without the page's start, the sound starts at once where the browser allows it.
   if (new URLSearchParams(location.search).has('autostart')) startSound();
   say();
@@ -61,18 +69,29 @@ Module.attractorPage = (function () {
     takeKey: function () { return keys.shift(); },
     takeClick: function () { const was = clicked; clicked = false; return was; },
     // A changed rectangle of the frame, from the program's memory: rgba is
-    // where the whole frame starts there.
+    // where the whole frame starts there. The rectangles of a frame (the
+    // title's notes make dozens) are painted together, once, at the
+    // browser's next frame.
     showRect: function (heap, rgba, width, height, x, y, w, h) {
       if (canvas.width !== width || canvas.height !== height || !picture) {
         canvas.width = width;
         canvas.height = height;
         picture = context.createImageData(width, height);
+        dirty = null;
       }
       for (let row = y; row < y + h; row++) {
         const from = rgba + (row * width + x) * 4;
         picture.data.set(heap.subarray(from, from + w * 4), (row * width + x) * 4);
       }
-      context.putImageData(picture, 0, 0, x, y, w, h);
+      if (!dirty) {
+        dirty = {left: x, top: y, right: x + w, bottom: y + h};
+        requestAnimationFrame(paint);
+      } else {
+        dirty.left = Math.min(dirty.left, x);
+        dirty.top = Math.min(dirty.top, y);
+        dirty.right = Math.max(dirty.right, x + w);
+        dirty.bottom = Math.max(dirty.bottom, y + h);
+      }
     },
     notice: function (text) { settingNotice = text; console.warn(text); say(); },
     ended: function (status) { ended = true; canvas.dataset.ended = String(status); say(); },

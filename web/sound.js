@@ -57,27 +57,29 @@ Module.attractorSound = (function () {
   }
 
   function defineProcessor() {
-    // A report to the page every this many blocks of 128 samples (21 ms).
-    const kReportBlocks = 8;
     class SpeakerProcessor extends AudioWorkletProcessor {
       constructor(options) {
         super();
         const given = options.processorOptions;
         this.blocks = 0;
+        this.reportBlocks = given.reportBlocks;
         try {
           this.renderer = new SpeakerRenderer(given.module, sampleRate, given.filter);
         } catch (error) {
           this.port.postMessage({failed: String(error)});
           throw error;
         }
-        this.port.onmessage = (event) => this.renderer.take(event.data);
+        this.port.onmessage = (event) => {
+          if (event.data.reportBlocks) this.reportBlocks = event.data.reportBlocks;
+          else this.renderer.take(event.data);
+        };
       }
       process(inputs, outputs) {
         const out = outputs[0][0];
         if (this.blocks === 0) this.port.postMessage({start: currentFrame});
         this.renderer.render(out);
         for (let channel = 1; channel < outputs[0].length; channel++) outputs[0][channel].set(out);
-        if (++this.blocks % kReportBlocks === 0) {
+        if (++this.blocks % this.reportBlocks === 0) {
           const pitches = this.renderer.pitches;
           this.renderer.pitches = [];
           this.port.postMessage({blocks: this.blocks, peak: this.renderer.peak, pitches: pitches});
@@ -88,6 +90,10 @@ Module.attractorSound = (function () {
     registerProcessor('attractor-speaker', SpeakerProcessor);
   }
 
+  // The device reports every this many blocks of 128 samples: often (21 ms)
+  // while the page is hidden, where its reports are all that run the tone
+  // timer, seldom (171 ms) while the page's own turns do that.
+  const reportBlocks = () => (document.hidden ? 8 : 64);
   let filter = true;
   let audio = null;
   let worklet = null;   // the AudioWorkletNode
@@ -142,11 +148,14 @@ Module.attractorSound = (function () {
       URL.revokeObjectURL(url);
     }
     worklet = new AudioWorkletNode(audio, 'attractor-speaker', {
-      numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: {module: module, filter: filter},
+      numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: {module: module, filter: filter, reportBlocks: reportBlocks()},
     });
     worklet.port.onmessage = function (event) { report(event.data); };
     worklet.onprocessorerror = function (event) { fail('the sound renderer failed: ' + (event.message || 'an error')); };
     worklet.connect(audio.destination);
+    document.addEventListener('visibilitychange', function () {
+      if (worklet) worklet.port.postMessage({reportBlocks: reportBlocks()});
+    });
     heard.way = 'AudioWorklet';
   }
 
