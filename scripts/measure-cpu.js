@@ -4,7 +4,8 @@
 // the title, the view menu and a sound-on run at speed 1 with the same keys.
 //   node scripts/measure-cpu.js WINDOW_ID PAGE_DIR SECONDS WINDOW_PID
 // For the page it counts the renderer (where the page runs) and every
-// process of the browser.
+// process of the browser. With MEASURE_SHOTS=DIR it leaves both pictures
+// at the end there.
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -120,6 +121,12 @@ async function main() {
     }
     await sleep(2000);
     await measure('run');
+    // What both showed at the end, to see that both were in the run.
+    if (process.env.MEASURE_SHOTS) {
+      fs.mkdirSync(process.env.MEASURE_SHOTS, {recursive: true});
+      childProcess.execFileSync('import', ['-window', windowId, path.join(process.env.MEASURE_SHOTS, 'window.png')]);
+      await page.screenshot({path: path.join(process.env.MEASURE_SHOTS, 'page.png')});
+    }
   } finally {
     await browser.close();
     server.close();
