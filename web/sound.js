@@ -188,19 +188,24 @@ Module.attractorSound = (function () {
     }
     try {
       audio = new Context();
+    } catch (error) {
+      fail(error.message || String(error));
+      return;
+    }
+    // Without a device the context stays suspended (its resume may never
+    // settle), or never takes a block.
+    setTimeout(function () {
+      if (!problem && (audio.state !== 'running' || startFrame < 0)) fail('no sound device answers');
+    }, 3000);
+    if (Module.attractorPage && Module.attractorPage.soundChanged) Module.attractorPage.soundChanged();
+    try {
       const module = await synthModule();
       if (audio.audioWorklet && window.AudioWorkletNode) await startWorklet(module);
       else startScriptProcessor(module);
       await audio.resume();
     } catch (error) {
-      fail(error.message || String(error));
-      return;
+      if (!problem) fail(error.message || String(error));
     }
-    // Without a device the context stays suspended, or never takes a block.
-    setTimeout(function () {
-      if (!problem && (audio.state !== 'running' || startFrame < 0)) fail('no sound device answers');
-    }, 3000);
-    if (Module.attractorPage && Module.attractorPage.soundChanged) Module.attractorPage.soundChanged();
   }
 
   return {

@@ -8,7 +8,8 @@
 //   order the keys lead through them, the view menu's text as the
 //   simulator's, no text in graphics mode;
 // - speed=max: a screenshot and a key are answered, the page goes on
-//   painting frames while the logic runs flat out, F1 ends it.
+//   painting frames while the logic runs flat out, F1 ends it;
+// - without a sound device the page says so and the program goes on.
 // It also reports the longest tasks the browser saw at max.
 'use strict';
 const assert = require('assert');
@@ -179,6 +180,38 @@ async function soundAndHooks(browser, port) {
   return {tones: tones.length, idleFrames};
 }
 
+// Browsers without a sound device: one whose context stays suspended (its
+// resume never settles), one that refuses to make a context. The page says
+// so, and the program goes on.
+async function noDevice(browser, port) {
+  const stand = {
+    suspended: () => {
+      Object.defineProperty(AudioContext.prototype, 'state', {get: () => 'suspended'});
+      AudioContext.prototype.resume = () => new Promise(() => {});
+    },
+    refused: () => {
+      window.AudioContext = function () {
+        throw new Error('no audio device');
+      };
+    },
+  };
+  const notices = {};
+  for (const [name, stub] of Object.entries(stand)) {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(stub);
+    await page.evaluateOnNewDocument(watch);
+    await page.goto(`http://127.0.0.1:${port}/?clock=${clock}&autostart`);
+    await page.waitForFunction(() => /No sound/.test(document.getElementById('notice').textContent), {timeout: 15000});
+    notices[name] = await page.evaluate(() => document.getElementById('notice').textContent);
+    assert.strictEqual(await page.evaluate(() => Module.attractorSound.sampleRate()), 0, `${name}: no device rate`);
+    await page.waitForFunction(() => window.seen.states.length > 0, {timeout: 15000});
+    await page.keyboard.press('Space');
+    await waitForState(page, 'view-menu');
+    await page.close();
+  }
+  return notices;
+}
+
 async function screenshotSoon(page) {
   let timer = null;
   const late = new Promise((resolve, reject) => {
@@ -232,11 +265,14 @@ async function main() {
     const port = server.address().port;
     const sound = await soundAndHooks(browser, port);
     const max = await atMax(browser, port, sound.idleFrames);
+    const notices = await noDevice(browser, port);
     console.log(`web engine: the title's ${sound.tones} rising tones from the AudioWorklet at the simulator's pitches and` +
                 ` lengths; states and screen text as expected`);
     console.log(`web engine: at speed=max ${max.runFrames} frames in 2 s of a run (${max.idleFrames} at a menu at speed 1),` +
                 ` ${max.passes} passes labelled; long tasks in the run: ${max.longTasks.length}` +
                 (max.longTasks.length > 0 ? ` (longest ${Math.max(...max.longTasks)} ms)` : ''));
+    console.log(`web engine: without a sound device the page says "${notices.suspended}" or "${notices.refused}"` +
+                ` and the program goes on`);
   } finally {
     await browser.close();
     server.close();
