@@ -40,7 +40,8 @@ TEST(InputStates, FollowTheTitleTheMenusTheNumbersAndTheRunsPasses) {
   const std::vector<std::string> logged = states(session.vm());
   // The six numbers are one state; each pass start is a change of label.
   std::vector<std::string> expected = {"busy", "title", "view-menu", "sound-menu", "number"};
-  const auto passes = std::count_if(logged.begin(), logged.end(), [](const std::string& s) { return s.starts_with("run"); });
+  const auto passes =
+      std::count_if(logged.begin(), logged.end(), [](const std::string& s) { return s.starts_with("run"); });
   EXPECT_GE(passes, 2);
   for (int pass = 1; pass <= passes; ++pass) {
     expected.push_back("run: XZ view, pass " + std::to_string(pass));

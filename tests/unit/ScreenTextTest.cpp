@@ -28,9 +28,9 @@ TEST(ScreenText, LinesInUtf8WithoutTrailingBlanks) {
   DisplayMemory display;
   display.fillCells(TextCell{' ', kLightGreyOnBlack});
   put(display, 1, 3, "Hi");
-  put(display, 7, 1, "\x01 \xCD\xBB");  // a face, a blank, a double line and its corner
-  put(display, 12, 75, "\xFF");         // a no-break space is a character
-  put(display, 25, 80, "x");            // the last cell
+  put(display, 7, 1, "\x01 \xCD\xBB");           // a face, a blank, a double line and its corner
+  put(display, 12, 75, "\xFF");                  // a no-break space is a character
+  put(display, 25, 80, "x");                     // the last cell
   put(display, 20, 1, std::string("a\0\0", 3));  // code 0 shows blank
   const std::string text = screenText(display);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kTextRows - 1);
