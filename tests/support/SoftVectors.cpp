@@ -170,8 +170,11 @@ int SoftOperandSource::patternedExponent() {
       return 16383 - 2 + near;
     case 3:
       return (1 << pick(1, 14)) - 1 + near;
-    default:
-      return std::clamp(16383 + (pick(0, 1) != 0 ? 1 : -1) * ((1 << pick(0, 13)) + near - 1), 1, 0x7FFE);
+    default: {
+      const int sign = pick(0, 1) != 0 ? 1 : -1;
+      const int apart = (1 << pick(0, 13)) + near - 1;
+      return 16383 + sign * apart;
+    }
   }
 }
 
