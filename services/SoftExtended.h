@@ -29,6 +29,44 @@ struct SoftFlags {
 };
 
 class SoftExtended {
+  // Before their callers: clang 14 does not find a constexpr member
+  // template defined further down when a constant expression calls it.
+  static constexpr SoftExtended fromMagnitude(bool negative, std::uint64_t magnitude) {
+    if (magnitude == 0) {
+      return fromBits(negative ? 0x8000 : 0, 0);
+    }
+    const std::uint16_t sign = negative ? std::uint16_t{0x8000} : std::uint16_t{0};
+    const int shift = std::countl_zero(magnitude);
+    return fromBits(static_cast<std::uint16_t>(sign | (kBias + 63 - shift)), magnitude << shift);
+  }
+  // An IEEE single or double (Precision bits with the hidden one, an
+  // exponent field of ExponentBits) from its bits.
+  template <int Precision, int ExponentBits, typename Bits>
+  static constexpr SoftExtended fromInterchange(Bits value) {
+    constexpr int kFractionBits = Precision - 1;
+    constexpr int kFormatBias = (1 << (ExponentBits - 1)) - 1;
+    const auto bits = static_cast<std::uint64_t>(value);
+    const auto sign = static_cast<std::uint16_t>(((bits >> (kFractionBits + ExponentBits)) & 1) != 0 ? 0x8000 : 0);
+    const int biased = static_cast<int>((bits >> kFractionBits) & ((1U << ExponentBits) - 1));
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << kFractionBits) - 1);
+    const std::uint64_t aligned = fraction << (63 - kFractionBits);
+    if (biased == (1 << ExponentBits) - 1) {
+      const std::uint64_t quiet = kIntegerBit >> 1;
+      if (fraction != 0 && (aligned & quiet) == 0 && !std::is_constant_evaluated()) {
+        raiseInvalid();
+      }
+      return fromBits(static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit | aligned | (fraction != 0 ? quiet : 0));
+    }
+    if (biased == 0) {
+      if (fraction == 0) {
+        return fromBits(sign, 0);
+      }
+      const int shift = std::countl_zero(aligned);  // the format's denormal is a normal here
+      return fromBits(static_cast<std::uint16_t>(sign | (kBias + 1 - kFormatBias - shift)), aligned << shift);
+    }
+    return fromBits(static_cast<std::uint16_t>(sign | (biased - kFormatBias + kBias)), kIntegerBit | aligned);
+  }
+
  public:
   constexpr SoftExtended() = default;  // +0
   // Like the built-in reals, integers and doubles convert implicitly: every
@@ -48,7 +86,9 @@ class SoftExtended {
   // Exact conversions: every float and double is an extended number. A
   // signalling NaN arrives quieted, with the invalid fault, as the FPU
   // loads it.
-  static constexpr SoftExtended fromDouble(double value) { return fromInterchange<53, 11>(bitCast<std::uint64_t>(value)); }
+  static constexpr SoftExtended fromDouble(double value) {
+    return fromInterchange<53, 11>(bitCast<std::uint64_t>(value));
+  }
   static constexpr SoftExtended fromFloat(float value) { return fromInterchange<24, 8>(bitCast<std::uint32_t>(value)); }
   static constexpr SoftExtended fromInt64(std::int64_t value) {
     const std::uint64_t magnitude =
@@ -57,8 +97,8 @@ class SoftExtended {
   }
   static constexpr SoftExtended fromUint64(std::uint64_t value) { return fromMagnitude(false, value); }
 
-  [[nodiscard]] std::uint16_t signAndExponent() const { return signExponent_; }
-  [[nodiscard]] std::uint64_t significand() const { return significand_; }
+  [[nodiscard]] constexpr std::uint16_t signAndExponent() const { return signExponent_; }
+  [[nodiscard]] constexpr std::uint64_t significand() const { return significand_; }
 
   // Normal operands whose result stays normal take the short paths here,
   // inline in the caller's loop; the rest is in the general ones.
@@ -100,7 +140,9 @@ class SoftExtended {
   friend bool operator<=(SoftExtended a, SoftExtended b) { return a < b || a == b; }
   friend bool operator>=(SoftExtended a, SoftExtended b) { return b < a || a == b; }
 
-  [[nodiscard]] bool isNan() const { return exponent() == 0x7FFF && (significand_ & kIntegerBit) != 0 && (significand_ << 1) != 0; }
+  [[nodiscard]] bool isNan() const {
+    return exponent() == 0x7FFF && (significand_ & kIntegerBit) != 0 && (significand_ << 1) != 0;
+  }
   [[nodiscard]] bool isInfinite() const { return exponent() == 0x7FFF && significand_ == kIntegerBit; }
   // An exponent above zero without the integer bit: no number at all.
   [[nodiscard]] bool isInvalidEncoding() const { return exponent() != 0 && (significand_ & kIntegerBit) == 0; }
@@ -121,41 +163,6 @@ class SoftExtended {
   static constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
   static constexpr int kBias = 16383;
   [[nodiscard]] int exponent() const { return signExponent_ & 0x7FFF; }
-  static constexpr SoftExtended fromMagnitude(bool negative, std::uint64_t magnitude) {
-    if (magnitude == 0) {
-      return fromBits(negative ? 0x8000 : 0, 0);
-    }
-    const std::uint16_t sign = negative ? std::uint16_t{0x8000} : std::uint16_t{0};
-    const int shift = std::countl_zero(magnitude);
-    return fromBits(static_cast<std::uint16_t>(sign | (kBias + 63 - shift)), magnitude << shift);
-  }
-  // An IEEE single or double (Precision bits with the hidden one, an
-  // exponent field of ExponentBits) from its bits.
-  template <int Precision, int ExponentBits, typename Bits>
-  static constexpr SoftExtended fromInterchange(Bits value) {
-    constexpr int kFractionBits = Precision - 1;
-    constexpr int kFormatBias = (1 << (ExponentBits - 1)) - 1;
-    const auto bits = static_cast<std::uint64_t>(value);
-    const auto sign = static_cast<std::uint16_t>(((bits >> (kFractionBits + ExponentBits)) & 1) != 0 ? 0x8000 : 0);
-    const int biased = static_cast<int>((bits >> kFractionBits) & ((1U << ExponentBits) - 1));
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << kFractionBits) - 1);
-    const std::uint64_t aligned = fraction << (63 - kFractionBits);
-    if (biased == (1 << ExponentBits) - 1) {
-      const std::uint64_t quiet = kIntegerBit >> 1;
-      if (fraction != 0 && (aligned & quiet) == 0 && !std::is_constant_evaluated()) {
-        raiseInvalid();
-      }
-      return fromBits(static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit | aligned | (fraction != 0 ? quiet : 0));
-    }
-    if (biased == 0) {
-      if (fraction == 0) {
-        return fromBits(sign, 0);
-      }
-      const int shift = std::countl_zero(aligned);  // the format's denormal is a normal here
-      return fromBits(static_cast<std::uint16_t>(sign | (kBias + 1 - kFormatBias - shift)), aligned << shift);
-    }
-    return fromBits(static_cast<std::uint16_t>(sign | (biased - kFormatBias + kBias)), kIntegerBit | aligned);
-  }
   static void raiseInvalid();
   static void raiseOverflow();
 
