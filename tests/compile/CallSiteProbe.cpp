@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr std::int64_t lineOfCaller(attractor::services::CallSite site = attractor::services::CallSite::here(
-                                        attractor::services::Callee::tone)) {
+constexpr std::int64_t lineOfCaller(
+    attractor::services::CallSite site = attractor::services::CallSite::here(attractor::services::Callee::tone)) {
   return site.number();
 }
 
