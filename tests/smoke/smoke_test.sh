@@ -42,7 +42,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true; [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 shot() {  # waits for the screen to settle, then takes a picture of the window
   sleep 1
@@ -60,9 +61,13 @@ size() {  # the window's WIDTH HEIGHT
 at_least() {  # WHAT: the window is at least 640x480
   local w h
   read -r w h < <(size)
-  [ "$w" -ge 640 ] && [ "$h" -ge 480 ] || { echo "smoke: $1 left the window ${w}x${h}"; exit 1; }
+  if [ "$w" -lt 640 ] || [ "$h" -lt 480 ]; then
+    echo "smoke: $1 left the window ${w}x${h}"
+    exit 1
+  fi
 }
-title_is() {  # PATTERN WHAT: the window's title matches
+title_is() {  # PATTERN WHAT: the window's title matches the glob PATTERN
+  # shellcheck disable=SC2254
   case "$(xdotool getwindowname "$window")" in
     $1) ;;
     *) echo "smoke: the title does not say $2: $(xdotool getwindowname "$window")"; exit 1 ;;
@@ -204,7 +209,8 @@ expect run-sound plane:520-625:20-160
 # first pass ends about 21 s in, so presses every 10 ms around then leave one
 # waiting. The view menu is then drawn whole again, as the simulator draws it.
 sleep 16
-xdotool key --window "$window" --delay 10 $(printf 'Escape %.0s' $(seq 400))
+mapfile -t presses < <(yes Escape | head -n 400)
+xdotool key --window "$window" --delay 10 "${presses[@]}"
 shot view-menu-again
 expect view-menu-again same:"$work/sim-view-menu.png"
 xdotool key --window "$window" x
