@@ -222,7 +222,12 @@ ended
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/terminated.f32" "$program" >"$work/stdout3" 2>"$work/stderr3" &
 app=$!
 timeout 20 xdotool search --sync --onlyvisible --name '^Chaos Pairs$' >/dev/null
-sleep 0.7
+# Half a second of sound sent (the run lasts 1.2 s), however slowly the
+# program started.
+for _ in $(seq 200); do
+  [ "$(stat -c %s "$work/terminated.f32" 2>/dev/null || echo 0)" -ge $((48000 * 4 / 2)) ] && break
+  sleep 0.05
+done
 kill -TERM $app
 status=0
 wait $app || status=$?
