@@ -35,9 +35,6 @@ class SdlSpeaker {
   void push(const SpeakerChange& change);
 
  private:
-  // Rendering stays this far behind the machine's clock; with the device's
-  // own buffer the sound is heard well under 40 ms after its time.
-  static constexpr std::int64_t kLatencyNanos = 12'000'000;
   static constexpr std::size_t kPendingChanges = 1024;
   // An end at once fades the wave out over this long.
   static constexpr double kFadeSeconds = 0.004;
