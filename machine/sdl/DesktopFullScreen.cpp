@@ -35,7 +35,7 @@ struct WindowProperty {
   WindowProperty(const WindowProperty&) = delete;
   WindowProperty& operator=(const WindowProperty&) = delete;
   // Xlib hands 32-bit items over as longs.
-  [[nodiscard]] std::span<const unsigned long> values() const {  // NOLINT(google-runtime-int)
+  [[nodiscard]] std::span<const unsigned long> values() const {    // NOLINT(google-runtime-int)
     return {reinterpret_cast<const unsigned long*>(data), items};  // NOLINT
   }
 };
