@@ -47,7 +47,7 @@ std::optional<std::string> userDirsPictures(const std::string& file, const std::
 }  // namespace
 
 std::optional<std::string> processEnvironment(const std::string& name) {
-  const char* value = std::getenv(name.c_str());  // NOLINT(concurrency-mt-unsafe): nothing sets the environment
+  const char* value = std::getenv(name.c_str());  // nothing sets the environment
   if (value == nullptr || *value == '\0') {
     return std::nullopt;
   }

@@ -4,14 +4,17 @@ Module.attractorPage = (function () {
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
   const notice = document.getElementById('notice');
+  const features = pageFeatures(window);
+  const fullButton = document.getElementById('full-button');
   const keys = [];
   let clicked = false;
   let audio = null;
   let ended = false;
   let picture = null;
   // What the speaker has rendered, for those who look from outside.
-  const sound = {blocks: 0, peak: 0};
-  let soundHint = 'Sound starts with the first key or click.';
+  const sound = {blocks: 0, peak: 0, way: ''};
+  let soundHint = !features.sound ? 'This browser plays no sound.'
+                  : features.touch ? 'Sound starts with the first tap or key.' : 'Sound starts with the first key or click.';
   let settingNotice = '';
 
   function say() {
@@ -19,11 +22,17 @@ Module.attractorPage = (function () {
                                : [settingNotice, audio ? '' : soundHint].filter(Boolean).join(' ');
   }
 
-  // Browsers start sound only after the user has done something.
+  // Browsers start sound only in the handler of something the user did (in
+  // WebKit a key, a click or a touch's end); a context made or resumed
+  // elsewhere stays suspended, so each such event tries again.
   function startSound() {
-    if (audio || !window.AudioContext) return;
+    if (audio) {
+      if (audio.state === 'suspended') audio.resume();
+      return;
+    }
+    if (!features.sound) return;
     try {
-      audio = new AudioContext();
+      audio = new (window.AudioContext || window.webkitAudioContext)();
       const frames = 2048;
       const node = audio.createScriptProcessor(frames, 0, 1);
       const buffer = Module._malloc(frames * 4);
@@ -35,6 +44,7 @@ Module.attractorPage = (function () {
         sound.blocks++;
       };
       node.connect(audio.destination);
+      sound.way = 'ScriptProcessorNode';
       audio.resume();
     } catch (error) {
       soundHint = 'No sound: ' + error.message;
@@ -56,8 +66,7 @@ Module.attractorPage = (function () {
     startSound();
     // Alt+Enter is the page's, as it is the window's: full screen and back.
     if (event.altKey && !event.ctrlKey && event.code === 'Enter') {
-      if (document.fullscreenElement) document.exitFullscreen();
-      else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(function () {});
+      if (features.fullscreen) pageFullscreen.toggle(canvas);
       return;
     }
     keys.push({
@@ -71,10 +80,20 @@ Module.attractorPage = (function () {
     clicked = true;
     canvas.focus();
   });
+  // On a phone WebKit unlocks sound in a touch's end, not in its start.
+  window.addEventListener('touchend', startSound);
+  window.addEventListener('click', startSound);
+
+  // Where elements cannot be shown full screen (an iPhone), no button offers it.
+  fullButton.hidden = !features.fullscreen;
+  // A press on it is not the program's click.
+  fullButton.addEventListener('mousedown', function (event) { event.stopPropagation(); });
+  fullButton.addEventListener('click', function () { pageFullscreen.toggle(canvas); });
 
   say();
   return {
     sound: sound,
+    features: features,
     takeKey: function () { return keys.shift(); },
     takeClick: function () { const was = clicked; clicked = false; return was; },
     // A changed rectangle of the frame, from the program's memory: rgba is

@@ -2,6 +2,7 @@
 // the layout's symbol; and the first character of SDL's text input.
 #include <gtest/gtest.h>
 
+#include "machine/KeyTable.h"
 #include "machine/sdl/SdlKeymap.h"
 
 namespace attractor::machine {
@@ -79,6 +80,25 @@ TEST(SdlKeymap, PlacesModifiersLocksAndSymbols) {
     EXPECT_EQ(event->keySymbol, c.keySymbol) << c.what;
   }
   EXPECT_FALSE(hostKeyEvent(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, 0).has_value());
+}
+
+// SDL's scancodes are the table's usages: each row's place comes out of
+// the translation, and SDL's own US keymap puts the row's character there.
+TEST(SdlKeymap, EveryRowOfTheKeyTable) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  for (const KeyRow& row : keyTable()) {
+    const auto scancode = static_cast<SDL_Scancode>(row.usage);
+    const SDL_Keycode usKey = SDL_GetKeyFromScancode(scancode);
+    const auto event = hostKeyEvent(scancode, usKey, KMOD_CTRL);  // with Ctrl, Pause is Break
+    ASSERT_TRUE(event.has_value()) << SDL_GetScancodeName(scancode);
+    EXPECT_EQ(event->makeCode, code(row.make)) << SDL_GetScancodeName(scancode);
+    EXPECT_EQ(event->keypad, row.keypad) << SDL_GetScancodeName(scancode);
+    if (!row.keypad && row.normal != 0) {
+      EXPECT_EQ(usKey, static_cast<SDL_Keycode>(row.normal)) << SDL_GetScancodeName(scancode);
+    }
+  }
+  SDL_Quit();
 }
 
 TEST(SdlKeymap, TheFirstCharacterOfATypedText) {
