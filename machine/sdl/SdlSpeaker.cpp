@@ -24,7 +24,7 @@ std::uint16_t blockSamplesFor(std::string_view driver) {
 // Rendering stays a block and this much more behind the machine's clock,
 // so that whatever the logic sets within a block is known before the block
 // is rendered: 12 ms for a sound card, 49 ms for a sound server, which
-// holds about 30 ms more itself.
+// holds 20 to 30 ms more itself.
 constexpr std::int64_t kLatencyMarginNanos = 6'666'667;
 
 // Standard error goes nowhere while it lives: the sound libraries under SDL
