@@ -37,11 +37,20 @@ key F1
 EOF
 "$sim" --speed 0.25 "$work/sim.script" >"$work/sim.log" 2>&1 || { echo "smoke: the simulator failed"; cat "$work/sim.log"; exit 1; }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true; [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true; [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true' EXIT
+# Another X server starting at the same moment may take the display number
+# this one chose; then it ends at once, and another try finds a free one.
+for _ in 1 2 3; do
+  : >"$work/display"
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  exec 3>&-
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  sleep 0.2
+  kill -0 "$xvfb" 2>/dev/null && [ -s "$work/display" ] && break
+done
+kill -0 "$xvfb" 2>/dev/null || { echo "smoke: no virtual X display"; cat "$work/xvfb.log"; exit 1; }
 DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 
