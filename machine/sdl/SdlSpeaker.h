@@ -1,8 +1,9 @@
 #pragma once
 // The speaker through an SDL audio device. Speaker changes arrive stamped
-// with machine time; the audio callback renders them a fixed short latency
-// behind the machine's clock, running the tone timer up to the end of each
-// block first, so timer and thread jitter never reach the sound.
+// with machine time; the audio callback renders them a fixed latency (a
+// block and a little more) behind the machine's clock, running the tone
+// timer up to the end of each block first, so timer and thread jitter never
+// reach the sound.
 #include <array>
 #include <condition_variable>
 #include <cstdint>
