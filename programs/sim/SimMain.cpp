@@ -278,16 +278,18 @@ int main(int argc, char** argv) {
           });
     } else {
       const auto& [kind, path] = std::get<std::pair<DumpKind, std::string>>(line.action);
-      vm.schedule(
-          line.atNanos, VirtualMachine::ActionKind::observation,
-          [kind = kind, path = path, number = line.lineNumber, &outputFailed, &options](VirtualMachine& m) {
-            const std::string bytes = dumpBytes(m, kind);
-            std::string reason = "the picture could not be encoded";
-            if (bytes.empty() || !attractor::sim::writeWholeFile(path, bytes, reason)) {
-              complain(options.script + ":" + std::to_string(number) + ": cannot write " + path + " (" + reason + ")");
-              outputFailed = true;
-            }
-          });
+      vm.schedule(line.atNanos, VirtualMachine::ActionKind::observation,
+                  [kind = kind, path = path, number = line.lineNumber, &outputFailed, &options](VirtualMachine& m) {
+                    const std::string bytes = dumpBytes(m, kind);
+                    std::string reason = "the picture could not be encoded";
+                    if (bytes.empty() || !attractor::sim::writeWholeFile(path, bytes, reason)) {
+                      std::string what = options.script + ":" + std::to_string(number) + ": cannot write ";
+                      what += path;
+                      what += " (" + reason + ")";
+                      complain(what);
+                      outputFailed = true;
+                    }
+                  });
     }
   }
 
