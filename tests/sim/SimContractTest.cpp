@@ -408,5 +408,22 @@ TEST_F(SimContract, AtMaxTheMenusWaitsAreSkippedAndTheRunStepsOnVirtualTime) {
   EXPECT_LT(trace.back().time - trace.front().time, 0.0002 + 0.001);  // the logic's lead on the clock
 }
 
+TEST_F(SimContract, AtMaxAKeyEndsTheWaitAtItsOwnMomentAndEveryOutputIsTheScripts) {
+  // F1 half a minute into the view menu: the falling run starts then.
+  const std::string s = script("wait 0.3\nkey Space\nwait 30\nkey F1\n");
+  for (const std::string run : {"a", "b"}) {
+    const Outcome out = sim("--speed max --tones " + path(run + ".tones") + " --gif " + path(run + ".gif") + " " + s);
+    ASSERT_EQ(out.status, 0) << out.err;
+  }
+  EXPECT_EQ(read(path("a.tones")), read(path("b.tones")));
+  EXPECT_EQ(read(path("a.gif")), read(path("b.gif")));
+  const auto tones = lines(read(path("a.tones")));
+  ASSERT_EQ(tones.size(), 22U);  // the rising run and the falling run
+  const long fallingStart = std::stol(tones[11]);
+  const auto unitAt = [](double seconds) { return static_cast<long>(seconds * 1193182 / 2048); };
+  EXPECT_GE(fallingStart, unitAt(30.3));
+  EXPECT_LE(fallingStart, unitAt(30.3 + 0.03));
+}
+
 }  // namespace
 }  // namespace attractor::testing
