@@ -425,5 +425,19 @@ TEST_F(SimContract, AtMaxAKeyEndsTheWaitAtItsOwnMomentAndEveryOutputIsTheScripts
   EXPECT_LE(fallingStart, unitAt(30.3 + 0.03));
 }
 
+TEST_F(SimContract, AtMaxHowLongTheTitleWaitsChangesNothingThatFollows) {
+  // Every poll of the title's wait redraws its frame in fresh colours, so
+  // the view menu's colours tell how many polls it took. At max the wait
+  // moves on to the key press after the same few turns however long it is;
+  // at speed 1 a longer wait takes more turns.
+  const auto menuColours = [&](const std::string& speed, const std::string& wait) {
+    const std::string s = script("wait " + wait + "\nkey Space\nwait 0.3\nattrs " + path("menu.attrs") + "\nkey x\n");
+    EXPECT_EQ(sim("--speed " + speed + " " + s).status, 0) << speed << " " << wait;
+    return read(path("menu.attrs"));
+  };
+  EXPECT_EQ(menuColours("max", "1"), menuColours("max", "2"));
+  EXPECT_NE(menuColours("1", "1"), menuColours("1", "2"));
+}
+
 }  // namespace
 }  // namespace attractor::testing
