@@ -1,9 +1,19 @@
-// The page around the program: the canvas, the keyboard, the sound, and
-// what the page says. The program calls Module.attractorPage.
+// The page around the program: the start screen, the picture, the keyboard
+// and the touch keys, the notices, the help panel, the screen reader's text
+// and the offline cache. The program calls Module.attractorPage.
 Module.attractorPage = (function () {
-  const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d');
-  const notice = document.getElementById('notice');
+  const params = new URLSearchParams(location.search);
+  const screen = document.getElementById('screen');  // the frame at its own size
+  const screenContext = screen.getContext('2d');
+  const view = document.getElementById('view');  // what is shown
+  const viewContext = view.getContext('2d');
+  const stage = document.getElementById('stage');
+  const box = document.getElementById('box');
+  const keysPanel = document.getElementById('keys');
+  const noticeStrip = document.getElementById('notice');
+  const reader = document.getElementById('reader');
+  const startPanel = document.getElementById('start');
+  const helpPanel = document.getElementById('help');
   const keys = [];
   let clicked = false;
   let audio = null;
@@ -11,17 +21,37 @@ Module.attractorPage = (function () {
   let picture = null;
   // What the speaker has rendered, for those who look from outside.
   const sound = {blocks: 0, peak: 0};
-  let soundHint = 'Sound starts with the first key or click.';
-  let settingNotice = '';
+  const notices = [];  // one sentence each, in the strip below the picture
+  let soundNotice = '';
+  let scale = {x: 1, y: 1};
 
+  // --- Notices ---------------------------------------------------------
+  function sentence(text) {
+    const trimmed = text.trim();
+    const first = trimmed.charAt(0).toUpperCase() + trimmed.slice(1);
+    return /[.!?]$/.test(first) ? first : first + '.';
+  }
   function say() {
-    notice.textContent = ended ? 'The program has ended. Press a key or click to start it again.'
-                               : [settingNotice, audio ? '' : soundHint].filter(Boolean).join(' ');
+    const lines = ended ? ['The program has ended. Press a key or tap to start it again.']
+                        : notices.concat(soundNotice ? [soundNotice] : []);
+    noticeStrip.replaceChildren(...lines.map(function (line) {
+      const p = document.createElement('p');
+      p.textContent = line;
+      return p;
+    }));
+    layout();
+  }
+  function addNotice(text) {
+    const line = sentence(text);
+    if (!notices.includes(line)) notices.push(line);
+    say();
   }
 
-  // Browsers start sound only after the user has done something.
+  // --- Sound -----------------------------------------------------------
+  // Browsers start sound only inside the handler of something the user did.
   function startSound() {
-    if (audio || !window.AudioContext) return;
+    if (audio) return;
+    audio = {state: 'none'};
     try {
       audio = new AudioContext();
       const frames = 2048;
@@ -35,13 +65,87 @@ Module.attractorPage = (function () {
         sound.blocks++;
       };
       node.connect(audio.destination);
-      audio.resume();
-    } catch (error) {
-      soundHint = 'No sound: ' + error.message;
+      audio.resume().catch(function () {});
+      soundNotice = '';
+      // Without a device the context stays suspended: the program goes on
+      // silently at the same pace, and the page says so.
+      const context = audio;
+      setTimeout(function () {
+        if (context.state !== 'running') addNotice('No sound device: the demo runs silently.');
+      }, 2000);
+    } catch (error) {  // no AudioContext, or no device to open
+      soundNotice = '';
+      addNotice('No sound device: the demo runs silently.');
     }
     say();
   }
 
+  // --- The picture -------------------------------------------------------
+  // The largest 4:3 box of the space left; the backing canvas is the frame
+  // enlarged by the largest whole factor that fits the box's device pixels,
+  // drawn with nearest pixels, and the browser smooths it to the box.
+  const bar = document.getElementById('bar');
+  const side = document.getElementById('side');
+  function layout() {
+    const touch = stage.classList.contains('touch');
+    const beside = touch && innerWidth > innerHeight;
+    if (beside !== stage.classList.contains('beside')) {
+      stage.classList.toggle('beside', beside);
+      if (beside) {
+        side.prepend(bar);
+        side.append(noticeStrip);
+      } else {
+        stage.before(bar);
+        stage.after(noticeStrip);
+      }
+    }
+    const room = box.getBoundingClientRect();
+    if (room.width <= 0 || room.height <= 0) return;
+    const width = Math.min(room.width, room.height * 4 / 3);
+    const height = width * 3 / 4;
+    view.style.width = width + 'px';
+    view.style.height = height + 'px';
+    const ratio = window.devicePixelRatio || 1;
+    const next = {
+      x: Math.max(1, Math.floor(width * ratio / screen.width)),
+      y: Math.max(1, Math.floor(height * ratio / screen.height)),
+    };
+    if (next.x !== scale.x || next.y !== scale.y || view.width !== screen.width * next.x ||
+        view.height !== screen.height * next.y) {
+      scale = next;
+      view.width = screen.width * scale.x;
+      view.height = screen.height * scale.y;
+      drawView(0, 0, screen.width, screen.height);
+    }
+  }
+  // The frame's rectangle enlarged with nearest pixels into the backing
+  // canvas, in JavaScript: a canvas drawn into another costs the browser
+  // far more for the many small rectangles of a text screen.
+  let enlarged = null;
+  function drawView(x, y, w, h) {
+    if (!picture) return;
+    if (!enlarged || enlarged.width !== view.width || enlarged.height !== view.height) {
+      enlarged = viewContext.createImageData(view.width, view.height);
+    }
+    const from = new Uint32Array(picture.data.buffer);
+    const to = new Uint32Array(enlarged.data.buffer);
+    const sx = scale.x;
+    const sy = scale.y;
+    const stride = view.width;
+    for (let row = y; row < y + h; row++) {
+      const line = row * sy * stride;
+      for (let column = x; column < x + w; column++) {
+        const pixel = from[row * screen.width + column];
+        for (let i = 0, at = line + column * sx; i < sx; i++) to[at + i] = pixel;
+      }
+      for (let i = 1; i < sy; i++) to.copyWithin(line + i * stride + x * sx, line + x * sx, line + (x + w) * sx);
+    }
+    viewContext.putImageData(enlarged, 0, 0, x * sx, y * sy, w * sx, h * sy);
+  }
+  new ResizeObserver(layout).observe(box);
+  window.addEventListener('resize', layout);
+
+  // --- Keys --------------------------------------------------------------
   // Keys the browser would take for itself (help, focus, going back,
   // scrolling) stay with the program; the browser keeps its own shortcuts.
   function browserKeeps(event) {
@@ -49,15 +153,31 @@ Module.attractorPage = (function () {
     if (event.code === 'F5' || event.code === 'F11' || event.code === 'F12') return true;
     return event.ctrlKey && !event.altKey && ['KeyR', 'KeyW', 'KeyT', 'KeyN', 'KeyL', 'KeyQ'].includes(event.code);
   }
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
+  }
 
   window.addEventListener('keydown', function (event) {
     if (browserKeeps(event)) return;
+    if (!startPanel.hidden) {
+      if (event.key === 'Tab' || event.key === 'Shift' || event.key === 'Control' || event.key === 'Alt') return;
+      event.preventDefault();
+      start();
+      return;
+    }
+    if (!helpPanel.hidden) {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        closeHelp();
+      }
+      return;
+    }
     event.preventDefault();
     startSound();
     // Alt+Enter is the page's, as it is the window's: full screen and back.
     if (event.altKey && !event.ctrlKey && event.code === 'Enter') {
-      if (document.fullscreenElement) document.exitFullscreen();
-      else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(function () {});
+      toggleFullScreen();
       return;
     }
     keys.push({
@@ -66,33 +186,194 @@ Module.attractorPage = (function () {
       capsLock: event.getModifierState('CapsLock'),
     });
   });
-  window.addEventListener('mousedown', function () {
-    startSound();
-    clicked = true;
-    canvas.focus();
+  // A click on the page's own buttons and links is not one for the program.
+  window.addEventListener('mousedown', function (event) {
+    if (event.target.closest && event.target.closest('button, a')) return;
+    if (startPanel.hidden && helpPanel.hidden) {
+      startSound();
+      clicked = true;
+    }
   });
+  window.addEventListener('touchend', function () {
+    if (startPanel.hidden && helpPanel.hidden) startSound();
+  });
+
+  // The touch keys: what a US keyboard's key gives, for the same path as
+  // the keyboard's.
+  function key(label, code, keyValue, shift, name) {
+    return {label: label, code: code, key: keyValue, shift: !!shift, name: name || label};
+  }
+  const letter = (c) => key(c, 'Key' + c.toUpperCase(), c, c !== c.toLowerCase());
+  const digit = (d) => key(d, 'Digit' + d, d);
+  const escape = key('Esc', 'Escape', 'Escape', false, 'Escape');
+  const keySets = {
+    'title': [key('Go on', 'Space', ' ', false, 'Any key')],
+    'view-menu': [digit('1'), digit('2'), digit('3'), letter('x')],
+    'sound-menu': [digit('0'), digit('1'), letter('x')],
+    'number': [...'1234567890'].map(digit).concat([
+      key('.', 'Period', '.'), key('-', 'Minus', '-'), key('+', 'Equal', '+', true), letter('E'), letter('D'),
+      key('⌫', 'Backspace', 'Backspace', false, 'Backspace'), escape, key('Enter', 'Enter', 'Enter')]),
+    'run': [letter('s'), letter('f'), escape],
+    'busy': [],
+    'ended': [key('Start again', 'Space', ' ', false, 'Start again')],
+  };
+  const exitKey = key('F1', 'F1', 'F1', false, 'F1, end');
+  // Until the program says what it waits in, every key it reads.
+  const everyKey = [...'1234567890'].map(digit).concat(
+      [letter('s'), letter('f'), letter('x')], keySets.number.slice(10), [keySets.title[0]]);
+  let inputKind = null;
+  let inputLabel = '';
+
+  function showTouchKeys() {
+    const offered = (inputKind === null ? everyKey : keySets[inputKind] || []).concat([exitKey]);
+    keysPanel.replaceChildren(...offered.map(function (k) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = k.label;
+      button.setAttribute('aria-label', k.name);
+      button.dataset.code = k.code;
+      button.dataset.key = k.key;
+      // The key goes as the touch begins, as a key press would.
+      button.addEventListener('pointerdown', function (event) {
+        event.preventDefault();
+        keys.push({code: k.code, key: k.key, shift: k.shift, ctrl: false, alt: false, altGraph: false,
+                   numLock: true, capsLock: false});
+      });
+      return button;
+    }));
+    keysPanel.dataset.kind = inputKind === null ? 'all' : inputKind;
+  }
+  const touchScreen = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
+  stage.classList.toggle('touch', touchScreen);
+  showTouchKeys();
+
+  // --- The screen reader's text -------------------------------------------
+  // The text screen's lines, at most a few times a second; in a run the
+  // run's label.
+  let readerText = '';
+  let readerTimer = null;
+  function updateReader() {
+    readerTimer = null;
+    const text = inputKind === 'run' && inputLabel ? inputLabel : readerText;
+    const lines = text.split('\n').filter(function (line) { return line.trim() !== ''; });
+    const shown = Array.from(reader.children);
+    lines.forEach(function (line, i) {
+      if (shown[i]) {
+        if (shown[i].textContent !== line) shown[i].textContent = line;
+      } else {
+        const div = document.createElement('div');
+        div.textContent = line;
+        reader.appendChild(div);
+      }
+    });
+    for (let i = lines.length; i < shown.length; i++) shown[i].remove();
+  }
+  function readSoon() {
+    if (readerTimer === null) readerTimer = setTimeout(updateReader, 400);
+  }
+
+  // --- Start screen, help, full screen, picture, the other program --------
+  let startRequested = null;
+  const started = new Promise(function (resolve) { startRequested = resolve; });
+  function start() {
+    if (startPanel.hidden) return;
+    startPanel.hidden = true;
+    startSound();
+    view.focus();
+    startRequested();
+  }
+  startPanel.addEventListener('click', start);
+  startPanel.addEventListener('touchend', function (event) {
+    event.preventDefault();
+    start();
+  });
+  for (const place of document.querySelectorAll('.keys-help')) {
+    place.appendChild(document.getElementById('keys-text').content.cloneNode(true));
+  }
+  function closeHelp() {
+    helpPanel.hidden = true;
+    view.focus();
+  }
+  document.getElementById('help-button').addEventListener('click', function () { helpPanel.hidden = false; });
+  document.getElementById('help-close').addEventListener('click', closeHelp);
+  document.getElementById('full-button').addEventListener('click', toggleFullScreen);
+  document.getElementById('shot-button').addEventListener('click', function () {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const name = 'attractor-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
+                 two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + '.png';
+    screen.toBlob(function (blob) {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    }, 'image/png');
+  });
+  // The link to the other program keeps the other settings.
+  const layers = params.has('layers');
+  const other = new URLSearchParams(params);
+  if (layers) other.delete('layers');
+  else other.set('layers', '');
+  const otherLink = document.getElementById('other');
+  otherLink.href = '?' + other.toString().replace(/(^|&)layers=(&|$)/, '$1layers$2');
+  otherLink.textContent = layers ? 'One pass at a time' : 'Passes in layers';
+  document.getElementById('name').textContent = layers ? 'Chaos Pairs (layers)' : 'Chaos Pairs';
+
+  if (params.has('autostart')) {
+    startPanel.hidden = true;
+    startRequested();
+    soundNotice = 'Sound starts with the first key, tap or click.';
+  }
+
+  // A load that fails says why, instead of a black picture.
+  Module.onAbort = function (what) {
+    addNotice('The demo could not start: ' + String(what || 'unknown reason').replace(/\.$/, ''));
+  };
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('service-worker.js').catch(function () {});
+  }
 
   say();
   return {
     sound: sound,
+    started: function () { return started; },
     takeKey: function () { return keys.shift(); },
     takeClick: function () { const was = clicked; clicked = false; return was; },
     // A changed rectangle of the frame, from the program's memory: rgba is
     // where the whole frame starts there.
     showRect: function (heap, rgba, width, height, x, y, w, h) {
-      if (canvas.width !== width || canvas.height !== height || !picture) {
-        canvas.width = width;
-        canvas.height = height;
-        picture = context.createImageData(width, height);
+      if (screen.width !== width || screen.height !== height || !picture) {
+        screen.width = width;
+        screen.height = height;
+        picture = screenContext.createImageData(width, height);
+        scale = {x: 0, y: 0};
+        layout();
       }
       for (let row = y; row < y + h; row++) {
         const from = rgba + (row * width + x) * 4;
         picture.data.set(heap.subarray(from, from + w * 4), (row * width + x) * 4);
       }
-      context.putImageData(picture, 0, 0, x, y, w, h);
+      screenContext.putImageData(picture, 0, 0, x, y, w, h);
+      drawView(x, y, w, h);
     },
-    notice: function (text) { settingNotice = text; console.warn(text); say(); },
-    ended: function (status) { ended = true; canvas.dataset.ended = String(status); say(); },
-    running: function () { ended = false; delete canvas.dataset.ended; say(); },
+    // What the program waits in: the touch keys follow it.
+    inputState: function (kind, label) {
+      if (kind !== inputKind) {
+        inputKind = kind;
+        showTouchKeys();
+      }
+      if (label !== inputLabel) {
+        inputLabel = label;
+        readSoon();
+      }
+    },
+    screenText: function (text) {
+      readerText = text;
+      readSoon();
+    },
+    notice: function (text) { addNotice(text); },
+    ended: function (status) { ended = true; screen.dataset.ended = String(status); say(); },
+    running: function () { ended = false; delete screen.dataset.ended; say(); },
   };
 })();

@@ -112,7 +112,8 @@ async function canvasPixels(page) {
 }
 
 function serve(root) {
-  const served = {bytes: 0, requests: []};
+  // The page's weight: each file once (the offline cache asks for them again).
+  const served = {files: new Map(), requests: [], get bytes() { return [...this.files.values()].reduce((a, b) => a + b, 0); }};
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://127.0.0.1').pathname;
@@ -124,7 +125,7 @@ function serve(root) {
         response.end();
         return;
       }
-      served.bytes += body.length;
+      served.files.set(name === '/' ? '/index.html' : name, body.length);
       response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
       response.end(body);
     });
@@ -149,7 +150,7 @@ async function main() {
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     await page.setViewport({width: 960, height: 720});
     const started = Date.now();
-    await page.goto(`http://127.0.0.1:${server.address().port}/?clock=${clock}&speed=${speed}`);
+    await page.goto(`http://127.0.0.1:${server.address().port}/?clock=${clock}&speed=${speed}&autostart`);
     await page.waitForFunction(() => {
       const canvas = document.getElementById('screen');
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
