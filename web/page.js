@@ -222,10 +222,22 @@ Module.attractorPage = (function () {
     if (event.code === 'F5' || event.code === 'F11' || event.code === 'F12') return true;
     return event.ctrlKey && !event.altKey && ['KeyR', 'KeyW', 'KeyT', 'KeyN', 'KeyL', 'KeyQ'].includes(event.code);
   }
+  // The whole page goes full screen, so that its buttons (this one among
+  // them) and the touch keys stay with the picture.
+  const fullButton = document.getElementById('full-button');
   function toggleFullScreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
+    const page = document.documentElement;
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (page.requestFullscreen) {
+      page.requestFullscreen().catch(function (error) { addNotice('Full screen is not available here: ' + error.message); });
+    } else {
+      addNotice('Full screen is not available in this browser.');
+    }
   }
+  document.addEventListener('fullscreenchange', function () {
+    fullButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+  });
 
   window.addEventListener('keydown', function (event) {
     if (browserKeeps(event)) return;
@@ -365,7 +377,7 @@ Module.attractorPage = (function () {
   }
   document.getElementById('help-button').addEventListener('click', function () { helpPanel.hidden = false; });
   document.getElementById('help-close').addEventListener('click', closeHelp);
-  document.getElementById('full-button').addEventListener('click', toggleFullScreen);
+  fullButton.addEventListener('click', toggleFullScreen);
   document.getElementById('shot-button').addEventListener('click', function () {
     const now = new Date();
     const two = (n) => String(n).padStart(2, '0');
@@ -385,7 +397,10 @@ Module.attractorPage = (function () {
   if (layers) other.delete('layers');
   else other.set('layers', '');
   const otherLink = document.getElementById('other');
-  otherLink.href = '?' + other.toString().replace(/(^|&)layers=(&|$)/, '$1layers$2');
+  // A setting without a value is written bare, as in ?layers&autostart.
+  otherLink.href = '?' + Array.from(other, function (pair) {
+    return pair[1] === '' ? encodeURIComponent(pair[0]) : encodeURIComponent(pair[0]) + '=' + encodeURIComponent(pair[1]);
+  }).join('&');
   otherLink.textContent = layers ? 'One pass at a time' : 'Passes in layers';
   document.getElementById('name').textContent = layers ? 'Chaos Pairs (layers)' : 'Chaos Pairs';
 
