@@ -12,7 +12,8 @@
 //   starts it again; no console errors;
 // - the page around the program: the touch keys for each of the program's
 //   waits and the screen reader's text; the start screen and its first key;
-//   the notices; the picture button's PNG; sharp scaling at two sizes and
+//   the notices; the picture button's PNG; no sound device; the help panel,
+//   the full-screen button, the link to the other program and the icons; sharp scaling at two sizes and
 //   two pixel ratios; a phone's run by touch alone, upright and sideways,
 //   against the simulator's pass; an offline reload that plays.
 // It also reports the page's size, the time to the title and the CPU time
@@ -322,6 +323,8 @@ async function main() {
     await checkStartScreen(browser, base, problems);
     await checkNotices(browser, base);
     await checkPictureButton(browser, base, problems);
+    await checkNoSoundDevice(browser, base, problems);
+    await checkFurniture(browser, base, problems);
     const scaled = await checkSharpScaling(browser, base, problems);
     console.log(`web: sharp scaling, no glyph column lost: ${scaled.join('; ')}`);
     for (const size of [{width: 390, height: 844}, {width: 844, height: 390}]) {
@@ -361,15 +364,18 @@ async function waitForPicture(page) {
   }, {timeout: 10000});
 }
 
-// The share of pixels two frames of one size have alike.
-function sameShare(a, b) {
+// How alike two frames of one size are: of the pixels lit in either, the
+// share lit in both (the title's notes and frame change colour, not place).
+function litAlike(a, b) {
   assert.deepStrictEqual([a.width, a.height], [b.width, b.height], 'frames of one size');
-  let same = 0;
+  const lit = (frame, p) => frame.rgba[p * 4] + frame.rgba[p * 4 + 1] + frame.rgba[p * 4 + 2] > 0;
+  let either = 0;
+  let both = 0;
   for (let p = 0; p < a.width * a.height; p++) {
-    if (a.rgba[p * 4] === b.rgba[p * 4] && a.rgba[p * 4 + 1] === b.rgba[p * 4 + 1] &&
-        a.rgba[p * 4 + 2] === b.rgba[p * 4 + 2]) same++;
+    if (lit(a, p) || lit(b, p)) either++;
+    if (lit(a, p) && lit(b, p)) both++;
   }
-  return same / (a.width * a.height);
+  return both / either;
 }
 
 // The touch keys the page offers for each of the program's waits (F1 always).
@@ -447,7 +453,7 @@ async function checkStartScreen(browser, base, problems) {
   await sleep(1000);
   const later = await canvasPixels(page);
   assert.deepStrictEqual([later.width, later.height], [720, 400], 'the title is a text screen');
-  assert.ok(sameShare(first, later) > 0.9, 'still the title a second later');
+  assert.ok(litAlike(first, later) > 0.9, 'still the title a second later');
   await page.close();
 }
 
@@ -465,6 +471,7 @@ async function checkNotices(browser, base) {
     assert.strictEqual(lines.filter((line) => line.includes(`'${named}'`)).length, 1, `'${named}' named once in ${lines}`);
   }
   for (const line of lines) assert.match(line, /^[A-Z][^]*[.!?]$/, `one sentence: ${line}`);
+  assert.strictEqual(await page.evaluate(() => document.getElementById('start').hidden), true, '?autostart: no start screen');
   assert.ok(strip.top >= view.bottom - 0.5 || strip.bottom <= view.top + 0.5, 'the notices are outside the picture');
   await page.close();
 
@@ -509,6 +516,108 @@ async function checkPictureButton(browser, base, problems) {
   }
   assert.ok(same > 720 * 400 * 0.9, `the PNG is the frame (${same} pixels alike)`);
   await page.close();
+}
+
+// No sound device, as browsers meet it: no context can be made, or one is
+// made and stays suspended. The page says so after the first key, and the
+// program goes on.
+const noSound = {
+  'no context': () => {
+    window.AudioContext = function () { throw new Error('no audio output device'); };
+  },
+  'a context that stays suspended': () => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor() {
+        super();
+        this.suspend();
+      }
+      resume() { return new Promise(() => {}); }
+    };
+  },
+};
+
+async function checkNoSoundDevice(browser, base, problems) {
+  for (const [name, prelude] of Object.entries(noSound)) {
+    const page = await browser.newPage();
+    watch(page, problems);
+    await page.evaluateOnNewDocument(prelude);
+    await page.setViewport({width: 960, height: 720});
+    await page.goto(`${base}?clock=${clock}&speed=${speed}`);
+    await page.keyboard.press('Space');
+    await waitForPicture(page);
+    await page.waitForFunction(() => /No sound device/.test(document.getElementById('notice').textContent), {timeout: 5000})
+        .catch(() => assert.fail(`${name}: the page says there is no sound device`));
+    await page.keyboard.press('Space');
+    await sleep(1000);
+    await page.keyboard.press('1');
+    await sleep(400);
+    await page.keyboard.press('0');
+    await sleep(400);
+    await page.keyboard.type('10', {delay: 30});
+    await page.keyboard.press('Enter');
+    await sleep(400);
+    const text = await canvasPixels(page);
+    assert.deepStrictEqual([text.width, text.height], [720, 400], `${name}: the program goes on to number entry`);
+    await page.close();
+  }
+}
+
+// The page's buttons and links: the help panel takes the keys while it is
+// open and Escape closes it; the full-screen button shows the picture full
+// screen and back; the link to the other program keeps the settings; the
+// icons and the manifest it names are there.
+async function checkFurniture(browser, base, problems) {
+  const page = await openPage(browser, `${base}?clock=${clock}&speed=${speed}&autostart`, {width: 960, height: 720},
+                              problems);
+  await waitForPicture(page);
+  const furniture = await page.evaluate(async () => {
+    const links = Array.from(document.querySelectorAll('link[rel~="icon"], link[rel="apple-touch-icon"], link[rel="manifest"]'),
+                             (link) => link.href);
+    const answers = await Promise.all(links.map(async (href) => (await fetch(href)).status));
+    const manifest = await (await fetch(document.querySelector('link[rel="manifest"]').href)).json();
+    return {links, answers, manifest, title: document.title,
+            description: document.querySelector('meta[name="description"]').content,
+            other: document.getElementById('other').getAttribute('href')};
+  });
+  assert.ok(furniture.links.length >= 3, 'icons and a manifest');
+  assert.deepStrictEqual(furniture.answers, furniture.links.map(() => 200), 'each file the page names is there');
+  assert.ok(furniture.manifest.icons.some((icon) => icon.sizes === '256x256'), 'the manifest has a large icon');
+  assert.match(furniture.title, /Chaos Pairs/);
+  assert.ok(furniture.description.length > 40, 'a description');
+  assert.strictEqual(furniture.other, `?clock=${clock}&speed=${speed}&autostart&layers`, 'the link to the layers program');
+
+  // The help panel: a key pressed while it is open is not the program's.
+  const title = await canvasPixels(page);
+  await page.click('#help-button');
+  assert.strictEqual(await page.evaluate(() => document.getElementById('help').hidden), false, 'the help panel opens');
+  assert.match(await page.evaluate(() => document.getElementById('help').textContent), /Sound menu/);
+  await page.keyboard.press('Enter');
+  await sleep(700);
+  assert.ok(litAlike(title, await canvasPixels(page)) > 0.9, 'the title stays while the help panel is open');
+  await page.keyboard.press('Escape');
+  assert.strictEqual(await page.evaluate(() => document.getElementById('help').hidden), true, 'Escape closes it');
+  await page.keyboard.press('Enter');
+  await sleep(700);
+  assert.ok(litAlike(title, await canvasPixels(page)) < 0.5, 'then keys are the program\'s again: the view menu');
+
+  await page.click('#full-button');
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement, {timeout: 3000});
+  await page.click('#full-button');
+  await page.waitForFunction(() => !document.fullscreenElement, {timeout: 3000});
+  // Alt+Enter as well, as in the window.
+  for (const into of [true, false]) {
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction((wanted) => !!document.fullscreenElement === wanted, {timeout: 3000}, into);
+  }
+  await page.close();
+
+  const layers = await openPage(browser, `${base}?layers&clock=${clock}`, {width: 960, height: 720}, problems);
+  assert.strictEqual(await layers.evaluate(() => document.getElementById('other').getAttribute('href')), `?clock=${clock}`,
+                     'the link back to the one-pass program');
+  await layers.close();
 }
 
 // The picture as shown (a screenshot of the canvas's box at the device's
@@ -632,7 +741,7 @@ async function checkTouchRun(browser, base, size, problems) {
   const title = await canvasPixels(page);
   await page.touchscreen.tap(view.x + view.width / 2, view.y + view.height / 2);
   await sleep(700);
-  assert.ok(sameShare(title, await canvasPixels(page)) > 0.9, `${name}: a tap on the picture leaves the title`);
+  assert.ok(litAlike(title, await canvasPixels(page)) > 0.9, `${name}: a tap on the picture leaves the title`);
 
   let simScript = '';
   for (const step of steps) {
