@@ -305,7 +305,17 @@ Module.attractorPage = (function () {
   let inputKind = null;
   let inputLabel = '';
 
+  // A held key repeats after half a second, some 30 times a second.
+  const kRepeatDelayMs = 500;
+  const kRepeatMs = 33;
+  let repeat = null;
+  function stopRepeat() {
+    clearTimeout(repeat);
+    clearInterval(repeat);
+    repeat = null;
+  }
   function showTouchKeys() {
+    stopRepeat();
     const offered = (inputKind === null ? everyKey : keySets[inputKind] || []).concat([exitKey]);
     keysPanel.replaceChildren(...offered.map(function (k) {
       const button = document.createElement('button');
@@ -314,12 +324,21 @@ Module.attractorPage = (function () {
       button.setAttribute('aria-label', k.name);
       button.dataset.code = k.code;
       button.dataset.key = k.key;
-      // The key goes as the touch begins, as a key press would.
-      button.addEventListener('pointerdown', function (event) {
-        event.preventDefault();
+      // The key goes as the touch begins, as a key press would, and a key
+      // held repeats as a keyboard's does (Escape held in a sound-on run,
+      // "s" held for a slower drawing); F1 once is enough.
+      const press = function () {
         keys.push({code: k.code, key: k.key, shift: k.shift, ctrl: false, alt: false, altGraph: false,
                    numLock: true, capsLock: false});
+      };
+      button.addEventListener('pointerdown', function (event) {
+        event.preventDefault();
+        stopRepeat();
+        press();
+        if (k.code === 'F1') return;
+        repeat = setTimeout(function () { repeat = setInterval(press, kRepeatMs); }, kRepeatDelayMs);
       });
+      for (const end of ['pointerup', 'pointercancel', 'pointerleave']) button.addEventListener(end, stopRepeat);
       return button;
     }));
     keysPanel.dataset.kind = inputKind === null ? 'all' : inputKind;
