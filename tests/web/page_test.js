@@ -130,7 +130,18 @@ async function canvasPixels(page) {
 // simScript): one bright colour, and part of one of the simulator's passes
 // pixel for pixel. Returns that pass and the pixels lit.
 async function checkPass(page, simScript) {
-  const run = await canvasPixels(page);
+  // A pass just begun shows little (attractor clears at each pass start):
+  // a later moment then.
+  const litCount = (frame) => {
+    let count = 0;
+    for (let p = 0; p < frame.width * frame.height; p++) if (frame.rgba[p * 4] + frame.rgba[p * 4 + 1] + frame.rgba[p * 4 + 2]) count++;
+    return count;
+  };
+  let run = await canvasPixels(page);
+  for (let tries = 0; tries < 10 && run.width === 640 && litCount(run) <= 200; tries++) {
+    await sleep(100);
+    run = await canvasPixels(page);
+  }
   assert.deepStrictEqual([run.width, run.height], [640, 480], 'the run is on the graphics screen');
   const shown = new Uint8Array(640 * 480);
   let lit = 0;
@@ -401,6 +412,27 @@ async function checkPageInterface(browser, base, problems) {
   for (const [kind, codes] of Object.entries(offeredKeys)) {
     await page.evaluate((k) => Module.attractorPage.inputState(k, ''), kind);
     assert.deepStrictEqual(await keyCodes(page), [...codes, 'F1'], `the touch keys for ${kind}`);
+  }
+  // A touch key held repeats; a tap is one key. The start screen is put
+  // aside without starting the program, so that the queue is seen whole.
+  await page.evaluate(() => {
+    document.getElementById('start').hidden = true;
+    Module.attractorPage.inputState('run', '');
+  });
+  const taken = () => page.evaluate(() => {
+    const codes = [];
+    for (let event = Module.attractorPage.takeKey(); event; event = Module.attractorPage.takeKey()) codes.push(event.code);
+    return codes;
+  });
+  for (const [code, holdMs, least, most] of [['KeyS', 1500, 20, 45], ['Escape', 0, 1, 1], ['F1', 1500, 1, 1]]) {
+    const box = await page.evaluate((c) => document.querySelector(`#keys button[data-code="${c}"]`).getBoundingClientRect().toJSON(), code);
+    await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+    await sleep(holdMs);
+    await page.touchscreen.touchEnd();
+    await sleep(200);
+    const codes = await taken();
+    assert.ok(codes.every((c) => c === code) && codes.length >= least && codes.length <= most,
+              `${code} held ${holdMs} ms gives ${least} to ${most} keys: ${codes.length}`);
   }
   await page.evaluate(() => Module.attractorPage.inputState('number', ''));
   await page.evaluate(() => Module.attractorPage.screenText('  Prandtl number?  \n\n 10_\n'));
