@@ -671,6 +671,7 @@ async function sharpScaling(page, viewport) {
   const sy = shot.height / height;
   let columns = 0;
   let lost = 0;
+  const widths = [];
   for (let y = 1; y + 1 < height; y++) {
     for (let x = 1; x + 1 < width; x++) {
       if (!lit(x, y) || ![-1, 0, 1].every((d) => dark(x - 1, y + d) && dark(x + 1, y + d))) continue;
@@ -683,15 +684,32 @@ async function sharpScaling(page, viewport) {
         seen = Math.max(seen, shot.rgb[q], shot.rgb[q + 1], shot.rgb[q + 2]);
       }
       if (seen < Math.min(bright(before.rgba, y * width + x), bright(after.rgba, y * width + x)) / 4) lost++;
+      // A vertical stroke with nothing near it: its width as shown, the sum
+      // of its share of the pixels across it.
+      if ([-1, 1].every((d) => lit(x, y + d)) && x >= 2 && x + 2 < width &&
+          [-1, 0, 1].every((d) => dark(x - 2, y + d) && dark(x + 2, y + d))) {
+        const source = Math.max(bright(before.rgba, y * width + x), bright(after.rgba, y * width + x));
+        if (source !== Math.min(bright(before.rgba, y * width + x), bright(after.rgba, y * width + x))) continue;
+        let ink = 0;
+        for (let ox = Math.max(0, Math.floor(x * sx) - 1); ox <= Math.min(shot.width - 1, Math.ceil((x + 1) * sx)); ox++) {
+          const q = (oy * shot.width + ox) * 3;
+          ink += Math.max(shot.rgb[q], shot.rgb[q + 1], shot.rgb[q + 2]) / source;
+        }
+        widths.push(ink);
+      }
     }
   }
+  widths.sort((a, b) => a - b);
+  const spread = widths.length ? widths[Math.floor(widths.length * 0.98)] - widths[Math.floor(widths.length * 0.02)] : NaN;
   const colours = new Set();
   for (let p = 0; p < shot.width * shot.height; p++) {
     colours.add((shot.rgb[p * 3] << 16) | (shot.rgb[p * 3 + 1] << 8) | shot.rgb[p * 3 + 2]);
   }
   assert.ok(columns > 1000, `${JSON.stringify(viewport)}: the title has glyph columns to look at (${columns})`);
   assert.ok(Math.abs(rect.width / rect.height - 4 / 3) < 0.01, `${JSON.stringify(viewport)}: a 4:3 box (${rect.width}x${rect.height})`);
-  return {lost, columns, colours: colours.size, shot: `${shot.width}x${shot.height}`};
+  assert.ok(widths.length > 100, `${JSON.stringify(viewport)}: lone strokes to measure (${widths.length})`);
+  return {lost, columns, colours: colours.size, shot: `${shot.width}x${shot.height}`, strokes: widths.length,
+          spread: Number(spread.toFixed(2))};
 }
 
 async function checkSharpScaling(browser, base, problems) {
@@ -705,10 +723,18 @@ async function checkSharpScaling(browser, base, problems) {
       const measured = await sharpScaling(page, viewport);
       assert.strictEqual(measured.lost, 0, `${JSON.stringify(viewport)}: glyph columns lost (${JSON.stringify(measured)})`);
       assert.ok(measured.colours > 16, `${JSON.stringify(viewport)}: smoothed (${measured.colours} colours)`);
-      results.push(`${size.width}x${size.height}@${deviceScaleFactor}: ${measured.shot}, ${measured.colours} colours`);
-      if (size.width === 844 && deviceScaleFactor === 1) {
-        // The measure sees what the browser's nearest pixels alone lose: the
-        // frame at its own size laid over the picture, scaled that way.
+      // Where the picture grows, every stroke one width (to a few tenths of
+      // a pixel, 8-bit steps and the odd blink apart); where it shrinks, the
+      // pixels across a stroke also hold its neighbours.
+      const grows = measured.shot.split('x').map(Number)[1] >= 400;
+      if (grows) assert.ok(measured.spread < 0.4, `${JSON.stringify(viewport)}: strokes of one width (${JSON.stringify(measured)})`);
+      results.push(`${size.width}x${size.height}@${deviceScaleFactor}: ${measured.shot}, ${measured.colours} colours,` +
+                   ` stroke widths within ${measured.spread} px`);
+      if (deviceScaleFactor === 1) {
+        // The measures see what the browser's nearest pixels alone do (lose
+        // columns where the picture shrinks, make strokes of two widths where
+        // it grows): the frame at its own size laid over the picture, scaled
+        // that way.
         await page.evaluate(() => {
           const view = document.getElementById('view');
           const rect = view.getBoundingClientRect();
@@ -721,7 +747,8 @@ async function checkSharpScaling(browser, base, problems) {
           document.body.appendChild(nearest);
         });
         const nearest = await sharpScaling(page, viewport);
-        assert.ok(nearest.lost > 100, `nearest pixels alone lose glyph columns (${JSON.stringify(nearest)})`);
+        if (size.width === 844) assert.ok(nearest.lost > 100, `nearest pixels alone lose glyph columns (${JSON.stringify(nearest)})`);
+        else assert.ok(nearest.spread >= 0.9, `nearest pixels alone make strokes of two widths (${JSON.stringify(nearest)})`);
       }
       await page.close();
     }
