@@ -1,6 +1,8 @@
 #pragma once
 // The hardware under the services, as one small interface. A machine only
 // stores, shows, times and sounds; every PC rule lives in services/.
+// What each machine (window, page, simulator) implements behind it and
+// what it lacks: ARCHITECTURE.md, "What each machine implements".
 #include <cstdint>
 
 #include "machine/DisplayMemory.h"
@@ -15,6 +17,8 @@ enum class PressOutcome : std::uint8_t {
   trapped,         // taken by the exit-key trap
   breakRequested,  // Ctrl+Break
   ignored,         // a press that queues nothing (Shift alone), or nobody listening
+  held,            // Pause: the logic stops until the next key
+  resumed,         // the key that ended the pause, taken by it
 };
 
 // What a machine reports as it happens, outside the logic's flow: the key

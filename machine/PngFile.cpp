@@ -6,7 +6,7 @@
 
 namespace attractor::machine {
 
-bool writePng(const std::string& path, const Image& image) {
+bool writePng(const std::string& path, const Image& image, std::string* reason) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
@@ -20,6 +20,9 @@ bool writePng(const std::string& path, const Image& image) {
     rgb.push_back(static_cast<png_byte>(p));
   }
   const bool ok = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  if (!ok && reason != nullptr) {
+    *reason = png.message;  // the system's reason, as libpng words it
+  }
   png_image_free(&png);
   return ok;
 }

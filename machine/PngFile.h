@@ -6,7 +6,9 @@
 
 namespace attractor::machine {
 
-bool writePng(const std::string& path, const Image& image);
+// On failure (a missing folder, a full disk) no file is left, and `reason`,
+// when given, says why.
+bool writePng(const std::string& path, const Image& image, std::string* reason = nullptr);
 bool readPng(const std::string& path, Image& image);
 
 }  // namespace attractor::machine

@@ -7,7 +7,6 @@
 #include <new>
 #include <ostream>
 
-#include "machine/Palette.h"
 #include "machine/PcTimer.h"
 #include "services/Conversions.h"
 #include "services/NumberConversion.h"
@@ -33,6 +32,7 @@ Services::Services(machine::Machine& machine, std::int64_t statementNanos, std::
       pace_(machine, statementNanos),
       clock_(machine),
       text_(machine.display()),
+      graphics_(machine.display()),
       tones_(machine, clock_, [this] { endIfCloseRequested(); }),
       interception_(tones_),
       lineEditor_(text_, [this] { return waitForKey(); }) {}
@@ -58,12 +58,26 @@ void Services::startServices() {
 }
 
 void Services::serviceEvents() {
+  if (interception_.held()) {
+    waitWhileHeld();
+  }
   endIfCloseRequested();
   ExitKeyTrap& trap = interception_.trap();
   if (const auto* handler = trap.beginRun()) {
     (*handler)();
     trap.endRun();
   }
+}
+
+void Services::waitWhileHeld() {
+  // A key press wakes the sleep at once; the poll only bounds a missed one.
+  constexpr std::int64_t kPollNanos = 50'000'000;
+  pace_.catchUp();
+  while (interception_.held()) {
+    endIfCloseRequested();
+    machine_.sleepUntil(machine_.nowNanos() + kPollNanos);
+  }
+  pace_.resync();  // the time held is not made up by rushing afterwards
 }
 
 void Services::endIfCloseRequested() {
@@ -111,6 +125,9 @@ QueuedKey Services::waitForKey() {
   constexpr std::int64_t kPollNanos = 50'000'000;
   pace_.catchUp();
   for (;;) {
+    if (interception_.held()) {
+      waitWhileHeld();
+    }
     if (interception_.breakRequested()) {
       honourBreak();
     }
@@ -141,21 +158,17 @@ void Services::honourBreak() {
 }
 
 void Services::enterDisplayMode(DisplayMode mode) {
-  machine::DisplayMemory& display = machine_.display();
-  if (display.mode() != mode) {
-    // Blank the new screen before showing it, so no stale picture flashes up.
+  if (display_.mode() != mode) {
     if (mode == DisplayMode::graphics) {
-      display.fillPixels(0);
+      graphics_.enterMode();
     } else {
-      display.fillCells(machine::TextCell{32, TextScreen::kStartAttribute});
+      text_.enterMode();
     }
-    display.resetPalette();
-    display.setMode(mode);
   }
   text_.setAttribute(TextScreen::kStartAttribute);
   text_.locate(1, 1);
-  display.setCursorVisible(false);
-  graphicsColour_ = kStartGraphicsColour;
+  display_.setCursorVisible(false);
+  graphics_.resetColour();
 }
 
 void Services::setScreenMode(std::int16_t mode, CallSite site) {
@@ -174,18 +187,14 @@ void Services::pause(Real seconds, CallSite site) {
   if (ticks == 0) {
     return;
   }
-  pace_.catchUp();
-  for (std::int64_t i = 0; i < ticks; ++i) {
-    if (interception_.eventPending()) {
-      serviceEvents();
-    }
-    const std::int64_t tick = clock_.ticksSinceMidnight();
-    while (clock_.ticksSinceMidnight() == tick) {
-      machine_.sleepUntil(clock_.tickStartNanos(tick + 1));
-      endIfCloseRequested();
-    }
-  }
-  pace_.resync();
+  pace_.waitTicks(
+      clock_, ticks,
+      [this] {
+        if (interception_.eventPending()) {
+          serviceEvents();
+        }
+      },
+      [this] { endIfCloseRequested(); });
 }
 
 void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site) {
@@ -253,8 +262,8 @@ void Services::fatalError(int code, CallSite site) {
   text_.newLine();
   // Built without allocating: the report may be for a failed allocation.
   std::array<char, 64> line{};
-  const int length = std::snprintf(line.data(), line.size(), "Error %d at pgm-ctr: %lld", code,
-                                   static_cast<long long>(site.number()));  // NOLINT(google-runtime-int)
+  const int length =
+      std::snprintf(line.data(), line.size(), "Error %d at pgm-ctr: %lld", code, static_cast<long long>(site.number()));
   const std::string_view report(line.data(), static_cast<std::size_t>(std::max(length, 0)));
   text_.write(report, false);
   if (errorLog_ != nullptr) {
@@ -266,8 +275,8 @@ void Services::fatalError(int code, CallSite site) {
 }
 
 void Services::clearScreen() {
-  if (machine_.display().mode() == DisplayMode::graphics) {
-    machine_.display().fillPixels(0);
+  if (graphics_.shown()) {
+    graphics_.clear();
     text_.locate(1, 1);
   } else {
     text_.clear();
@@ -282,8 +291,8 @@ void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, CallSite site) {
-  if (machine_.display().mode() == DisplayMode::graphics) {
-    graphicsColour_ = static_cast<std::uint8_t>(foreground & 15);
+  if (graphics_.shown()) {
+    graphics_.setColour(foreground);
     return;
   }
   if (foreground < 0 || foreground > 31) {
@@ -293,9 +302,9 @@ void Services::setColour(std::int16_t foreground, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, std::int16_t background, CallSite site) {
-  if (machine_.display().mode() == DisplayMode::graphics) {
-    graphicsColour_ = static_cast<std::uint8_t>(foreground & 15);
-    machine_.display().setPaletteEntry(0, machine::standardColourForEga(static_cast<std::uint8_t>(background & 63)));
+  if (graphics_.shown()) {
+    graphics_.setColour(foreground);
+    graphics_.setBackground(background);
     return;
   }
   setColour(foreground, site);

@@ -74,6 +74,11 @@ TEST(SimScript, KeyNamesAndTypedText) {
   const auto& key = std::get<std::vector<ScriptKey>>(breakLine[0].action)[0];
   EXPECT_EQ(key.makeCode, 70);
   EXPECT_TRUE(key.modifiers.ctrl);
+  // Pause, the same key without Ctrl.
+  const auto pauseLine = parsed("key Pause\n");
+  const auto& pause = std::get<std::vector<ScriptKey>>(pauseLine[0].action)[0];
+  EXPECT_EQ(pause.makeCode, machine::kMakePause);
+  EXPECT_FALSE(pause.modifiers.ctrl);
 }
 
 TEST(SimScript, BadLinesAreNamed) {

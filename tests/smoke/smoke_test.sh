@@ -17,7 +17,7 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.f32" "$program" >"$work/stdout" 2>"$work/stderr" &
 app=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^attractor$' | head -n1)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Chaos Pairs$' | head -n1)
 
 shot() {  # waits for the screen to settle, then takes a picture of the window
   sleep 1
@@ -92,7 +92,7 @@ app=
 # expect, and the tone fades out rather than breaking off with a click.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/terminated.f32" "$program" >"$work/stdout2" 2>"$work/stderr2" &
 app=$!
-timeout 20 xdotool search --sync --onlyvisible --name '^attractor$' >/dev/null
+timeout 20 xdotool search --sync --onlyvisible --name '^Chaos Pairs$' >/dev/null
 sleep 0.7
 kill -TERM $app
 status=0

@@ -4,6 +4,7 @@
 #include "machine/virtual/VirtualMachine.h"
 #include "programs/SpeedSetting.h"
 #include "services/Pace.h"
+#include "services/TickClock.h"
 
 namespace attractor::testing {
 namespace {
@@ -61,6 +62,26 @@ TEST(Pace, AfterAWaitTheLogicStartsFromNowAndDoesNotRush) {
     pace.charge();
   }
   EXPECT_GE(vm.nowNanos(), 5'009'000'000);
+}
+
+// A pause counts its ticks from the logic's own time, which may have passed
+// a tick boundary the machine's clock has not reached yet.
+TEST(Pace, APauseCountsTicksFromTheLogicsTime) {
+  machine::VirtualMachine vm(0, 1'000'000'000'000);
+  const services::TickClock clock(vm);
+  services::Pace pace(vm, 1000);
+  vm.sleepUntil(clock.tickStartNanos(1) - 500'000);
+  pace.resync();
+  ASSERT_TRUE(pace.tryCharge(800));  // 0.3 ms into tick 1, within the lead
+  ASSERT_EQ(clock.ticksSinceMidnight(), 0);
+  int between = 0;
+  int sleeps = 0;
+  pace.waitTicks(
+      clock, 2, [&] { ++between; }, [&] { ++sleeps; });
+  EXPECT_EQ(vm.nowNanos(), clock.tickStartNanos(3));
+  EXPECT_EQ(pace.logicNanos(), vm.nowNanos());
+  EXPECT_EQ(between, 2);
+  EXPECT_GE(sleeps, 2);
 }
 
 }  // namespace

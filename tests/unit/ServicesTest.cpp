@@ -10,7 +10,7 @@ using Services = ServiceFixture;
 
 TEST_F(Services, StartHidesTheCursorAndLeavesTheScreen) {
   EXPECT_FALSE(vm_.display().cursorVisible());
-  EXPECT_EQ(s_.textScreen().attribute(), 0x07);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).attribute(), 0x07);
   EXPECT_EQ(cell(1, 1).code, 32);
 }
 
@@ -25,8 +25,8 @@ TEST_F(Services, LocateRange) {
   for (const Case& c : cases) {
     if (c.accepted) {
       s_.locate(c.row, c.column);
-      EXPECT_EQ(s_.textScreen().row(), c.row);
-      EXPECT_EQ(s_.textScreen().column(), c.column);
+      EXPECT_EQ(ServicesProbe::textScreen(s_).row(), c.row);
+      EXPECT_EQ(ServicesProbe::textScreen(s_).column(), c.column);
     } else {
       EXPECT_EQ(endStatus([&] { s_.locate(c.row, c.column); }), 5) << c.row << "," << c.column;
     }
@@ -69,8 +69,8 @@ TEST_F(Services, CharOfGivesOneCodeThatPrintsAsOneGlyph) {
   s_.locate(4, 4);
   s_.printText(s_.charOf(13));
   EXPECT_EQ(cell(4, 4).code, 13);
-  EXPECT_EQ(s_.textScreen().row(), 4);
-  EXPECT_EQ(s_.textScreen().column(), 5);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).row(), 4);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).column(), 5);
 }
 
 TEST_F(Services, ReadKeyStrings) {
@@ -120,16 +120,16 @@ TEST_F(Services, ExitKeyTrapStates) {
   s_.trapExitKey(1, [&] { ++runs; });
   press(59);
   EXPECT_EQ(s_.readKey(), std::string({'\0', 59}));
-  EXPECT_FALSE(s_.exitKeyTrap().pending());
+  EXPECT_FALSE(ServicesProbe::exitKeyTrap(s_).pending());
 
   s_.armExitKey(1);
   press(59, {false, true, false});  // with Ctrl, still F1
   EXPECT_EQ(s_.readKey(), "");      // taken away before the queue
-  EXPECT_TRUE(s_.exitKeyTrap().pending());
+  EXPECT_TRUE(ServicesProbe::exitKeyTrap(s_).pending());
   s_.checkExitKey();
   EXPECT_EQ(runs, 1);
-  EXPECT_FALSE(s_.exitKeyTrap().pending());
-  EXPECT_TRUE(s_.exitKeyTrap().armed());  // a handler that returns leaves it armed
+  EXPECT_FALSE(ServicesProbe::exitKeyTrap(s_).pending());
+  EXPECT_TRUE(ServicesProbe::exitKeyTrap(s_).armed());  // a handler that returns leaves it armed
 
   s_.checkExitKey();
   EXPECT_EQ(runs, 1);  // nothing pending, nothing runs
@@ -140,8 +140,8 @@ TEST_F(Services, F1WhileTheHandlerRunsIsKeptButRunsNothing) {
   s_.trapExitKey(1, [&] {
     ++runs;
     press(59);  // pressed again while the handler runs
-    EXPECT_TRUE(s_.exitKeyTrap().running());
-    EXPECT_FALSE(s_.exitKeyTrap().armed());
+    EXPECT_TRUE(ServicesProbe::exitKeyTrap(s_).running());
+    EXPECT_FALSE(ServicesProbe::exitKeyTrap(s_).armed());
     s_.checkExitKey();  // not armed: nothing runs
   });
   s_.armExitKey(1);
@@ -155,7 +155,7 @@ TEST_F(Services, F1WhileTheHandlerRunsIsKeptButRunsNothing) {
 
 TEST_F(Services, BreakIsTakenAwayAndHonouredWhereTheRulesSay) {
   press(70, {false, true, false});  // Ctrl+Break
-  EXPECT_TRUE(s_.breakRequested());
+  EXPECT_TRUE(ServicesProbe::breakRequested(s_));
   EXPECT_EQ(s_.readKey(), "");  // an empty queue does not look at it
   s_.checkExitKey();            // nor does the statement boundary
   press(2);
@@ -173,7 +173,7 @@ TEST_F(Services, BreakEndsPrintTextBeforeItWrites) {
 TEST_F(Services, ScrollLockAloneAndCtrlShiftBreakAreNotBreak) {
   press(70);
   press(70, {true, true, false});
-  EXPECT_FALSE(s_.breakRequested());
+  EXPECT_FALSE(ServicesProbe::breakRequested(s_));
 }
 
 TEST_F(Services, FatalReportGoesBelowTheCursorWithCodeAndLocation) {
@@ -202,8 +202,8 @@ TEST_F(Services, ClearScreenBlanksInTheCurrentColourAndHomesTheCursor) {
   s_.clearScreen();
   EXPECT_EQ(cell(25, 80).code, 32);
   EXPECT_EQ(cell(25, 80).attribute, 0x1C);
-  EXPECT_EQ(s_.textScreen().row(), 1);
-  EXPECT_EQ(s_.textScreen().column(), 1);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).row(), 1);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).column(), 1);
 }
 
 }  // namespace
