@@ -394,7 +394,10 @@ Module.attractorPage = (function () {
     helpPanel.hidden = true;
     view.focus();
   }
-  document.getElementById('help-button').addEventListener('click', function () { helpPanel.hidden = false; });
+  document.getElementById('help-button').addEventListener('click', function () {
+    helpPanel.hidden = false;
+    document.getElementById('help-close').focus();
+  });
   document.getElementById('help-close').addEventListener('click', closeHelp);
   fullButton.addEventListener('click', toggleFullScreen);
   document.getElementById('shot-button').addEventListener('click', function () {
