@@ -32,8 +32,9 @@ Module.attractorPage = (function () {
     return /[.!?]$/.test(first) ? first : first + '.';
   }
   function say() {
+    const speakerProblem = speaker && speaker.problem() ? [sentence(speaker.problem())] : [];
     const lines = ended ? ['The program has ended. Press a key or tap to start it again.']
-                        : notices.concat(soundNotice ? [soundNotice] : []);
+                        : notices.concat(speakerProblem, soundNotice ? [soundNotice] : []);
     noticeStrip.replaceChildren(...lines.map(function (line) {
       const p = document.createElement('p');
       p.textContent = line;
@@ -48,8 +49,17 @@ Module.attractorPage = (function () {
   }
 
   // --- Sound -----------------------------------------------------------
+  // The speaker's own module (web/sound.js, loaded before this file) where
+  // the build has one; otherwise a ScriptProcessor that asks the program.
+  const speaker = Module.attractorSound || null;
   // Browsers start sound only inside the handler of something the user did.
   function startSound() {
+    soundNotice = '';
+    if (speaker) {
+      speaker.start();
+      say();
+      return;
+    }
     if (audio) return;
     audio = {state: 'none'};
     try {
@@ -440,9 +450,23 @@ Module.attractorPage = (function () {
     navigator.serviceWorker.register('service-worker.js').catch(function () {});
   }
 
+  // The rectangles of a frame (the title's notes make dozens) are painted
+  // together at the browser's next frame, each on its own: their union is
+  // often most of the screen.
+  let dirty = [];  // x, y, w, h, ...
+  function paint() {
+    const changed = dirty;
+    dirty = [];
+    for (let i = 0; i < changed.length; i += 4) {
+      screenContext.putImageData(picture, 0, 0, changed[i], changed[i + 1], changed[i + 2], changed[i + 3]);
+      drawView(changed[i], changed[i + 1], changed[i + 2], changed[i + 3]);
+    }
+  }
+
   say();
   return {
-    sound: sound,
+    sound: speaker ? speaker.heard : sound,
+    soundChanged: say,
     started: function () { return started; },
     takeKey: function () { return keys.shift(); },
     takeClick: function () { const was = clicked; clicked = false; return was; },
@@ -453,6 +477,7 @@ Module.attractorPage = (function () {
         screen.width = width;
         screen.height = height;
         picture = screenContext.createImageData(width, height);
+        dirty = [];
         scale = {x: null, y: null};
         layout();
       }
@@ -460,8 +485,8 @@ Module.attractorPage = (function () {
         const from = rgba + (row * width + x) * 4;
         picture.data.set(heap.subarray(from, from + w * 4), (row * width + x) * 4);
       }
-      screenContext.putImageData(picture, 0, 0, x, y, w, h);
-      drawView(x, y, w, h);
+      if (dirty.length === 0) requestAnimationFrame(paint);
+      dirty.push(x, y, w, h);
     },
     // What the program waits in: the touch keys follow it.
     inputState: function (kind, label) {

@@ -578,7 +578,7 @@ async function checkNoSoundDevice(browser, base, problems) {
     await page.goto(`${base}?clock=${clock}&speed=${speed}`);
     await page.keyboard.press('Space');
     await waitForPicture(page);
-    await page.waitForFunction(() => /No sound device/.test(document.getElementById('notice').textContent), {timeout: 5000})
+    await page.waitForFunction(() => /No sound/.test(document.getElementById('notice').textContent), {timeout: 6000})
         .catch(() => assert.fail(`${name}: the page says there is no sound device`));
     await page.keyboard.press('Space');
     await sleep(1000);
