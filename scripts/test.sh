@@ -2,7 +2,9 @@
 # Sets up; checks the format; builds with warnings as errors and runs every
 # test, then again under AddressSanitizer with UndefinedBehaviorSanitizer and
 # under ThreadSanitizer, with the software reals on this processor (soft) and
-# for ARM64 under emulation (arm64); the web page in a headless browser;
+# for ARM64 under emulation (arm64); the web page in Chromium, Firefox and WebKit,
+# one after the other, against one build, then the page's machine (sound,
+# hooks, speed=max);
 # then the static checks.
 #
 # It builds in build/check/<preset>, its own directories, so the warnings
@@ -23,7 +25,9 @@ done
 echo "== web"
 ./scripts/build-web.sh build/check/web -DATTRACTOR_WERROR=ON
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/features_test.js
 node tests/web/page_test.js build/check/web/web build/check/default/programs/attractor-sim build/check/web/test
+node tests/web/engine_test.js build/check/web/web build/check/default/programs/attractor-sim build/check/web/engine-test
 echo "== benchmarks (a short run, to see that they work)"
 ./build/check/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null
 echo "== static checks"

@@ -51,6 +51,7 @@ void Services::startServices() {
   text_.setAttribute(TextScreen::kStartAttribute);
   display.setCursorVisible(false);
   machine_.setEventSink(&interception_);
+  awaitInput(machine::InputState::busy);
   pace_.resync();
   if (interception_.breakRequested()) {
     honourBreak();
@@ -87,6 +88,7 @@ void Services::endIfCloseRequested() {
 }
 
 void Services::trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site) {
+  ++calls_;
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
@@ -94,16 +96,39 @@ void Services::trapExitKey(std::int16_t key, std::function<void()> handler, Call
 }
 
 void Services::armExitKey(std::int16_t key, CallSite site) {
+  ++calls_;
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
   interception_.trap().arm(key);
 }
 
+void Services::awaitInput(machine::InputState state, std::string_view label) {
+  if (state == inputState_ && label == inputLabel_) {
+    return;
+  }
+  inputState_ = state;
+  inputLabel_ = label;
+  machine_.inputState(state, label);
+}
+
 std::string Services::readKey() {
   KeyQueue& keys = interception_.keys();
   // Kept on purpose: docs/kept-behaviours.md, "Ctrl+Break is honoured only at certain points".
   if (keys.empty()) {
+    // Two turns running between polls that found nothing, the logic did
+    // the same and changed nothing but the text screen (the menus, the
+    // title's frame in fresh colours): it only waits for a key, and a
+    // machine whose time is its own may move on to the next one.
+    const std::uint64_t drawn = drawing_ - drawingAtEmptyPoll_;
+    if (calls_ == callsAtEmptyPoll_ && callsBeforeEmptyPoll_ == callsAtEmptyPoll_ && drawn == drawnBeforeEmptyPoll_ &&
+        machine_.idleUntilInput()) {
+      pace_.resync();
+    }
+    callsBeforeEmptyPoll_ = callsAtEmptyPoll_;
+    callsAtEmptyPoll_ = calls_;
+    drawnBeforeEmptyPoll_ = drawn;
+    drawingAtEmptyPoll_ = drawing_;
     return {};
   }
   if (interception_.breakRequested()) {
@@ -142,9 +167,11 @@ QueuedKey Services::waitForKey() {
 
 // Kept on purpose: docs/kept-behaviours.md, "Number entry never fails".
 Real Services::inputNumber(std::string_view prompt) {
+  ++calls_;
   text_.write(prompt, false);
   text_.write("? ", false);
   display_.setCursorVisible(true);
+  awaitInput(machine::InputState::number);
   const std::string_view line = lineEditor_.readLine();
   display_.setCursorVisible(false);
   text_.newLine();
@@ -172,6 +199,7 @@ void Services::enterDisplayMode(DisplayMode mode) {
 }
 
 void Services::setScreenMode(std::int16_t mode, CallSite site) {
+  ++calls_;
   if (mode != kModeText && mode != kModeGraphics) {
     fatalError(kErrorArgument, site);
   }
@@ -179,6 +207,7 @@ void Services::setScreenMode(std::int16_t mode, CallSite site) {
 }
 
 void Services::pause(Real seconds, CallSite site) {
+  ++calls_;
   if (!(seconds >= Real{} && seconds <= fromInt64(kPauseLongestSeconds))) {
     fatalError(kErrorArgument, site);
   }
@@ -198,6 +227,7 @@ void Services::pause(Real seconds, CallSite site) {
 }
 
 void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site) {
+  ++calls_;
   if (!(durationTicks >= Real{} && durationTicks <= fromInt64(kToneLongestTicks))) {
     fatalError(kErrorArgument, site);
   }
@@ -245,6 +275,7 @@ void Services::restoreStartDisplay() {
 void Services::shutDown(int status, bool restoreDisplay, bool holdScreen) {
   machine_.setEventSink(nullptr);
   ended_ = true;
+  awaitInput(machine::InputState::ended);
   if (restoreDisplay) {
     restoreStartDisplay();
   }
@@ -255,6 +286,7 @@ void Services::fatalError(int code, CallSite site) {
   if (faults_.pending() != ArithmeticFaults::kNone) {
     code = faults_.take();
   }
+  awaitInput(machine::InputState::busy);
   // The start-up screen first, then the queued tones play out over it.
   restoreStartDisplay();
   text_.setAttribute(TextScreen::kStartAttribute);
@@ -275,6 +307,7 @@ void Services::fatalError(int code, CallSite site) {
 }
 
 void Services::clearScreen() {
+  ++calls_;
   if (graphics_.shown()) {
     graphics_.clear();
     text_.locate(1, 1);
@@ -284,6 +317,7 @@ void Services::clearScreen() {
 }
 
 void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
+  ++drawing_;
   if (row < 1 || row > machine::kTextRows || column < 1 || column > machine::kTextColumns) {
     fatalError(kErrorArgument, site);
   }
@@ -291,6 +325,7 @@ void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, CallSite site) {
+  ++drawing_;
   if (graphics_.shown()) {
     graphics_.setColour(foreground);
     return;
@@ -302,6 +337,7 @@ void Services::setColour(std::int16_t foreground, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, std::int16_t background, CallSite site) {
+  ++drawing_;
   if (graphics_.shown()) {
     graphics_.setColour(foreground);
     graphics_.setBackground(background);
@@ -315,6 +351,7 @@ void Services::setColour(std::int16_t foreground, std::int16_t background, CallS
 }
 
 void Services::printText(std::string_view text) {
+  ++drawing_;
   if (interception_.breakRequested()) {
     honourBreak();
   }
@@ -322,10 +359,12 @@ void Services::printText(std::string_view text) {
 }
 
 void Services::newLine() {
+  ++drawing_;
   text_.newLine();
 }
 
 std::string Services::charOf(std::int16_t code, CallSite site) {
+  ++drawing_;
   if (code < 0 || code > 255) {
     fatalError(kErrorArgument, site);
   }
@@ -339,10 +378,12 @@ Real Services::clockSeconds() const {
 }
 
 void Services::seedRandom(Real seed) {
+  ++calls_;
   random_.seed(seed);
 }
 
 Real Services::randomUnit() {
+  ++drawing_;
   return random_.unit();
 }
 

@@ -36,6 +36,8 @@ namespace attractor::services {
 // would not fit 16 bits.
 inline constexpr std::int16_t kLowestToneHz = 37;
 
+using machine::InputState;
+
 class Services final {
  public:
   // errorLog receives a copy of the fatal-error line (standard error in the programs).
@@ -60,6 +62,7 @@ class Services final {
   // together is the same as passing them one by one. False: nothing was
   // passed, and the caller takes them one at a time.
   bool passStatementBoundaries(std::int64_t count) {
+    ++calls_;
     if (interception_.eventPending()) {
       return false;
     }
@@ -81,6 +84,10 @@ class Services final {
   std::string charOf(std::int16_t code, CallSite site = CallSite::here(Callee::charOf));
 
   // Keyboard.
+  // What the logic is about to wait in or poll for: the machine hears of
+  // each change (the page offers those keys on screen). No statement of
+  // the logic, so it charges no time.
+  void awaitInput(machine::InputState state, std::string_view label = {});
   std::string readKey();
   // Writes the prompt, "? ", lets the user type a line ended by Enter and
   // returns the number read from it.
@@ -90,6 +97,7 @@ class Services final {
   void setScreenMode(std::int16_t mode, CallSite site = CallSite::here(Callee::setScreenMode));
   // Inline: it runs twice in every orbit step.
   void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::here(Callee::plotPoint)) {
+    ++calls_;
     if (!graphics_.shown()) [[unlikely]] {
       fatalError(kErrorArgument, site);
     }
@@ -112,6 +120,7 @@ class Services final {
   Real randomUnit();
   static Real floorOf(Real x);
   std::int16_t roundToInt16(Real x, CallSite site = CallSite::here(Callee::roundToInt16)) {
+    ++drawing_;
     const auto rounded = roundedToInt16(x);
     if (!rounded) [[unlikely]] {
       fatalError(kErrorOverflow, site);
@@ -127,6 +136,7 @@ class Services final {
   // convention: a fault keeps the target's value and is noted as pending.
   template <typename Compute>
   void guardedAssign(Real& target, Compute compute) {
+    ++calls_;
     services::guardedAssign(target, faults_, compute);
   }
 
@@ -167,6 +177,17 @@ class Services final {
   machine::DisplayMode startMode_ = machine::DisplayMode::text;
   bool startCursorVisible_ = true;
   bool ended_ = false;
+  // Calls of the services that do more than pass statement boundaries,
+  // poll keys or draw on the text screen, and the drawing calls, with
+  // their counts at the last poll that found no key and before it.
+  std::uint64_t calls_ = 0;
+  std::uint64_t callsAtEmptyPoll_ = ~std::uint64_t{0};
+  std::uint64_t callsBeforeEmptyPoll_ = ~std::uint64_t{1};
+  std::uint64_t drawing_ = 0;
+  std::uint64_t drawingAtEmptyPoll_ = 0;
+  std::uint64_t drawnBeforeEmptyPoll_ = ~std::uint64_t{0};
+  machine::InputState inputState_ = machine::InputState::ended;
+  std::string inputLabel_;
 };
 
 }  // namespace attractor::services

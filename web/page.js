@@ -14,13 +14,12 @@ Module.attractorPage = (function () {
   const reader = document.getElementById('reader');
   const startPanel = document.getElementById('start');
   const helpPanel = document.getElementById('help');
+  // What this browser offers (web/features.js).
+  const features = pageFeatures(window);
   const keys = [];
   let clicked = false;
-  let audio = null;
   let ended = false;
   let picture = null;
-  // What the speaker has rendered, for those who look from outside.
-  const sound = {blocks: 0, peak: 0};
   const notices = [];  // one sentence each, in the strip below the picture
   let soundNotice = '';
   let scale = {x: null, y: null};
@@ -32,9 +31,11 @@ Module.attractorPage = (function () {
     return /[.!?]$/.test(first) ? first : first + '.';
   }
   function say() {
-    const speakerProblem = speaker && speaker.problem() ? [sentence(speaker.problem())] : [];
+    const speakerProblem = !features.sound ? ['This browser plays no sound.']
+                         : speaker.problem() ? [sentence(speaker.problem())] : [];
     const lines = ended ? ['The program has ended. Press a key or tap to start it again.']
-                        : notices.concat(speakerProblem, soundNotice ? [soundNotice] : []);
+                        : notices.concat(speakerProblem, soundNotice && features.sound && !speaker.started() &&
+                                                           !speaker.problem() ? [soundNotice] : []);
     noticeStrip.replaceChildren(...lines.map(function (line) {
       const p = document.createElement('p');
       p.textContent = line;
@@ -49,44 +50,14 @@ Module.attractorPage = (function () {
   }
 
   // --- Sound -----------------------------------------------------------
-  // The speaker's own module (web/sound.js, loaded before this file) where
-  // the build has one; otherwise a ScriptProcessor that asks the program.
-  const speaker = Module.attractorSound || null;
-  // Browsers start sound only inside the handler of something the user did.
+  // The speaker is web/sound.js's (loaded before this file). Browsers start
+  // sound only in the handler of something the user did (in WebKit a key, a
+  // click or a touch's end); a context made or resumed elsewhere stays
+  // suspended, so each such event tries again.
+  const speaker = Module.attractorSound;
   function startSound() {
-    soundNotice = '';
-    if (speaker) {
-      speaker.start();
-      say();
-      return;
-    }
-    if (audio) return;
-    audio = {state: 'none'};
-    try {
-      audio = new AudioContext();
-      const frames = 2048;
-      const node = audio.createScriptProcessor(frames, 0, 1);
-      const buffer = Module._malloc(frames * 4);
-      node.onaudioprocess = function (event) {
-        const out = event.outputBuffer.getChannelData(0);
-        Module._attractor_render_sound(buffer, out.length, audio.sampleRate);
-        out.set(HEAPF32.subarray(buffer >> 2, (buffer >> 2) + out.length));
-        for (let i = 0; i < out.length; i++) sound.peak = Math.max(sound.peak, Math.abs(out[i]));
-        sound.blocks++;
-      };
-      node.connect(audio.destination);
-      audio.resume().catch(function () {});
-      soundNotice = '';
-      // Without a device the context stays suspended: the program goes on
-      // silently at the same pace, and the page says so.
-      const context = audio;
-      setTimeout(function () {
-        if (context.state !== 'running') addNotice('No sound device: the demo runs silently.');
-      }, 2000);
-    } catch (error) {  // no AudioContext, or no device to open
-      soundNotice = '';
-      addNotice('No sound device: the demo runs silently.');
-    }
+    if (!features.sound) return;
+    speaker.start();
     say();
   }
 
@@ -233,21 +204,18 @@ Module.attractorPage = (function () {
     return event.ctrlKey && !event.altKey && ['KeyR', 'KeyW', 'KeyT', 'KeyN', 'KeyL', 'KeyQ'].includes(event.code);
   }
   // The whole page goes full screen, so that its buttons (this one among
-  // them) and the touch keys stay with the picture.
+  // them) and the touch keys stay with the picture. Where nothing can be
+  // shown full screen (an iPhone), no button offers it.
   const fullButton = document.getElementById('full-button');
+  fullButton.hidden = !features.fullscreen;
   function toggleFullScreen() {
-    const page = document.documentElement;
-    if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else if (page.requestFullscreen) {
-      page.requestFullscreen().catch(function (error) { addNotice('Full screen is not available here: ' + error.message); });
-    } else {
-      addNotice('Full screen is not available in this browser.');
-    }
+    if (features.fullscreen) pageFullscreen.toggle(document.documentElement);
   }
-  document.addEventListener('fullscreenchange', function () {
-    fullButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
-  });
+  for (const change of ['fullscreenchange', 'webkitfullscreenchange']) {
+    document.addEventListener(change, function () {
+      fullButton.textContent = pageFullscreen.element() ? 'Leave full screen' : 'Full screen';
+    });
+  }
 
   window.addEventListener('keydown', function (event) {
     if (browserKeeps(event)) return;
@@ -285,9 +253,11 @@ Module.attractorPage = (function () {
       clicked = true;
     }
   });
-  window.addEventListener('touchend', function () {
-    if (startPanel.hidden && helpPanel.hidden) startSound();
-  });
+  for (const gesture of ['touchend', 'click']) {
+    window.addEventListener(gesture, function () {
+      if (startPanel.hidden && helpPanel.hidden) startSound();
+    });
+  }
 
   // The touch keys: what a US keyboard's key gives, for the same path as
   // the keyboard's.
@@ -353,8 +323,7 @@ Module.attractorPage = (function () {
     }));
     keysPanel.dataset.kind = inputKind === null ? 'all' : inputKind;
   }
-  const touchScreen = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
-  stage.classList.toggle('touch', touchScreen);
+  stage.classList.toggle('touch', features.touch);
   showTouchKeys();
 
   // --- The screen reader's text -------------------------------------------
@@ -436,10 +405,13 @@ Module.attractorPage = (function () {
   otherLink.textContent = layers ? 'One pass at a time' : 'Passes in layers';
   document.getElementById('name').textContent = layers ? 'Chaos Pairs (layers)' : 'Chaos Pairs';
 
+  soundNotice = features.touch ? 'Sound starts with the first tap or key.' : 'Sound starts with the first key or click.';
   if (params.has('autostart')) {
     startPanel.hidden = true;
     startRequested();
-    soundNotice = 'Sound starts with the first key, tap or click.';
+    // Without the start screen, the sound starts at once where the browser
+    // allows it (kiosks, tests), else with the first key, tap or click.
+    startSound();
   }
 
   // A load that fails says why, instead of a black picture.
@@ -465,8 +437,9 @@ Module.attractorPage = (function () {
 
   say();
   return {
-    sound: speaker ? speaker.heard : sound,
+    sound: speaker.heard,
     soundChanged: say,
+    features: features,
     started: function () { return started; },
     takeKey: function () { return keys.shift(); },
     takeClick: function () { const was = clicked; clicked = false; return was; },

@@ -228,5 +228,49 @@ TEST(CallSites, EveryCallHasItsOwnNumber) {
   EXPECT_EQ(site.number(), line * 10000 + static_cast<int>(Callee::locate) * 10 + 3);
 }
 
+// Unpaced on a machine that skips idle waits: a loop that only polls for a
+// key, or polls and draws on the text screen as the title does, moves
+// straight to the next key press; one that does anything else between its
+// polls runs on virtual time.
+TEST(IdleWaits, OnlyALoopThatWaitsForAKeyMovesToTheNextKeyPress) {
+  enum class Between { nothing, text, arithmetic, pause };
+  for (const Between between : {Between::nothing, Between::text, Between::arithmetic, Between::pause}) {
+    const bool busy = between == Between::arithmetic || between == Between::pause;
+    machine::VirtualMachine vm(0, 3'600'000'000'000);
+    vm.setSkipsIdleWaits(true);
+    services::Services s(vm, services::kMaxSpeedStatementNanos, nullptr);
+    s.startServices();
+    vm.schedule(2'000'000'000, machine::VirtualMachine::ActionKind::input,
+                [](machine::VirtualMachine& m) { m.pressKey(machine::keyForCharacter('1')->makeCode, {}); });
+    Real value = 0;
+    std::string key;
+    int polls = 0;
+    while (key.empty() && polls < 10'000) {
+      s.checkExitKey();
+      if (between == Between::text) {
+        s.locate(5, 5);
+        s.setColour(s.roundToInt16(s.randomBrightColour()));
+        s.printText(s.charOf(205));
+      } else if (between == Between::arithmetic) {
+        s.guardedAssign(value, [&] { return value + 1; });
+      } else if (between == Between::pause) {
+        s.pause(Real{});
+      }
+      key = s.readKey();
+      ++polls;
+    }
+    if (busy) {
+      EXPECT_TRUE(key.empty()) << static_cast<int>(between);  // 10,000 polls of a few statements: far from 2 s
+      EXPECT_LT(vm.nowNanos(), 1'000'000) << static_cast<int>(between);
+    } else {
+      EXPECT_EQ(key, "1") << static_cast<int>(between);
+      // Two turns of the loop seen, one poll that idles, one that reads the key.
+      EXPECT_EQ(polls, 4) << static_cast<int>(between);
+      EXPECT_EQ(vm.nowNanos(), 2'000'000'000);
+      EXPECT_GE(s.logicNanos(), 2'000'000'000);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace attractor::testing
