@@ -1,7 +1,7 @@
 #include "machine/KeyTable.h"
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace attractor::machine {
 
@@ -111,10 +111,25 @@ constexpr std::array kRows = std::to_array<KeyRow>({
     {HidUsage::KeypadComma, "NumpadComma", MakeCode::KeypadPoint, true, '.', 0, 0, ""},
 });
 
-// The page's standard library has the classic algorithms only.
-static_assert(std::is_sorted(kRows.begin(), kRows.end(),
-                             [](const KeyRow& a, const KeyRow& b) { return a.usage < b.usage; }),
-              "rows in the order of their usages");
+// The page's standard library has no range algorithms: plain loops here.
+constexpr bool inUsageOrder() {
+  for (std::size_t i = 1; i < kRows.size(); ++i) {
+    if (kRows[i - 1].usage >= kRows[i].usage) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(inUsageOrder(), "rows in the order of their usages, each usage once");
+
+const KeyRow* firstRow(auto matches) {
+  for (const KeyRow& row : kRows) {
+    if (matches(row)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -123,24 +138,18 @@ std::span<const KeyRow> keyTable() {
 }
 
 const KeyRow* keyRowForUsage(std::uint32_t usage) {
-  const auto row = std::find_if(kRows.begin(), kRows.end(),
-                                [&](const KeyRow& r) { return static_cast<std::uint32_t>(r.usage) == usage; });
-  return row == kRows.end() ? nullptr : &*row;
+  return firstRow([&](const KeyRow& r) { return static_cast<std::uint32_t>(r.usage) == usage; });
 }
 
 const KeyRow* keyRowForBrowserCode(std::string_view browserCode) {
   if (browserCode.empty()) {
     return nullptr;
   }
-  const auto row =
-      std::find_if(kRows.begin(), kRows.end(), [&](const KeyRow& r) { return r.browserCode == browserCode; });
-  return row == kRows.end() ? nullptr : &*row;
+  return firstRow([&](const KeyRow& r) { return r.browserCode == browserCode; });
 }
 
 const KeyRow* keyRowForMakeCode(std::uint8_t makeCode, bool keypad) {
-  const auto row = std::find_if(kRows.begin(), kRows.end(),
-                                [&](const KeyRow& r) { return code(r.make) == makeCode && r.keypad == keypad; });
-  return row == kRows.end() ? nullptr : &*row;
+  return firstRow([&](const KeyRow& r) { return code(r.make) == makeCode && r.keypad == keypad; });
 }
 
 }  // namespace attractor::machine

@@ -1,6 +1,8 @@
 #pragma once
 // The hardware under the services, as one small interface. A machine only
 // stores, shows, times and sounds; every PC rule lives in services/.
+// What each machine (window, page, simulator) implements behind it and
+// what it lacks: ARCHITECTURE.md, "What each machine implements".
 #include <cstdint>
 
 #include "machine/DisplayMemory.h"
@@ -60,6 +62,11 @@ class Machine {
   // Waits until machine time reaches the given point. May return early when
   // an event arrives, so callers wait in a loop over their own condition.
   virtual void sleepUntil(std::int64_t nanos) = 0;
+
+  // The logic does nothing but poll for a key. A machine whose time is its
+  // own may move it on to the next input (delivering it) and say so; the
+  // others return false and the logic polls on.
+  virtual bool idleUntilInput() { return false; }
 
   // The speaker, driven by the tone timer. Changes arrive in time order,
   // from the logic's thread or from inside runToneTimer.

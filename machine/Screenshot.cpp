@@ -35,7 +35,7 @@ std::optional<std::string> userDirsPictures(const std::string& file, const std::
     }
     std::string value = line.substr(key.size(), line.size() - key.size() - 1);
     if (value.rfind("$HOME", 0) == 0) {
-      value = home + value.substr(5);
+      value.replace(0, 5, home);
     }
     if (!value.empty() && value.front() == '/') {
       return value;
@@ -47,7 +47,7 @@ std::optional<std::string> userDirsPictures(const std::string& file, const std::
 }  // namespace
 
 std::optional<std::string> processEnvironment(const std::string& name) {
-  const char* value = std::getenv(name.c_str());  // NOLINT(concurrency-mt-unsafe): nothing sets the environment
+  const char* value = std::getenv(name.c_str());  // nothing sets the environment
   if (value == nullptr || *value == '\0') {
     return std::nullopt;
   }
@@ -55,7 +55,7 @@ std::optional<std::string> processEnvironment(const std::string& name) {
 }
 
 std::string picturesFolder(const EnvironmentLookup& environment) {
-  const std::string home = environment("HOME").value_or("/");
+  std::string home = environment("HOME").value_or("/");
   if (const auto set = environment("XDG_PICTURES_DIR"); set && isFolder(*set)) {
     return *set;
   }

@@ -24,7 +24,7 @@ int main() {
   // The window's title is the name the desktop's menu shows (its entries'
   // Name), so the running window is found under it.
   const char* title = clearEachPass ? "Chaos Pairs" : "Chaos Pairs (layers)";
-  const char* speed = std::getenv("ATTRACTOR_SPEED");  // NOLINT(concurrency-mt-unsafe): read once at start
+  const char* speed = std::getenv("ATTRACTOR_SPEED");  // read once at start, before any other thread
   const attractor::SpeedSetting pace = attractor::speedSetting("ATTRACTOR_SPEED", speed != nullptr ? speed : "");
   if (!pace.refusal.empty()) {
     std::cerr << program << ": " << pace.refusal << "\n";

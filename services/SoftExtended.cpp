@@ -8,7 +8,7 @@ namespace attractor::services {
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;  // NOLINT(modernize-use-using)
+__extension__ typedef unsigned __int128 Wide;
 
 constexpr int kBias = 16383;
 constexpr int kMinExponent = -16382;  // of the smallest normal number

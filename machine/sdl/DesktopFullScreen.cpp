@@ -16,11 +16,11 @@ namespace {
 // The window property `property` of `window`, as 32-bit items.
 struct WindowProperty {
   unsigned char* data = nullptr;
-  unsigned long items = 0;  // NOLINT(google-runtime-int): Xlib's type
+  unsigned long items = 0;  // Xlib's type
   WindowProperty(Display* display, Window window, Atom property, Atom type) {
     Atom actualType = None;
     int actualFormat = 0;
-    unsigned long after = 0;  // NOLINT(google-runtime-int): Xlib's type
+    unsigned long after = 0;  // Xlib's type
     if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &actualFormat, &items, &after,
                            &data) != Success ||
         actualFormat != 32) {
@@ -35,8 +35,8 @@ struct WindowProperty {
   WindowProperty(const WindowProperty&) = delete;
   WindowProperty& operator=(const WindowProperty&) = delete;
   // Xlib hands 32-bit items over as longs.
-  [[nodiscard]] std::span<const unsigned long> values() const {  // NOLINT(google-runtime-int)
-    return {reinterpret_cast<const unsigned long*>(data), items};  // NOLINT
+  [[nodiscard]] std::span<const unsigned long> values() const {
+    return {reinterpret_cast<const unsigned long*>(data), items};
   }
 };
 

@@ -24,7 +24,7 @@ double localTimeOfDaySeconds() {
 
 // The one signal the process was asked to stop by; a signal handler can
 // only leave it in a lock-free atomic for the window's loop to find.
-std::atomic<int> stopSignal{0};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void noteStopSignal(int signal) {

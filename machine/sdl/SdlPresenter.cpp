@@ -46,12 +46,12 @@ bool rendersInSoftware(SDL_Renderer* renderer) {
   }
   using GetString = const unsigned char* (*)(unsigned);
   constexpr unsigned kGlRenderer = 0x1F01;
-  auto* getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));  // NOLINT
+  auto* getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned char* text = getString != nullptr ? getString(kGlRenderer) : nullptr;
   if (text == nullptr) {
     return false;
   }
-  const std::string_view glRenderer(reinterpret_cast<const char*>(text));  // NOLINT
+  const std::string_view glRenderer(reinterpret_cast<const char*>(text));
   for (const std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
     if (glRenderer.find(soft) != std::string_view::npos) {
       return true;
@@ -79,7 +79,7 @@ SDL_Point startSize() {
 enum class Drawing : std::uint8_t { detect, surface, renderer };
 
 Drawing drawingAsked() {
-  const char* asked = std::getenv("ATTRACTOR_DRAWING");  // NOLINT(concurrency-mt-unsafe): read once at start
+  const char* asked = std::getenv("ATTRACTOR_DRAWING");  // read once at start
   const std::string_view value = asked != nullptr ? asked : "";
   if (value == "surface") {
     return Drawing::surface;
@@ -93,10 +93,8 @@ Drawing drawingAsked() {
 void setIcon(SDL_Window* window) {
   const Image& icon = windowIcon();
   // SDL only reads the pixels while it takes its own copy.
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.pixels.data()), icon.width, icon.height,
-                                         32,  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-                                         icon.width * 4, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.pixels.data()), icon.width,
+                                                            icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGB888);
   if (surface != nullptr) {
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);

@@ -95,7 +95,7 @@ void SdlSpeaker::push(const SpeakerChange& change) {
 void SdlSpeaker::callback(void* self, std::uint8_t* stream, int bytes) {
   auto* speaker = static_cast<SdlSpeaker*>(self);
   const auto count = static_cast<std::size_t>(bytes) / sizeof(float);
-  speaker->fill(reinterpret_cast<float*>(stream), count);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+  speaker->fill(reinterpret_cast<float*>(stream), count);
 }
 
 void SdlSpeaker::fill(float* out, std::size_t count) {

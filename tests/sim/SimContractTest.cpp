@@ -391,5 +391,22 @@ TEST_F(SimContract, BadRecordingOptionsGiveStatusTwoAndSayWhy) {
   }
 }
 
+TEST_F(SimContract, AtMaxTheMenusWaitsAreSkippedAndTheRunStepsOnVirtualTime) {
+  // The menus with long waits; the run starts as the last number is read.
+  const std::string s = script("wait 0.3\nkey Space\nwait 50\n" + toARun("10 28 2.5", "10 28 2.7"));
+  const double runStart = 0.3 + 50 + 0.3 + 0.3 + 6 * 0.2 - 0.2;
+  std::ostringstream limit;
+  limit.precision(17);
+  limit << runStart + 0.0002;
+  const Outcome out = sim("--speed max --limit " + limit.str() + " --trace " + path("trace.tsv") + " " + s);
+  ASSERT_EQ(out.status, 3) << out.err;
+  const auto trace = readTrace(read(path("trace.tsv")));
+  // 0.2 ms of statements of a nanosecond: some 13,000 steps, more than a pass.
+  ASSERT_GT(trace.size(), 10001U);
+  EXPECT_EQ(trace[10001].pass, 2);
+  EXPECT_GE(trace.front().time, runStart);
+  EXPECT_LT(trace.back().time - trace.front().time, 0.0002 + 0.001);  // the logic's lead on the clock
+}
+
 }  // namespace
 }  // namespace attractor::testing

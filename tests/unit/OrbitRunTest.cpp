@@ -17,10 +17,11 @@
 #include "services/Services.h"
 #include "services/TickClock.h"
 #include "tests/support/ExactDecimal.h"
+#include "tests/support/ServicesProbe.h"
 
 namespace attractor::testing {
 
-using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
+using namespace attractor::testing::literals;
 namespace {
 
 using orbit::SoundSetting;
@@ -378,7 +379,7 @@ TEST_F(LayersRunTest, AnOverflowSkipsExactlyTheNextPointAndTheRunGoesOn) {
     }
   }
   EXPECT_EQ(litPixels(vm_.display()), fromB);
-  EXPECT_EQ(s_.pendingArithmeticFault(), services::ArithmeticFaults::kNone);
+  EXPECT_EQ(services::ServicesProbe::pendingArithmeticFault(s_), services::ArithmeticFaults::kNone);
 }
 
 TEST_F(OrbitRunTest, DivergingPathsLeaveTheScreenAndTheRunGoesOn) {
@@ -531,7 +532,7 @@ TEST(OrbitRunPace, ASoundOffStepIsFifteenStatementsAndAPassStartFour) {
   for (const std::int64_t t : {first, later, nextPass}) {
     vm.schedule(t, machine::VirtualMachine::ActionKind::observation, [&](machine::VirtualMachine&) {
       steps.push_back(static_cast<double>(run.variables().stepCount));
-      randomStates.push_back(s.randomGenerator().state());
+      randomStates.push_back(services::ServicesProbe::randomGenerator(s).state());
     });
   }
   vm.schedule(nextPass + kSlice, machine::VirtualMachine::ActionKind::input,

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/virtual/VirtualMachine.h"
@@ -157,9 +157,9 @@ TEST(PauseKey, TheExitKeyPressedWhileHeldRunsOnceThePauseEnds) {
   session.s.armExitKey(1);
   const Modifiers none{};
   session.runStatements({{200, machine::kMakePause, none, PressOutcome::held},
-                 {400, machine::kMakeF1, none, PressOutcome::trapped},
-                 {700, kMakeA, none, PressOutcome::resumed}},
-                1000);
+                         {400, machine::kMakeF1, none, PressOutcome::trapped},
+                         {700, kMakeA, none, PressOutcome::resumed}},
+                        1000);
   EXPECT_EQ(ranAt, std::vector<std::int64_t>{700});
 }
 
@@ -170,14 +170,15 @@ TEST(PauseKey, TheClockAndTheQueuedTonesGoOn) {
   // Five tones of two ticks each (about 110 ms), then Pause at once: the
   // tones queued before it sound one after the other while the logic is
   // held, and the speaker falls silent after the last.
-  for (const std::int16_t hz : {std::int16_t{440}, std::int16_t{550}, std::int16_t{660}, std::int16_t{770}, std::int16_t{880}}) {
+  for (const std::int16_t hz :
+       {std::int16_t{440}, std::int16_t{550}, std::int16_t{660}, std::int16_t{770}, std::int16_t{880}}) {
     s_.tone(hz, services::fromInt16(2));
   }
   const Real clockBefore = s_.clockSeconds();
   const std::int64_t pausedAt = vm_.nowNanos() / kMs + 1;
-  const auto times = session.runStatements({{pausedAt, machine::kMakePause, {}, PressOutcome::held},
-                                    {pausedAt + 1000, kMakeA, {}, PressOutcome::resumed}},
-                                   pausedAt + 1200);
+  const auto times = session.runStatements(
+      {{pausedAt, machine::kMakePause, {}, PressOutcome::held}, {pausedAt + 1000, kMakeA, {}, PressOutcome::resumed}},
+      pausedAt + 1200);
   const auto [from, to] = longestGap(times);
   EXPECT_EQ(to, pausedAt + 1000);
   std::vector<std::uint16_t> heardWhileHeld;
@@ -188,7 +189,8 @@ TEST(PauseKey, TheClockAndTheQueuedTonesGoOn) {
       }
     }
   }
-  const std::vector<std::uint16_t> expected = {1193182 / 440, 1193182 / 550, 1193182 / 660, 1193182 / 770, 1193182 / 880, 0};
+  const std::vector<std::uint16_t> expected = {1193182 / 440, 1193182 / 550, 1193182 / 660,
+                                               1193182 / 770, 1193182 / 880, 0};
   EXPECT_EQ(heardWhileHeld, expected);
   // The clock counted the time held.
   EXPECT_GE(s_.clockSeconds() - clockBefore, services::fromInt16(1));

@@ -55,8 +55,16 @@ TEST(SdlKeymap, PlacesModifiersLocksAndSymbols) {
        false,
        false,
        0},
-      {"Pause alone", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LSHIFT, kMakePause, false, {true, false, false}, false,
-       false, 0},
+      {"Pause alone",
+       SDL_SCANCODE_PAUSE,
+       SDLK_PAUSE,
+       KMOD_LSHIFT,
+       kMakePause,
+       false,
+       {true, false, false},
+       false,
+       false,
+       0},
       {"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, 0, kMakeNumLock, false, {}, false, false, 0},
   };
   for (const Case& c : cases) {

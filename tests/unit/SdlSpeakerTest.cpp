@@ -23,8 +23,7 @@ std::vector<float> samplesIn(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<float> samples;
   float sample = 0;
-  while (in.read(reinterpret_cast<char*>(&sample),
-                 sizeof sample)) {  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+  while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
     samples.push_back(sample);
   }
   return samples;
@@ -33,8 +32,8 @@ std::vector<float> samplesIn(const std::string& path) {
 TEST(SdlSpeaker, AnEndAtOnceFadesTheToneOutOverAFewMilliseconds) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("sdl-speaker-" + std::to_string(::getpid()) + ".f32")).string();
-  ::setenv("SDL_AUDIODRIVER", "disk", 1);          // NOLINT(concurrency-mt-unsafe): before SDL starts
-  ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);  // before SDL starts
+  ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   const auto start = std::chrono::steady_clock::now();
   SdlSpeaker::Clock clock{
       [start] {
