@@ -4,8 +4,10 @@
 // What each machine (window, page, simulator) implements behind it and
 // what it lacks: ARCHITECTURE.md, "What each machine implements".
 #include <cstdint>
+#include <string_view>
 
 #include "machine/DisplayMemory.h"
+#include "machine/InputState.h"
 #include "machine/PcKeyboard.h"
 
 namespace attractor::machine {
@@ -71,6 +73,12 @@ class Machine {
   // The speaker, driven by the tone timer. Changes arrive in time order,
   // from the logic's thread or from inside runToneTimer.
   virtual void setSpeaker(const SpeakerChange& change) = 0;
+
+  // What the logic waits in has changed (see InputState), with a short
+  // label for a screen reader in a run ("XY view, pass 3"), empty elsewhere.
+  // The page offers the keys of the moment on screen, the virtual machine
+  // logs it; the window has nothing to show for it.
+  virtual void inputState(InputState /*state*/, std::string_view /*label*/) {}
 };
 
 }  // namespace attractor::machine

@@ -3,7 +3,8 @@
 # test, then again under AddressSanitizer with UndefinedBehaviorSanitizer and
 # under ThreadSanitizer, with the software reals on this processor (soft) and
 # for ARM64 under emulation (arm64); the web page in Chromium, Firefox and WebKit,
-# one after the other, against one build;
+# one after the other, against one build, then the page's machine (sound,
+# hooks, speed=max);
 # then the static checks.
 #
 # It builds in build/check/<preset>, its own directories, so the warnings
@@ -26,6 +27,7 @@ echo "== web"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/features_test.js
 node tests/web/page_test.js build/check/web/web build/check/default/programs/attractor-sim build/check/web/test
+node tests/web/engine_test.js build/check/web/web build/check/default/programs/attractor-sim build/check/web/engine-test
 echo "== benchmarks (a short run, to see that they work)"
 ./build/check/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null
 echo "== static checks"

@@ -1,7 +1,12 @@
 #pragma once
 // Runs the logic at the speed of a period PC. Every statement boundary costs
 // a fixed slice of machine time; when the logic is ahead of the machine's
-// clock by a millisecond, it sleeps until the clock catches up.
+// clock by a millisecond, it sleeps until the clock catches up. However
+// fast it runs, or however far behind the clock, it looks at the clock at
+// least every kStatementsBetweenLooks statements and hands the machine a
+// wait there (one already over when the logic is behind), so a machine that
+// shares its thread with a page can let the page draw and take keys.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -36,6 +41,8 @@ std::optional<double> decimalSetting(std::string_view text);
 
 class Pace {
  public:
+  static constexpr std::int64_t kStatementsBetweenLooks = 4096;
+
   Pace(machine::Machine& machine, std::int64_t statementNanos) : machine_(machine), statementNanos_(statementNanos) {}
 
   void charge() {
@@ -68,6 +75,11 @@ class Pace {
 
  private:
   static constexpr std::int64_t kLeadNanos = 1'000'000;
+
+  // Where the next look at the clock falls.
+  [[nodiscard]] std::int64_t nextLook() const {
+    return machineTime_ + std::min(kLeadNanos, kStatementsBetweenLooks * statementNanos_);
+  }
 
   machine::Machine& machine_;
   std::int64_t statementNanos_;

@@ -51,6 +51,7 @@ void Services::startServices() {
   text_.setAttribute(TextScreen::kStartAttribute);
   display.setCursorVisible(false);
   machine_.setEventSink(&interception_);
+  awaitInput(machine::InputState::busy);
   pace_.resync();
   if (interception_.breakRequested()) {
     honourBreak();
@@ -100,6 +101,15 @@ void Services::armExitKey(std::int16_t key, CallSite site) {
     fatalError(kErrorArgument, site);
   }
   interception_.trap().arm(key);
+}
+
+void Services::awaitInput(machine::InputState state, std::string_view label) {
+  if (state == inputState_ && label == inputLabel_) {
+    return;
+  }
+  inputState_ = state;
+  inputLabel_ = label;
+  machine_.inputState(state, label);
 }
 
 std::string Services::readKey() {
@@ -161,6 +171,7 @@ Real Services::inputNumber(std::string_view prompt) {
   text_.write(prompt, false);
   text_.write("? ", false);
   display_.setCursorVisible(true);
+  awaitInput(machine::InputState::number);
   const std::string_view line = lineEditor_.readLine();
   display_.setCursorVisible(false);
   text_.newLine();
@@ -264,6 +275,7 @@ void Services::restoreStartDisplay() {
 void Services::shutDown(int status, bool restoreDisplay, bool holdScreen) {
   machine_.setEventSink(nullptr);
   ended_ = true;
+  awaitInput(machine::InputState::ended);
   if (restoreDisplay) {
     restoreStartDisplay();
   }
@@ -274,6 +286,7 @@ void Services::fatalError(int code, CallSite site) {
   if (faults_.pending() != ArithmeticFaults::kNone) {
     code = faults_.take();
   }
+  awaitInput(machine::InputState::busy);
   // The start-up screen first, then the queued tones play out over it.
   restoreStartDisplay();
   text_.setAttribute(TextScreen::kStartAttribute);

@@ -36,6 +36,8 @@ namespace attractor::services {
 // would not fit 16 bits.
 inline constexpr std::int16_t kLowestToneHz = 37;
 
+using machine::InputState;
+
 class Services final {
  public:
   // errorLog receives a copy of the fatal-error line (standard error in the programs).
@@ -82,6 +84,10 @@ class Services final {
   std::string charOf(std::int16_t code, CallSite site = CallSite::here(Callee::charOf));
 
   // Keyboard.
+  // What the logic is about to wait in or poll for: the machine hears of
+  // each change (the page offers those keys on screen). No statement of
+  // the logic, so it charges no time.
+  void awaitInput(machine::InputState state, std::string_view label = {});
   std::string readKey();
   // Writes the prompt, "? ", lets the user type a line ended by Enter and
   // returns the number read from it.
@@ -180,6 +186,8 @@ class Services final {
   std::uint64_t drawing_ = 0;
   std::uint64_t drawingAtEmptyPoll_ = 0;
   std::uint64_t drawnBeforeEmptyPoll_ = ~std::uint64_t{0};
+  machine::InputState inputState_ = machine::InputState::ended;
+  std::string inputLabel_;
 };
 
 }  // namespace attractor::services

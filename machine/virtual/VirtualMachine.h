@@ -5,6 +5,7 @@
 // runs up to the present after every wait, and the speaker keeps a log.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "machine/Machine.h"
@@ -42,9 +43,20 @@ class VirtualMachine final : public Machine {
   // with none left, to the limit). Off, the logic polls on virtual time.
   bool idleUntilInput() override;
   void setSkipsIdleWaits(bool skips) { skipsIdleWaits_ = skips; }
+  void inputState(InputState state, std::string_view label) override {
+    inputLog_.push_back(InputStateEntry{now_, state, std::string(label)});
+  }
 
   // Every setting of the speaker so far, in time order.
   [[nodiscard]] const std::vector<SpeakerChange>& speakerLog() const { return speakerLog_; }
+
+  struct InputStateEntry {
+    std::int64_t atNanos;
+    InputState state;
+    std::string label;
+  };
+  // Every change of what the logic waits in, in order.
+  [[nodiscard]] const std::vector<InputStateEntry>& inputLog() const { return inputLog_; }
 
  private:
   struct Scheduled {
@@ -66,6 +78,7 @@ class VirtualMachine final : public Machine {
   std::vector<Scheduled> actions_;
   std::size_t nextAction_ = 0;
   std::vector<SpeakerChange> speakerLog_;
+  std::vector<InputStateEntry> inputLog_;
 };
 
 }  // namespace attractor::machine

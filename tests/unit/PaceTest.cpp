@@ -149,5 +149,39 @@ TEST(Pace, APauseCountsTicksFromTheLogicsTime) {
   EXPECT_GE(sleeps, 2);
 }
 
+// A machine whose clock is always far ahead of the logic (a logic at max
+// speed, or one that fell behind): it counts the waits it is handed.
+class RunawayClockMachine final : public machine::Machine {
+ public:
+  machine::DisplayMemory& display() override { return display_; }
+  void setEventSink(machine::MachineEvents* /*sink*/) override {}
+  [[nodiscard]] std::int64_t nowNanos() const override { return now_ += 1'000'000'000; }
+  [[nodiscard]] double timeOfDayAtStartSeconds() const override { return 0; }
+  void sleepUntil(std::int64_t nanos) override {
+    EXPECT_LE(nanos, now_) << "a wait for a time the clock has not reached";
+    ++waits_;
+  }
+  void setSpeaker(const machine::SpeakerChange& /*change*/) override {}
+  [[nodiscard]] int waits() const { return waits_; }
+
+ private:
+  machine::DisplayMemory display_;
+  mutable std::int64_t now_ = 0;
+  int waits_ = 0;
+};
+
+TEST(Pace, BehindTheClockTheMachineStillGetsAWaitEveryFewThousandStatements) {
+  for (const std::int64_t statementNanos : {services::kMaxSpeedStatementNanos, services::kDefaultStatementNanos}) {
+    RunawayClockMachine machine;
+    services::Pace pace(machine, statementNanos);
+    pace.resync();
+    constexpr int kStatements = 100'000;
+    for (int i = 0; i < kStatements; ++i) {
+      pace.charge();
+    }
+    EXPECT_GE(machine.waits(), kStatements / services::Pace::kStatementsBetweenLooks) << statementNanos;
+  }
+}
+
 }  // namespace
 }  // namespace attractor::testing
