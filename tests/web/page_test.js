@@ -339,13 +339,16 @@ function viewMenuMask() {
 // to the time it takes to see the menu. Before the key, the title must not
 // pass for the menu.
 async function giveViewMenuMask(page, mask) {
-  assert.ok(mask.split('1').length > 1000 && mask.split('0').length > 100000, 'the view menu\'s mask shows text');
+  const lit = [...mask].filter((pixel) => pixel === '1').length;
+  const dark = [...mask].filter((pixel) => pixel === '0').length;
+  assert.ok(lit > 1000 && dark > 100000, `the view menu's mask shows text (${lit} lit, ${dark} dark)`);
   const already = await page.evaluate((given) => {
     window.testShowsViewMenu = function () {
       const {width, data} = window.testReadScreen();
       if (width !== 720) return false;
       for (let p = 0; p < given.length; p++) {
-        if (given[p] !== '2' && (data[p * 4] + data[p * 4 + 1] + data[p * 4 + 2] > 0) !== (given[p] === '1')) return false;
+        const shown = data[p * 4] + data[p * 4 + 1] + data[p * 4 + 2] > 0;
+        if (given[p] !== '2' && shown !== (given[p] === '1')) return false;
       }
       return true;
     };
