@@ -249,7 +249,7 @@ const engines = {
   // metrics: the protocol reports the renderer's CPU time (only
   // Chromium's); soundDevice: the engine has a sound device of its own,
   // without a sound server (headless Chromium plays to nowhere, WebKitGTK's
-  // GStreamer finds a sink of its own; Firefox has none).
+  // GStreamer finds a sink of its own; Firefox is kept to the sound server).
   chromium: {
     metrics: true,
     soundDevice: true,
@@ -269,8 +269,12 @@ const engines = {
       protocol: 'webDriverBiDi',
       executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
       headless: true,
-      // Sound may start without a user's gesture, as with chromium's flag.
-      extraPrefsFirefox: {'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0},
+      // Sound may start without a user's gesture, as with chromium's flag;
+      // it goes only to the sound server PULSE_SERVER names, never to a
+      // sound card of the machine's.
+      extraPrefsFirefox: {
+        'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0, 'media.cubeb.backend': 'pulse',
+      },
     }),
   },
   webkit: {metrics: false, soundDevice: true, launch: launchWebKit},
