@@ -323,7 +323,7 @@ async function checkSpeedMax(page, base) {
 // page says that it plays no sound, and the program goes on as before: a
 // key at the title brings the view menu. Only engines that have no sound
 // device of their own are asked (see engines.js).
-async function checkNoSoundDevice(engine) {
+async function checkEngineWithoutSoundDevice(engine) {
   const preludes = [];
   const {server} = await serve(path.resolve(pageDir), preludes);
   const {page, close} = await engine.launch(preludes, {PULSE_SERVER: 'unix:/nonexistent/pulse-native'});
@@ -334,7 +334,7 @@ async function checkNoSoundDevice(engine) {
     });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     await page.evaluateOnNewDocument(installScreenReader);
-    await page.goto(`http://127.0.0.1:${server.address().port}/?clock=${clock}&speed=${speed}`);
+    await page.goto(`http://127.0.0.1:${server.address().port}/?clock=${clock}&speed=${speed}&autostart`);
     await page.waitForFunction(() => window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0));
     await sleep(500);
     await giveViewMenuMask(page, viewMenuMask());
@@ -538,7 +538,7 @@ async function testEngine(name) {
 
     const own = await checkFeatures(page, base, allowed);
     const max = await checkSpeedMax(page, base);
-    if (!engine.soundDevice) await checkNoSoundDevice(engine);
+    if (!engine.soundDevice) await checkEngineWithoutSoundDevice(engine);
 
     assert.deepStrictEqual(problems, [], 'no console errors or warnings');
     assert.deepStrictEqual(served.missing, [], 'every file the page asks for is there');
@@ -854,7 +854,7 @@ const noSound = {
   },
 };
 
-async function checkNoSoundDevice(browser, base, problems) {
+async function checkPageWithoutSoundDevice(browser, base, problems) {
   for (const [name, prelude] of Object.entries(noSound)) {
     const page = await browser.newPage();
     watch(page, problems);
@@ -1174,7 +1174,7 @@ async function testPageAround() {
     await checkStartScreen(browser, base, problems);
     await checkNotices(browser, base);
     await checkPictureButton(browser, base, problems);
-    await checkNoSoundDevice(browser, base, problems);
+    await checkPageWithoutSoundDevice(browser, base, problems);
     await checkFurniture(browser, base, problems);
     const scaled = await checkSharpScaling(browser, base, problems);
     console.log(`web chromium: sharp scaling, no glyph column lost: ${scaled.join('; ')}`);
