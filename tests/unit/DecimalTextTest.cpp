@@ -131,9 +131,10 @@ TEST_P(DecimalTextVectors, EveryValueAsGmpRoundsIt) {
   using testing::SoftOp;
   const SoftOp op = GetParam();
   testing::SoftOperandSource source(testing::seedOf(op));
-  const bool extendedResult = op != SoftOp::toDouble && op != SoftOp::toFloat && op != SoftOp::nearestInteger;
-  const bool extendedOperands = op < SoftOp::fromDouble;
-  const bool pair = op <= SoftOp::divide;
+  const bool extendedResult =
+      op != SoftOp::toDouble && op != SoftOp::toFloat && op != SoftOp::nearestInteger && op != SoftOp::less;
+  const bool extendedOperands = op < SoftOp::fromDouble || op == SoftOp::less;
+  const bool pair = op <= SoftOp::divide || op == SoftOp::less;
   for (int i = 0; i < 20'000; ++i) {
     const testing::SoftOperands operands = source.next(op);
     std::vector<SoftExtended> values;
