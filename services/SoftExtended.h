@@ -72,11 +72,10 @@ class SoftExtended {
   // Like the built-in reals, integers and doubles convert implicitly: every
   // one of them is exactly an extended number.
   template <std::integral Integer>
-  constexpr SoftExtended(Integer value)  // NOLINT(google-explicit-constructor)
+  constexpr SoftExtended(Integer value)
       : SoftExtended(std::is_signed_v<Integer> ? fromInt64(static_cast<std::int64_t>(value))
                                                : fromUint64(static_cast<std::uint64_t>(value))) {}
-  constexpr SoftExtended(double value)  // NOLINT(google-explicit-constructor)
-      : SoftExtended(fromDouble(value)) {}
+  constexpr SoftExtended(double value) : SoftExtended(fromDouble(value)) {}
   static constexpr SoftExtended fromBits(std::uint16_t signAndExponent, std::uint64_t significand) {
     SoftExtended x;
     x.signExponent_ = signAndExponent;

@@ -4,42 +4,29 @@ Module.attractorPage = (function () {
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
   const notice = document.getElementById('notice');
+  const features = pageFeatures(window);
+  const fullButton = document.getElementById('full-button');
   const keys = [];
   let clicked = false;
-  let audio = null;
   let ended = false;
   let picture = null;
-  // What the speaker has rendered, for those who look from outside.
-  const sound = {blocks: 0, peak: 0};
-  let soundHint = 'Sound starts with the first key or click.';
   let settingNotice = '';
 
   function say() {
+    const sound = Module.attractorSound;
+    const firstHint = features.touch ? 'Sound starts with the first tap or key.' : 'Sound starts with the first key or click.';
+    const soundHint = !features.sound ? 'This browser plays no sound.'
+                                      : sound.problem() || (sound.started() ? '' : firstHint);
     notice.textContent = ended ? 'The program has ended. Press a key or click to start it again.'
-                               : [settingNotice, audio ? '' : soundHint].filter(Boolean).join(' ');
+                               : [settingNotice, soundHint].filter(Boolean).join(' ');
   }
 
-  // Browsers start sound only after the user has done something.
+  // Browsers start sound only in the handler of something the user did (in
+  // WebKit a key, a click or a touch's end); a context made or resumed
+  // elsewhere stays suspended, so each such event tries again.
   function startSound() {
-    if (audio || !window.AudioContext) return;
-    try {
-      audio = new AudioContext();
-      const frames = 2048;
-      const node = audio.createScriptProcessor(frames, 0, 1);
-      const buffer = Module._malloc(frames * 4);
-      node.onaudioprocess = function (event) {
-        const out = event.outputBuffer.getChannelData(0);
-        Module._attractor_render_sound(buffer, out.length, audio.sampleRate);
-        out.set(HEAPF32.subarray(buffer >> 2, (buffer >> 2) + out.length));
-        for (let i = 0; i < out.length; i++) sound.peak = Math.max(sound.peak, Math.abs(out[i]));
-        sound.blocks++;
-      };
-      node.connect(audio.destination);
-      audio.resume();
-    } catch (error) {
-      soundHint = 'No sound: ' + error.message;
-    }
-    say();
+    if (!features.sound) return;
+    Module.attractorSound.start();
   }
 
   // Keys the browser would take for itself (help, focus, going back,
@@ -56,8 +43,7 @@ Module.attractorPage = (function () {
     startSound();
     // Alt+Enter is the page's, as it is the window's: full screen and back.
     if (event.altKey && !event.ctrlKey && event.code === 'Enter') {
-      if (document.fullscreenElement) document.exitFullscreen();
-      else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(function () {});
+      if (features.fullscreen) pageFullscreen.toggle(canvas);
       return;
     }
     keys.push({
@@ -71,25 +57,57 @@ Module.attractorPage = (function () {
     clicked = true;
     canvas.focus();
   });
+  // On a phone WebKit unlocks sound in a touch's end, not in its start.
+  window.addEventListener('touchend', startSound);
+  window.addEventListener('click', startSound);
 
+  // Where elements cannot be shown full screen (an iPhone), no button offers it.
+  fullButton.hidden = !features.fullscreen;
+  // A press on it is not the program's click.
+  fullButton.addEventListener('mousedown', function (event) { event.stopPropagation(); });
+  fullButton.addEventListener('click', function () { pageFullscreen.toggle(canvas); });
+
+  // What changed since the last paint, as one box.
+  let dirty = null;
+  function paint() {
+    if (!dirty) return;
+    context.putImageData(picture, 0, 0, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top);
+    dirty = null;
+  }
+
+  // Without the page's start, the sound starts at once where the browser allows it.
+  if (new URLSearchParams(location.search).has('autostart')) startSound();
   say();
   return {
-    sound: sound,
+    sound: Module.attractorSound.heard,
+    soundChanged: say,
+    features: features,
     takeKey: function () { return keys.shift(); },
     takeClick: function () { const was = clicked; clicked = false; return was; },
     // A changed rectangle of the frame, from the program's memory: rgba is
-    // where the whole frame starts there.
+    // where the whole frame starts there. The rectangles of a frame (the
+    // title's notes make dozens) are painted together, once, at the
+    // browser's next frame.
     showRect: function (heap, rgba, width, height, x, y, w, h) {
       if (canvas.width !== width || canvas.height !== height || !picture) {
         canvas.width = width;
         canvas.height = height;
         picture = context.createImageData(width, height);
+        dirty = null;
       }
       for (let row = y; row < y + h; row++) {
         const from = rgba + (row * width + x) * 4;
         picture.data.set(heap.subarray(from, from + w * 4), (row * width + x) * 4);
       }
-      context.putImageData(picture, 0, 0, x, y, w, h);
+      if (!dirty) {
+        dirty = {left: x, top: y, right: x + w, bottom: y + h};
+        requestAnimationFrame(paint);
+      } else {
+        dirty.left = Math.min(dirty.left, x);
+        dirty.top = Math.min(dirty.top, y);
+        dirty.right = Math.max(dirty.right, x + w);
+        dirty.bottom = Math.max(dirty.bottom, y + h);
+      }
     },
     notice: function (text) { settingNotice = text; console.warn(text); say(); },
     ended: function (status) { ended = true; canvas.dataset.ended = String(status); say(); },

@@ -68,10 +68,10 @@ double timeOfDayFromPage() {
 
 }  // namespace
 
-// The page's audio callback: the speaker's next samples.
-extern "C" EMSCRIPTEN_KEEPALIVE void attractor_render_sound(float* out, int count, double sampleRate) {
+// The page's sound asks for the speaker's settings up to now.
+extern "C" EMSCRIPTEN_KEEPALIVE void attractor_feed_sound() {
   if (theMachine != nullptr) {
-    theMachine->renderSound(out, count, sampleRate);
+    theMachine->feedSound();
   }
 }
 

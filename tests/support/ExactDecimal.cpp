@@ -16,15 +16,15 @@ services::Real nearestExtended(const std::string& digits, int exponent) {
   mpz_inits(num, den, q, r, twice, power, nullptr);
   mpz_set_str(num, digits.c_str(), 10);
   mpz_set_ui(den, 1);
-  mpz_ui_pow_ui(power, 10, static_cast<unsigned long>(std::abs(exponent)));  // NOLINT(google-runtime-int)
+  mpz_ui_pow_ui(power, 10, static_cast<unsigned long>(std::abs(exponent)));
   if (exponent >= 0) {
     mpz_mul(num, num, power);
   } else {
     mpz_set(den, power);
   }
   // Scale by 2^-shift so that the quotient has 64 bits.
-  long shift = static_cast<long>(mpz_sizeinbase(num, 2)) - static_cast<long>(mpz_sizeinbase(den, 2)) - 64;  // NOLINT
-  auto divide = [&](long s) {  // NOLINT(google-runtime-int)
+  long shift = static_cast<long>(mpz_sizeinbase(num, 2)) - static_cast<long>(mpz_sizeinbase(den, 2)) - 64;
+  auto divide = [&](long s) {
     mpz_t n2, d2;
     mpz_inits(n2, d2, nullptr);
     if (s >= 0) {
@@ -56,7 +56,7 @@ services::Real nearestExtended(const std::string& digits, int exponent) {
   }
   const auto significand = static_cast<std::uint64_t>(mpz_get_ui(q));
   mpz_clears(num, den, q, r, twice, power, nullptr);
-  const long biased = shift + 63 + 16383;  // NOLINT(google-runtime-int)
+  const long biased = shift + 63 + 16383;
   if (biased < 1 || biased > 0x7FFE) {
     throw std::out_of_range("not a normal extended number: " + digits + "e" + std::to_string(exponent));
   }

@@ -19,7 +19,7 @@ inline long double onTheFpu(SoftExtended x) {
   const std::uint64_t sig = x.significand();
   const std::uint16_t se = x.signAndExponent();
   std::memcpy(&v, &sig, 8);
-  std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+  std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
   return v;
 }
 
@@ -27,7 +27,7 @@ inline SoftExtended fromTheFpu(long double v) {
   std::uint64_t sig = 0;
   std::uint16_t se = 0;
   std::memcpy(&sig, &v, 8);
-  std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+  std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);
   return SoftExtended::fromBits(se, sig);
 }
 
@@ -67,7 +67,7 @@ inline SoftOutcome onTheFpu(SoftOp op, const SoftOperands& operands) {
       return {0, std::bit_cast<std::uint32_t>(f), raisedOnTheFpu()};
     }
     case SoftOp::nearestInteger: {
-      const long long n = opaque(std::llrint(a));  // NOLINT(google-runtime-int)
+      const long long n = opaque(std::llrint(a));
       return {0, static_cast<std::uint64_t>(n), raisedOnTheFpu()};
     }
     case SoftOp::floor:

@@ -103,15 +103,14 @@ SoftOutcome inSoftware(SoftOp op, const SoftOperands& operands) {
 std::string show(SoftExtended x) {
   char text[64];
   std::snprintf(text, sizeof text, "%04x:%016llx (%.6g)", x.signAndExponent(),
-                static_cast<unsigned long long>(x.significand()),  // NOLINT(google-runtime-int)
-                static_cast<double>(x));
+                static_cast<unsigned long long>(x.significand()), static_cast<double>(x));
   return text;
 }
 
 std::string show(const SoftOutcome& outcome) {
   char text[64];
   std::snprintf(text, sizeof text, "%04x:%016llx flags %u", outcome.high, static_cast<unsigned long long>(outcome.low),
-                outcome.flags);  // NOLINT(google-runtime-int)
+                outcome.flags);
   return text;
 }
 
@@ -119,8 +118,7 @@ std::string show(SoftOp op, const SoftOperands& operands) {
   std::string text(nameOf(op));
   if (op >= SoftOp::fromDouble && op <= SoftOp::fromFloat) {
     char raw[24];
-    std::snprintf(raw, sizeof raw, " %016llx",
-                  static_cast<unsigned long long>(operands.raw));  // NOLINT(google-runtime-int)
+    std::snprintf(raw, sizeof raw, " %016llx", static_cast<unsigned long long>(operands.raw));
     return text + raw;
   }
   text += " " + show(operands.a);

@@ -18,7 +18,7 @@
 namespace attractor::sim {
 namespace {
 
-using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
+using namespace attractor::testing::literals;
 using services::bitsOf;
 using services::Real;
 using services::realFromBits;
@@ -190,7 +190,7 @@ TEST(DecimalText, AsTheCLibraryWritesTheX87Type) {
   auto check = [&](std::uint16_t signAndExponent, std::uint64_t significand, int digits) {
     long double value = 0;
     std::memcpy(&value, &significand, 8);
-    std::memcpy(reinterpret_cast<char*>(&value) + 8, &signAndExponent, 2);  // NOLINT
+    std::memcpy(reinterpret_cast<char*>(&value) + 8, &signAndExponent, 2);
     std::snprintf(expected, sizeof expected, "%.*Lg", digits, value);
     ASSERT_EQ(significantDigits({signAndExponent, significand}, digits), expected)
         << std::hex << signAndExponent << ":" << significand << " at " << std::dec << digits;

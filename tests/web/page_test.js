@@ -1,6 +1,7 @@
-// The web page in a real browser (Debian's chromium, headless), against the
-// simulator running the same logic:
-//   node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR
+// The web page in real browsers (Chromium, Firefox and WebKit, see
+// engines.js), each against the simulator running the same logic:
+//   node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [ENGINE...]
+// (all engines unless some are named, one after the other).
 // - the title screen: every pixel that stays the same on the simulator's
 //   title equals the canvas, and every other one shows a colour the
 //   simulator's title shows there (the title's notes change colour all the
@@ -9,9 +10,16 @@
 //   after several passes at speed 8, the canvas read back as colour numbers
 //   is part of what the simulator draws in one pass, pixel for pixel;
 // - F1 ends it with the page's notice, the falling run is heard, and a key
-//   starts it again; no console errors.
-// It also reports the page's size, the time to the title and the CPU time
-// the page spends idle at the title.
+//   starts it again;
+// - the feature table: full screen, AudioWorklet, Web Audio and touch taken
+//   away or added before the page's scripts run, and what the page finds
+//   and shows for each (the full-screen button, the sound hint, the sound);
+// - at speed=max a picture soon after loading and the view menu soon after
+//   a key;
+// - no console errors or warnings. The browsers play to a sound server of
+//   the test's own, whose sink leads nowhere.
+// It also reports the page's size, the time to the title and (in Chromium,
+// whose protocol measures it) the CPU time the page spends idle at the title.
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');
@@ -19,11 +27,12 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
-const puppeteer = require('puppeteer-core');
+const {engines, startSoundServer} = require('./engines');
 
-const [pageDir, sim, work] = process.argv.slice(2);
-if (!pageDir || !sim || !work) {
-  console.error('usage: node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR');
+const [pageDir, sim, work, ...named] = process.argv.slice(2);
+const engineNames = named.length ? named : Object.keys(engines);
+if (!pageDir || !sim || !work || !engineNames.every((name) => name in engines)) {
+  console.error(`usage: node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [${Object.keys(engines).join('|')}...]`);
   process.exit(2);
 }
 fs.mkdirSync(work, {recursive: true});
@@ -43,13 +52,19 @@ const steps = [
   ...['10', '28', '2.7', '10', '28', '2.71'].map((text) => ({wait: 0.4, text})),
 ];
 
+// What the simulator writes depends only on its arguments and script, so
+// each run is made once for all the engines.
+const simulated = new Set();
 function simulate(args, script) {
+  const key = JSON.stringify([args, script]);
+  if (simulated.has(key)) return;
   const file = path.join(work, `script-${Date.now()}-${Math.random()}.txt`);
   fs.writeFileSync(file, script);
   const run = childProcess.spawnSync(sim, [...args, file], {encoding: 'utf8'});
   if (run.status !== 0 && run.status !== 3) {
     throw new Error(`attractor-sim ${args.join(' ')}: status ${run.status}: ${run.stderr}`);
   }
+  simulated.add(key);
 }
 
 // An 8-bit RGB PNG without interlacing, as the simulator writes its shots.
@@ -103,28 +118,85 @@ function colourNumber(r, g, b) {
   return palette.findIndex(([pr, pg, pb]) => pr === r && pg === g && pb === b);
 }
 
-async function canvasPixels(page) {
-  return page.evaluate(() => {
+// The canvas read through a fresh copy each time (Chromium warns when a
+// page's own canvas is read back again and again), put in the page before
+// its scripts.
+function installScreenReader() {
+  window.testReadScreen = function () {
     const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return {width: canvas.width, height: canvas.height, rgba: Array.from(data)};
-  });
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);
+    return context.getImageData(0, 0, copy.width, copy.height);
+  };
 }
 
-function serve(root) {
-  const served = {bytes: 0, requests: []};
+// The canvas as RGBA bytes, carried as base64: a WebDriver session carries
+// a list of a million numbers slowly.
+async function canvasPixels(page) {
+  const {width, height, base64} = await page.evaluate(() => {
+    const {width, height, data} = window.testReadScreen();
+    let text = '';
+    for (let at = 0; at < data.length; at += 0x8000) text += String.fromCharCode(...data.subarray(at, at + 0x8000));
+    return {width, height, base64: btoa(text)};
+  });
+  return {width, height, rgba: Buffer.from(base64, 'base64')};
+}
+
+// How a text screen read from the canvas stands against the simulator's
+// shots of the same moments: the pixels that show no colour the shots show
+// there, and the pixels the same in every shot.
+function againstShots(screen, shots) {
+  let mismatches = 0;
+  let steady = 0;
+  for (let p = 0; p < screen.width * screen.height; p++) {
+    const seen = new Set(shots.map((rgb) => (rgb[p * 3] << 16) | (rgb[p * 3 + 1] << 8) | rgb[p * 3 + 2]));
+    const shown = (screen.rgba[p * 4] << 16) | (screen.rgba[p * 4 + 1] << 8) | screen.rgba[p * 4 + 2];
+    if (seen.size === 1) steady++;
+    if (!seen.has(shown)) mismatches++;
+  }
+  return {mismatches, steady};
+}
+
+// The pixels lit on the canvas where no shot has them lit, or dark where
+// no shot has them dark: the menus' colours are random, their places not.
+function litAgainstShots(screen, shots) {
+  let mismatches = 0;
+  for (let p = 0; p < screen.width * screen.height; p++) {
+    const seen = new Set(shots.map((rgb) => rgb[p * 3] + rgb[p * 3 + 1] + rgb[p * 3 + 2] > 0));
+    if (!seen.has(screen.rgba[p * 4] + screen.rgba[p * 4 + 1] + screen.rgba[p * 4 + 2] > 0)) mismatches++;
+  }
+  return mismatches;
+}
+
+// The page's files; the preludes (scripts an engine cannot run before the
+// page's own, see engines.js) go in front of the page's scripts.
+const preludeName = '/test-prelude.js';
+function serve(root, preludes) {
+  const served = {bytes: 0, requests: [], missing: []};
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://127.0.0.1').pathname;
+    if (name === preludeName) {
+      response.writeHead(200, {'Content-Type': 'text/javascript'});
+      response.end(preludes.join('\n'));
+      return;
+    }
     const file = path.join(root, name === '/' ? 'index.html' : path.normalize(name).replace(/^[/\\]+/, ''));
     served.requests.push(name);
     fs.readFile(file, (error, body) => {
       if (error || !file.startsWith(root)) {
+        served.missing.push(name);
         response.writeHead(404);
         response.end();
         return;
       }
       served.bytes += body.length;
+      if (path.extname(file) === '.html' && preludes.length) {
+        body = body.toString().replace(/<head>/i, `$&<script src="${preludeName}"></script>`);
+      }
       response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
       response.end(body);
     });
@@ -132,36 +204,137 @@ function serve(root) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({server, served})));
 }
 
-async function main() {
-  const root = path.resolve(pageDir);
-  const {server, served} = await serve(root);
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+// What a row of the feature table takes away from the browser, read from
+// the part of the page's address after "#", which the page never looks at;
+// put in the page before its scripts.
+function takeFeatures() {
+  const taken = new URLSearchParams(location.hash.slice(1));
+  if (taken.has('no-fullscreen')) {
+    delete Element.prototype.requestFullscreen;
+    delete Element.prototype.webkitRequestFullscreen;
+  }
+  if (taken.has('no-worklet') || taken.has('no-audio')) delete window.AudioWorkletNode;
+  if (taken.has('no-audio')) {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  }
+  if (taken.has('touch')) Object.defineProperty(Navigator.prototype, 'maxTouchPoints', {get: () => 5});
+}
+
+// The feature table in the browser: what the page finds and what it shows
+// for it. The engines here are desktop ones with full screen and without
+// touch; each row changes that much of the engine's own features.
+const featureRows = [
+  {take: '', changes: {}, button: true, hint: /first key or click/},
+  {take: 'no-fullscreen&touch', changes: {fullscreen: false, touch: true}, button: false, hint: /first tap or key/},
+  // Without a worklet the page still plays, through the older node, of
+  // which Chromium warns that it is deprecated.
+  {take: 'no-worklet', changes: {audioWorklet: false}, button: true, hint: /first key or click/,
+   plays: 'ScriptProcessorNode', warns: /ScriptProcessorNode is deprecated/},
+  {take: 'no-audio', changes: {sound: false, audioWorklet: false}, button: true, hint: /plays no sound/},
+];
+
+// allowed.warning: a warning that the row in hand brings about.
+async function checkFeatures(page, base, allowed) {
+  let own = null;
+  for (const row of featureRows) {
+    allowed.warning = row.warns || null;
+    await page.goto('about:blank');
+    await page.goto(`${base}/?clock=${clock}#${row.take}`);
+    await page.waitForFunction(() => window.Module && Module.attractorPage);
+    const found = await page.evaluate(() => ({
+      features: Module.attractorPage.features,
+      button: getComputedStyle(document.getElementById('full-button')).display !== 'none',
+      notice: document.getElementById('notice').textContent,
+    }));
+    if (!own) {
+      own = found.features;
+      assert.ok(own.fullscreen && !own.touch && own.sound, `a desktop engine (${JSON.stringify(own)})`);
+    }
+    const what = `with "${row.take}" taken`;
+    assert.deepStrictEqual(found.features, {...own, ...row.changes}, `the features found ${what}`);
+    assert.strictEqual(found.button, row.button, `the full-screen button shown ${what}`);
+    assert.match(found.notice, row.hint, `the sound hint ${what}`);
+    // A key: sound starts where there is any, and the page says the same
+    // where there is none.
+    await page.keyboard.press('Space');
+    if (row.plays) {
+      await page.waitForFunction(() => Module.attractorPage.sound.blocks > 0, {timeout: 5000});
+      assert.strictEqual(await page.evaluate(() => Module.attractorPage.sound.way), row.plays, `the way it plays ${what}`);
+    } else if (!own.sound || row.changes.sound === false) {
+      const notice = await page.evaluate(() => document.getElementById('notice').textContent);
+      assert.match(notice, row.hint, `the sound hint after a key ${what}`);
+    }
+  }
+  await page.goto('about:blank');
+  allowed.warning = null;
+  return own;
+}
+
+// A promise that fails after ms if the page, say, stops answering.
+function within(ms, what, promise) {
+  let timer = null;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
   });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// At the highest speed the page still answers: a picture soon after it
+// has loaded, and a key at the title answered by the view menu, its text
+// where the simulator shows it.
+async function checkSpeedMax(page, base) {
+  let script = 'wait 0.5\nkey Space\nwait 0.5\n';
+  for (let i = 0; i < 10; i++) script += `wait 0.05\nshot ${path.join(work, `menu-${i}.png`)}\n`;
+  simulate(['--clock', String(clock), '--speed', String(speed), '--limit', '3'], script);
+  const shots = Array.from({length: 10}, (unused, i) => readPng(path.join(work, `menu-${i}.png`)).rgb);
+  await page.goto('about:blank');
+  await within(5000, 'loading at speed=max', page.goto(`${base}/?clock=${clock}&speed=max`));
+  const loaded = Date.now();
+  await within(1000, 'a picture at speed=max', page.waitForFunction(
+    () => window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0), {timeout: 1000}));
+  const pictured = Date.now() - loaded;
+  await page.keyboard.press('Space');
+  const pressed = Date.now();
+  const answer = async () => {
+    for (;;) {
+      const screen = await canvasPixels(page);
+      if (screen.width === 720 && litAgainstShots(screen, shots) === 0) return;
+      await sleep(20);
+    }
+  };
+  await within(1000, 'the view menu after a key at speed=max', answer());
+  return {pictured, answered: Date.now() - pressed};
+}
+
+async function testEngine(name) {
+  const engine = engines[name];
+  const root = path.resolve(pageDir);
+  const preludes = [];
+  const {server, served} = await serve(root, preludes);
+  const {page, close} = await engine.launch(preludes);
   const problems = [];
+  const allowed = {warning: null};
+  const base = `http://127.0.0.1:${server.address().port}`;
   try {
-    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(installScreenReader);
+    await page.evaluateOnNewDocument(takeFeatures);
     page.on('console', (message) => {
-      if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+      if (message.type() === 'warn' && allowed.warning && allowed.warning.test(message.text())) return;
+      if (['error', 'warn'].includes(message.type())) problems.push(`console ${message.type()}: ${message.text()}`);
     });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     await page.setViewport({width: 960, height: 720});
     const started = Date.now();
-    await page.goto(`http://127.0.0.1:${server.address().port}/?clock=${clock}&speed=${speed}`);
-    await page.waitForFunction(() => {
-      const canvas = document.getElementById('screen');
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      return data.some((value, i) => i % 4 !== 3 && value !== 0);
-    });
+    await page.goto(`${base}/?clock=${clock}&speed=${speed}`);
+    await page.waitForFunction(() => window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0));
     const firstPicture = Date.now() - started;
 
     // The title, idle: its CPU time, and its picture.
-    const before = await page.metrics();
+    const before = engine.metrics ? await page.metrics() : null;
     await sleep(3000);
-    const after = await page.metrics();
-    const idleShare = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+    const after = engine.metrics ? await page.metrics() : null;
+    const idleShare = after && (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
     const title = await canvasPixels(page);
     assert.deepStrictEqual([title.width, title.height], [720, 400], 'the title is a text screen');
     let script = '';
@@ -169,14 +342,7 @@ async function main() {
     simulate(['--clock', String(clock), '--speed', String(speed), '--limit', '7'], script);
     const shots = [];
     for (let i = 20; i < 120; i++) shots.push(readPng(path.join(work, `title-${i}.png`)).rgb);
-    let titleMismatches = 0;
-    let steady = 0;
-    for (let p = 0; p < 720 * 400; p++) {
-      const seen = new Set(shots.map((rgb) => (rgb[p * 3] << 16) | (rgb[p * 3 + 1] << 8) | rgb[p * 3 + 2]));
-      const shown = (title.rgba[p * 4] << 16) | (title.rgba[p * 4 + 1] << 8) | title.rgba[p * 4 + 2];
-      if (seen.size === 1) steady++;
-      if (!seen.has(shown)) titleMismatches++;
-    }
+    const {mismatches: titleMismatches, steady} = againstShots(title, shots);
     assert.strictEqual(titleMismatches, 0, 'title pixels the simulator never shows there');
     assert.ok(steady > 720 * 400 * 0.9, `most of the title stays the same (${steady} pixels)`);
 
@@ -184,7 +350,7 @@ async function main() {
     let simScript = '';
     let menuShare = 0;
     for (const step of steps) {
-      const before = step.measure ? await page.metrics() : null;
+      const before = step.measure && engine.metrics ? await page.metrics() : null;
       await sleep(step.wait * 1000);
       if (before) {
         const after = await page.metrics();
@@ -264,8 +430,11 @@ async function main() {
     await page.waitForFunction(() => document.getElementById('screen').dataset.ended !== undefined, {timeout: 20000});
     const notice = await page.evaluate(() => document.getElementById('notice').textContent);
     assert.match(notice, /ended/, 'the page says that the program ended');
-    // The first key started the sound; the falling run on the way out is heard.
-    await page.waitForFunction(() => Module.attractorPage.sound.peak > 0.1, {timeout: 10000});
+    // The first key started the sound; the falling run on the way out is
+    // heard, or else the page has said that there is no sound device.
+    await page.waitForFunction(() => Module.attractorPage.sound.peak > 0.1 ||
+                                     /no sound/i.test(document.getElementById('notice').textContent),
+                               {timeout: 10000});
     // A key starts it again, from the title.
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.getElementById('screen').dataset.ended === undefined, {timeout: 5000});
@@ -274,16 +443,39 @@ async function main() {
     assert.deepStrictEqual([again.width, again.height], [720, 400], 'the title again after the restart');
     const noticeAgain = await page.evaluate(() => document.getElementById('notice').textContent);
     assert.doesNotMatch(noticeAgain, /ended/, 'the end notice goes with the restart');
+    const pageBytes = served.bytes;
+    const pageFiles = served.requests.join(' ');
 
-    assert.deepStrictEqual(problems, [], 'no console errors');
-    assert.ok(served.bytes < 1024 * 1024, `the page is under 1 MB (${served.bytes} bytes)`);
-    console.log(`web: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice as expected`);
-    console.log(`web: page ${served.bytes} bytes (${served.requests.join(' ')}); first picture after ${firstPicture} ms;` +
-                ` busy ${(100 * idleShare).toFixed(1)}% of a core at the title (its notes change colour all the time),` +
-                ` ${(100 * menuShare).toFixed(1)}% at the view menu; ${lit} pixels lit in the pass shown`);
+    const own = await checkFeatures(page, base, allowed);
+    const max = await checkSpeedMax(page, base);
+
+    assert.deepStrictEqual(problems, [], 'no console errors or warnings');
+    assert.deepStrictEqual(served.missing, [], 'every file the page asks for is there');
+    assert.ok(pageBytes < 1024 * 1024, `the page is under 1 MB (${pageBytes} bytes)`);
+    console.log(`web ${name}: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice,` +
+                ` the ${featureRows.length} feature rows and speed=max as expected`);
+    const busy = engine.metrics ? ` busy ${(100 * idleShare).toFixed(1)}% of a core at the title (its notes change` +
+                                  ` colour all the time), ${(100 * menuShare).toFixed(1)}% at the view menu;` : '';
+    const offered = Object.keys(own).filter((feature) => own[feature]).join(', ');
+    console.log(`web ${name}: offers ${offered}; page ${pageBytes} bytes (${pageFiles}); first picture after` +
+                ` ${firstPicture} ms;${busy}` +
+                ` ${lit} pixels lit in the pass shown; at speed=max a picture ${max.pictured} ms after loading,` +
+                ` the view menu ${max.answered} ms after the key`);
   } finally {
-    await browser.close();
+    await close();
     server.close();
+  }
+}
+
+async function main() {
+  const soundDirectory = fs.mkdtempSync(path.join(path.resolve(work), 'sound-'));
+  const sound = await startSoundServer(soundDirectory);
+  process.env.PULSE_SERVER = sound.address;
+  try {
+    for (const name of engineNames) await testEngine(name);
+  } finally {
+    sound.stop();
+    fs.rmSync(soundDirectory, {recursive: true, force: true});
   }
 }
 
