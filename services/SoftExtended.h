@@ -134,13 +134,16 @@ class SoftExtended {
   // ordering with a NaN raises invalid, an equality only with a signalling
   // one; an invalid encoding raises it in both.
   friend bool operator==(SoftExtended a, SoftExtended b);
-  // Normal numbers are ordered by sign, then exponent and significand.
+  // Normal numbers and zeros are ordered by sign, then exponent and
+  // significand (-0 is not below +0).
   [[gnu::always_inline]] friend bool operator<(SoftExtended a, SoftExtended b) {
-    if (isNormal(a) && isNormal(b)) {
+    const bool zeroA = (a.signExponent_ & 0x7FFFU) == 0 && a.significand_ == 0;
+    const bool zeroB = (b.signExponent_ & 0x7FFFU) == 0 && b.significand_ == 0;
+    if ((isNormal(a) || zeroA) && (isNormal(b) || zeroB)) {
       const Uint128 magnitudeA{a.signExponent_ & 0x7FFFU, a.significand_};
       const Uint128 magnitudeB{b.signExponent_ & 0x7FFFU, b.significand_};
       if (a.negative() != b.negative()) {
-        return a.negative();
+        return a.negative() && !(zeroA && zeroB);
       }
       return a.negative() ? magnitudeB < magnitudeA : magnitudeA < magnitudeB;
     }
@@ -168,9 +171,12 @@ class SoftExtended {
   // no such 64-bit integer (a NaN, an infinity, too large) the result is
   // the x87's integer indefinite, -2^63, with the invalid fault.
   [[gnu::always_inline]] [[nodiscard]] std::int64_t nearestInteger() const {
-    // A normal number below 2^62: its whole part and the bits after it.
+    // A normal number below 2^62: its whole part rounded on the bits after it.
     const int e = exponent() - kBias;
-    if (isNormal(*this) && e >= -1 && e <= 61) {
+    if (isNormal(*this) && e <= 61) {
+      if (e < -1) {
+        return 0;  // below a half
+      }
       const std::uint64_t whole = roundedShift(Uint128{0, significand_}, 63 - e).low;
       return negative() ? -static_cast<std::int64_t>(whole) : static_cast<std::int64_t>(whole);
     }
