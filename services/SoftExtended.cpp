@@ -243,7 +243,7 @@ bool operator==(SoftExtended a, SoftExtended b) {
   return a.signAndExponent() == b.signAndExponent() && a.significand() == b.significand();
 }
 
-bool operator<(SoftExtended a, SoftExtended b) {
+bool SoftExtended::generalLess(SoftExtended a, SoftExtended b) {
   if (a.isInvalidEncoding() || b.isInvalidEncoding() || a.isNan() || b.isNan()) {
     raise(SoftFlags::kInvalid);
     return false;
@@ -307,7 +307,7 @@ std::int64_t signedInteger(bool negative, Uint128 magnitude) {
 
 }  // namespace
 
-std::int64_t SoftExtended::nearestInteger() const {
+std::int64_t SoftExtended::generalNearestInteger() const {
   if (!isFinite() || isInvalidEncoding()) {
     return integerIndefinite();
   }

@@ -100,16 +100,17 @@ class SoftExtended {
   [[nodiscard]] constexpr std::uint64_t significand() const { return significand_; }
 
   // Normal operands whose result stays normal take the short paths here,
-  // inline in the caller's loop; the rest is in the general ones.
-  friend SoftExtended operator+(SoftExtended a, SoftExtended b) {
+  // inline in the caller's loop (forced: WebAssembly's compiler otherwise
+  // makes calls of them); the rest is in the general ones.
+  [[gnu::always_inline]] friend SoftExtended operator+(SoftExtended a, SoftExtended b) {
     SoftExtended sum;
     return quickSum(a, b, sum) ? sum : generalSum(a, b);
   }
-  friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
+  [[gnu::always_inline]] friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
     SoftExtended difference;
     return quickSum(a, -b, difference) ? difference : generalDifference(a, b);
   }
-  friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
     SoftExtended product;
     return quickProduct(a, b, product) ? product : generalProduct(a, b);
   }
@@ -133,7 +134,21 @@ class SoftExtended {
   // ordering with a NaN raises invalid, an equality only with a signalling
   // one; an invalid encoding raises it in both.
   friend bool operator==(SoftExtended a, SoftExtended b);
-  friend bool operator<(SoftExtended a, SoftExtended b);
+  // Normal numbers and zeros are ordered by sign, then exponent and
+  // significand (-0 is not below +0).
+  [[gnu::always_inline]] friend bool operator<(SoftExtended a, SoftExtended b) {
+    const bool zeroA = (a.signExponent_ & 0x7FFFU) == 0 && a.significand_ == 0;
+    const bool zeroB = (b.signExponent_ & 0x7FFFU) == 0 && b.significand_ == 0;
+    if ((isNormal(a) || zeroA) && (isNormal(b) || zeroB)) {
+      const Uint128 magnitudeA{a.signExponent_ & 0x7FFFU, a.significand_};
+      const Uint128 magnitudeB{b.signExponent_ & 0x7FFFU, b.significand_};
+      if (a.negative() != b.negative()) {
+        return a.negative() && !(zeroA && zeroB);
+      }
+      return a.negative() ? magnitudeB < magnitudeA : magnitudeA < magnitudeB;
+    }
+    return generalLess(a, b);
+  }
   friend bool operator!=(SoftExtended a, SoftExtended b) { return !(a == b); }
   friend bool operator>(SoftExtended a, SoftExtended b) { return b < a; }
   friend bool operator<=(SoftExtended a, SoftExtended b) { return a < b || a == b; }
@@ -155,7 +170,18 @@ class SoftExtended {
   // To the nearest integer, ties to even, and towards zero. Where there is
   // no such 64-bit integer (a NaN, an infinity, too large) the result is
   // the x87's integer indefinite, -2^63, with the invalid fault.
-  [[nodiscard]] std::int64_t nearestInteger() const;
+  [[gnu::always_inline]] [[nodiscard]] std::int64_t nearestInteger() const {
+    // A normal number below 2^62: its whole part rounded on the bits after it.
+    const int e = exponent() - kBias;
+    if (isNormal(*this) && e <= 61) {
+      if (e < -1) {
+        return 0;  // below a half
+      }
+      const std::uint64_t whole = roundedShift(Uint128{0, significand_}, 63 - e).low;
+      return negative() ? -static_cast<std::int64_t>(whole) : static_cast<std::int64_t>(whole);
+    }
+    return generalNearestInteger();
+  }
   [[nodiscard]] std::int64_t truncated() const;
 
  private:
@@ -165,6 +191,8 @@ class SoftExtended {
   static void raiseInvalid();
   static void raiseOverflow();
 
+  static bool generalLess(SoftExtended a, SoftExtended b);
+  [[nodiscard]] std::int64_t generalNearestInteger() const;
   static SoftExtended generalSum(SoftExtended a, SoftExtended b);
   static SoftExtended generalDifference(SoftExtended a, SoftExtended b);
   static SoftExtended generalProduct(SoftExtended a, SoftExtended b);
@@ -174,7 +202,7 @@ class SoftExtended {
   // sig >> drop (drop at least 1), rounded to nearest with ties to even on
   // the bits shifted out. Without branches on the data: which way a
   // rounding goes is a coin toss that a branch predictor cannot learn.
-  static constexpr Uint128 roundedShift(Uint128 sig, int drop) {
+  [[gnu::always_inline]] static constexpr Uint128 roundedShift(Uint128 sig, int drop) {
     if (drop > 128) {
       return {};  // below a quarter of the last place kept
     }
@@ -197,7 +225,7 @@ class SoftExtended {
   // loses bits at the smallest exponent first (gradual underflow), the
   // lost ones kept as a sticky bit.
   template <int Precision, int MinExponent, int MaxExponent>
-  static constexpr Rounded roundToFormat(int exponent, Uint128 sig) {
+  [[gnu::always_inline]] static constexpr Rounded roundToFormat(int exponent, Uint128 sig) {
     if (exponent < MinExponent) {
       sig = shiftRightSticky(sig, MinExponent - exponent);
       exponent = MinExponent;
@@ -217,7 +245,7 @@ class SoftExtended {
     return {kept, exponent, exponent > MaxExponent};
   }
   // value = sig x 2^(exponent - 127), sig's bit 127 set, rounded to this format.
-  static constexpr SoftExtended roundPack(bool negative, int exponent, Uint128 sig) {
+  [[gnu::always_inline]] static constexpr SoftExtended roundPack(bool negative, int exponent, Uint128 sig) {
     const Rounded r = roundToFormat<64, 1 - kBias, kBias>(exponent, sig);
     const std::uint16_t sign = negative ? 0x8000 : 0;
     if (r.overflow) {
@@ -229,7 +257,7 @@ class SoftExtended {
   }
 
   // An exponent field inside the range and the integer bit set.
-  static bool isNormal(SoftExtended x) {
+  [[gnu::always_inline]] static bool isNormal(SoftExtended x) {
     const unsigned biased = x.signExponent_ & 0x7FFFU;
     return biased - 1 < 0x7FFEU && (x.significand_ & kIntegerBit) != 0;
   }
@@ -237,7 +265,7 @@ class SoftExtended {
   // Two normal numbers at most 63 places apart: the exact sum or difference
   // fits in 128 bits. The larger magnitude is chosen, and the smaller added
   // or taken away, without branches.
-  static bool quickSum(SoftExtended a, SoftExtended b, SoftExtended& sum) {
+  [[gnu::always_inline]] static bool quickSum(SoftExtended a, SoftExtended b, SoftExtended& sum) {
     if (!isNormal(a) || !isNormal(b)) {
       return false;
     }
@@ -269,7 +297,7 @@ class SoftExtended {
     return true;
   }
   // The product of two significands has its top bit at 127 or 126.
-  static bool quickProduct(SoftExtended a, SoftExtended b, SoftExtended& product) {
+  [[gnu::always_inline]] static bool quickProduct(SoftExtended a, SoftExtended b, SoftExtended& product) {
     if (!isNormal(a) || !isNormal(b)) {
       return false;
     }

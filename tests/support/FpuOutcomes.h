@@ -83,6 +83,10 @@ inline SoftOutcome onTheFpu(SoftOp op, const SoftOperands& operands) {
       asm volatile("flds %1" : "=t"(loaded) : "m"(bits32));
       return number(loaded);
     }
+    case SoftOp::less: {
+      const bool less = opaque(a < b);
+      return {0, static_cast<std::uint64_t>(less), raisedOnTheFpu()};
+    }
   }
   return {};
 }

@@ -49,6 +49,8 @@ std::string_view nameOf(SoftOp op) {
       return "fromInt64";
     case SoftOp::fromFloat:
       return "fromFloat";
+    case SoftOp::less:
+      return "less";
   }
   return "?";
 }
@@ -90,6 +92,10 @@ SoftOutcome inSoftware(SoftOp op, const SoftOperands& operands) {
       return ofNumber(SoftExtended::fromInt64(static_cast<std::int64_t>(operands.raw)));
     case SoftOp::fromFloat:
       return ofNumber(SoftExtended::fromFloat(std::bit_cast<float>(static_cast<std::uint32_t>(operands.raw))));
+    case SoftOp::less: {
+      const bool less = a < b;
+      return {0, static_cast<std::uint64_t>(less), SoftFlags::raised()};
+    }
   }
   return {};
 }
@@ -110,13 +116,13 @@ std::string show(const SoftOutcome& outcome) {
 
 std::string show(SoftOp op, const SoftOperands& operands) {
   std::string text(nameOf(op));
-  if (op >= SoftOp::fromDouble) {
+  if (op >= SoftOp::fromDouble && op <= SoftOp::fromFloat) {
     char raw[24];
     std::snprintf(raw, sizeof raw, " %016llx", static_cast<unsigned long long>(operands.raw));
     return text + raw;
   }
   text += " " + show(operands.a);
-  if (op <= SoftOp::divide) {
+  if (op <= SoftOp::divide || op == SoftOp::less) {
     text += " with " + show(operands.b);
   }
   return text;
@@ -323,7 +329,8 @@ SoftOperands SoftOperandSource::next(SoftOp op) {
     case SoftOp::add:
     case SoftOp::subtract:
     case SoftOp::multiply:
-    case SoftOp::divide: {
+    case SoftOp::divide:
+    case SoftOp::less: {
       const auto [a, b] = pair();
       return {a, b, 0};
     }

@@ -30,11 +30,13 @@ enum class SoftOp : std::uint8_t {
   fromDouble,
   fromInt64,
   fromFloat,
+  less,
 };
 
 inline constexpr SoftOp kSoftOps[] = {SoftOp::add,        SoftOp::subtract,   SoftOp::multiply,  SoftOp::divide,
                                       SoftOp::squareRoot, SoftOp::toDouble,   SoftOp::toFloat,   SoftOp::nearestInteger,
-                                      SoftOp::floor,      SoftOp::fromDouble, SoftOp::fromInt64, SoftOp::fromFloat};
+                                      SoftOp::floor,      SoftOp::fromDouble, SoftOp::fromInt64, SoftOp::fromFloat,
+                                      SoftOp::less};
 
 std::string_view nameOf(SoftOp op);
 // For the test's messages.

@@ -123,18 +123,20 @@ bool isNonzeroFinite(SoftExtended x) {
   return x.isFinite() && !(x.significand() == 0);
 }
 
-// Every extended operand and result of the first draws of the software
-// type's vectors, at the trace's 21 digits.
+// Every extended operand and result of the first 100,000 draws of each of
+// the software type's vectors (GMP takes some 10 us a value near the ends
+// of the range), at the trace's 21 digits.
 class DecimalTextVectors : public ::testing::TestWithParam<testing::SoftOp> {};
 
 TEST_P(DecimalTextVectors, EveryValueAsGmpRoundsIt) {
   using testing::SoftOp;
   const SoftOp op = GetParam();
   testing::SoftOperandSource source(testing::seedOf(op));
-  const bool extendedResult = op != SoftOp::toDouble && op != SoftOp::toFloat && op != SoftOp::nearestInteger;
-  const bool extendedOperands = op < SoftOp::fromDouble;
-  const bool pair = op <= SoftOp::divide;
-  for (int i = 0; i < 20'000; ++i) {
+  const bool extendedResult =
+      op != SoftOp::toDouble && op != SoftOp::toFloat && op != SoftOp::nearestInteger && op != SoftOp::less;
+  const bool extendedOperands = op < SoftOp::fromDouble || op == SoftOp::less;
+  const bool pair = op <= SoftOp::divide || op == SoftOp::less;
+  for (int i = 0; i < 100'000; ++i) {
     const testing::SoftOperands operands = source.next(op);
     std::vector<SoftExtended> values;
     if (extendedOperands) {
