@@ -10,7 +10,8 @@
 // - speed=max: a screenshot and a key are answered, the page goes on
 //   painting frames while the logic runs flat out, F1 ends it;
 // - without a sound device the page says so and the program goes on;
-// - a sound device rested after a silence wakes for the next tones.
+// - a sound device rested after a silence wakes for the next tones;
+// - without AudioWorklet the same renderer plays in a ScriptProcessorNode.
 // It also reports the longest tasks the browser saw at max.
 'use strict';
 const assert = require('assert');
@@ -209,6 +210,22 @@ async function restAndWake(browser, port) {
   return tones.length;
 }
 
+// A browser without AudioWorklet: the same renderer in a ScriptProcessorNode.
+async function withoutWorklet(browser, port) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioWorkletNode;
+  });
+  await page.evaluateOnNewDocument(watch);
+  await page.goto(`http://127.0.0.1:${port}/?clock=${clock}&autostart`);
+  const tones = simTones('wait 2\n', 2, 0);
+  await sleep((tones.reduce((sum, tone) => sum + tone.seconds, 0) + 1.5) * 1000);
+  const heard = await page.evaluate(() => Module.attractorSound.heard);
+  assert.strictEqual(heard.way, 'ScriptProcessorNode', 'the speaker falls back to a ScriptProcessorNode');
+  assertTonesHeard(heard.pitches, tones);
+  await page.close();
+}
+
 // Browsers without a sound device: one whose context stays suspended (its
 // resume never settles), one that refuses to make a context. The page says
 // so, and the program goes on.
@@ -296,6 +313,7 @@ async function main() {
     const max = await atMax(browser, port, sound.idleFrames);
     const notices = await noDevice(browser, port);
     const wakeTones = await restAndWake(browser, port);
+    await withoutWorklet(browser, port);
     console.log(`web engine: the title's ${sound.tones} rising tones from the AudioWorklet at the simulator's pitches and` +
                 ` lengths; states and screen text as expected`);
     console.log(`web engine: at speed=max ${max.runFrames} frames in 2 s of a run (${max.idleFrames} at a menu at speed 1),` +
@@ -303,7 +321,8 @@ async function main() {
                 (max.longTasks.length > 0 ? ` (longest ${Math.max(...max.longTasks)} ms)` : ''));
     console.log(`web engine: without a sound device the page says "${notices.suspended}" or "${notices.refused}"` +
                 ` and the program goes on`);
-    console.log(`web engine: a rested sound device wakes for the exit's ${wakeTones} falling tones, heard in full`);
+    console.log(`web engine: a rested sound device wakes for the exit's ${wakeTones} falling tones, heard in full;` +
+                ' without AudioWorklet a ScriptProcessorNode plays the rising run');
   } finally {
     await browser.close();
     server.close();
