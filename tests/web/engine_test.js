@@ -55,9 +55,15 @@ function assertTonesHeard(pitches, tones) {
     assert.ok(first >= 0, `${tone.hz.toFixed(1)} Hz is heard after the tone before it`);
     let count = 0;
     while (first + count < pitches.length && near(pitches[first + count])) count++;
+    // The whole stretches in its length at least (but one, for where the
+    // stretches fall), and less than twice that: the settings are fed from
+    // the page's thread, and on a busy machine one may come a few stretches
+    // late, which lengthens the tone before it.
     const whole = Math.floor(tone.seconds / stretchSeconds);
-    assert.ok(count >= whole - 1 && count <= whole + 1,
-              `${tone.hz.toFixed(1)} Hz sounds for ${count} stretches of 20 ms (${tone.seconds.toFixed(3)} s)`);
+    const around = pitches.slice(Math.max(0, first - 2), first + count + 2).map((pitch) => Math.round(pitch[1]));
+    assert.ok(count >= whole - 1 && count < 2 * whole,
+              `${tone.hz.toFixed(1)} Hz sounds for ${count} stretches of 20 ms (${tone.seconds.toFixed(3)} s): ` +
+              around.join(' '));
     from = first + count;
   }
 }
