@@ -21,13 +21,16 @@ constexpr bool clearEachPass = ATTRACTOR_CLEAR_EACH_PASS != 0;
 
 int main() {
   const char* program = clearEachPass ? "attractor" : "attractor-layers";
-  const char* speed = std::getenv("ATTRACTOR_SPEED");  // NOLINT(concurrency-mt-unsafe): read once at start
+  // The window's title is the name the desktop's menu shows (its entries'
+  // Name), so the running window is found under it.
+  const char* title = clearEachPass ? "Chaos Pairs" : "Chaos Pairs (layers)";
+  const char* speed = std::getenv("ATTRACTOR_SPEED");  // read once at start, before any other thread
   const attractor::SpeedSetting pace = attractor::speedSetting("ATTRACTOR_SPEED", speed != nullptr ? speed : "");
   if (!pace.refusal.empty()) {
     std::cerr << program << ": " << pace.refusal << "\n";
   }
   std::string error;
-  auto machine = attractor::machine::SdlMachine::open(program, error);
+  auto machine = attractor::machine::SdlMachine::open(title, error);
   if (!machine) {
     std::cerr << program << ": " << error << "\n";
     return 1;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "machine/Machine.h"
+#include "services/TickClock.h"
 
 namespace attractor::services {
 
@@ -66,6 +67,11 @@ class Pace {
   void catchUp();
   // After a wait on the machine's clock: the logic starts again from now.
   void resync();
+  // A pause: waits for `ticks` boundaries of the clock's ticks, counted from
+  // the logic's own time. betweenTicks runs before each wait (the logic's
+  // events), afterSleep after each sleep (which may end the program).
+  template <typename BetweenTicks, typename AfterSleep>
+  void waitTicks(const TickClock& clock, std::int64_t ticks, BetweenTicks betweenTicks, AfterSleep afterSleep);
 
  private:
   static constexpr std::int64_t kLeadNanos = 1'000'000;
@@ -80,5 +86,19 @@ class Pace {
   std::int64_t machineTime_ = 0;
   std::int64_t nextSync_ = 0;
 };
+
+template <typename BetweenTicks, typename AfterSleep>
+void Pace::waitTicks(const TickClock& clock, std::int64_t ticks, BetweenTicks betweenTicks, AfterSleep afterSleep) {
+  catchUp();
+  for (std::int64_t i = 0; i < ticks; ++i) {
+    betweenTicks();
+    const std::int64_t tick = clock.ticksSinceMidnight();
+    while (clock.ticksSinceMidnight() == tick) {
+      machine_.sleepUntil(clock.tickStartNanos(tick + 1));
+      afterSleep();
+    }
+  }
+  resync();
+}
 
 }  // namespace attractor::services

@@ -208,7 +208,12 @@ Module.attractorSound = (function () {
 
   async function start() {
     wake();  // a key or a click wakes a resting device too
-    if (audio || problem) return;
+    if (problem) return;
+    if (audio) {
+      // A context made outside a handler the browser counts stays suspended.
+      if (audio.state === 'suspended') audio.resume().catch(function () {});
+      return;
+    }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) {
       fail('this browser has no Web Audio');

@@ -38,6 +38,11 @@ class VirtualMachine final : public Machine {
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
   void sleepUntil(std::int64_t nanos) override;
   void setSpeaker(const SpeakerChange& change) override { speakerLog_.push_back(change); }
+  // When the logic only waits for a key and skipping is on, time moves to
+  // the next scheduled input (observations on the way run at their times;
+  // with none left, to the limit). Off, the logic polls on virtual time.
+  bool idleUntilInput() override;
+  void setSkipsIdleWaits(bool skips) { skipsIdleWaits_ = skips; }
   void inputState(InputState state, std::string_view label) override {
     inputLog_.push_back(InputStateEntry{now_, state, std::string(label)});
   }
@@ -66,6 +71,7 @@ class VirtualMachine final : public Machine {
   MachineEvents* sink_ = nullptr;
   bool numLock_ = true;
   bool capsLock_ = false;
+  bool skipsIdleWaits_ = false;
   std::int64_t now_ = 0;
   double timeOfDay_;
   std::int64_t limit_;

@@ -1,9 +1,9 @@
 #include "programs/sim/SimScript.h"
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 #include <sstream>
+
+#include "programs/sim/SimNumbers.h"
 
 namespace attractor::sim {
 
@@ -11,6 +11,10 @@ namespace {
 
 using machine::keyForCharacter;
 using machine::Modifiers;
+
+std::string longestWaits() {
+  return std::to_string(static_cast<std::int64_t>(kLongestSessionSeconds));
+}
 
 std::optional<ScriptKey> keyForCharacterOf(char c) {
   if (c == ' ') {
@@ -34,16 +38,6 @@ std::optional<ScriptKey> keyForName(const std::string& name) {
     return keyForCharacterOf(name[0]);
   }
   return std::nullopt;
-}
-
-std::optional<std::int64_t> parseSeconds(const std::string& text) {
-  double seconds = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-  if (ec != std::errc{} || ptr != end || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6) {
-    return std::nullopt;
-  }
-  return std::llround(seconds * 1e9);
 }
 
 std::optional<DumpKind> dumpKindFor(const std::string& word) {
@@ -84,11 +78,16 @@ std::variant<std::vector<ScriptLine>, ScriptError> parseScript(std::istream& in)
     auto error = [&](std::string message) { return ScriptError{number, std::move(message)}; };
 
     if (word == "wait") {
-      const auto nanos = parseSeconds(rest);
-      if (!nanos) {
-        return error("wait needs a number of seconds, not '" + rest + "'");
+      const auto seconds = numberIn(rest, 0, kLongestSessionSeconds);
+      if (!seconds) {
+        return error("wait needs a number of seconds from 0 to " + longestWaits() + ", not '" + rest + "'");
       }
-      now += *nanos;
+      // Both terms are at most kLongestSessionNanos, so the sum cannot wrap.
+      const std::int64_t nanos = nanosOf(*seconds);
+      if (now + nanos > kLongestSessionNanos) {
+        return error("the waits add up to more than " + longestWaits() + " seconds");
+      }
+      now += nanos;
     } else if (word == "key") {
       std::vector<ScriptKey> keys;
       std::istringstream names(rest);

@@ -278,7 +278,7 @@ async function screenshotSoon(page) {
 
 // idleFrames: the frames of 2 s at the view menu at the normal speed.
 async function atMax(browser, port, idleFrames) {
-  const {page, problems} = await openPage(browser, port, 'speed=max');
+  const {page, problems} = await openPage(browser, port, 'speed=max&autostart');
   await page.waitForFunction(() => window.seen.states.length > 0, {timeout: 15000});
   await screenshotSoon(page);
   await page.keyboard.press('Space');
