@@ -96,6 +96,12 @@ async function main() {
     const page = await browser.newPage();
     await page.setViewport({width: 960, height: 720});
     await page.goto(`http://127.0.0.1:${server.address().port}/?autostart`);
+    // The page runs: its canvas shows the title.
+    await page.waitForFunction(() => {
+      const canvas = document.getElementById('screen');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      return data.some((value, i) => i % 4 !== 3 && value !== 0);
+    }, {timeout: 20000});
     const processes = tree(browser.process().pid);
     const renderers = processes.filter(isRenderer);
     const measure = async (what) => {

@@ -21,5 +21,5 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 SDL_AUDIODRIVER=dummy "$program" >/dev/null 2>&1 &
 app=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^attractor$' | head -n1)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Chaos Pairs$' | head -n1)
 node scripts/measure-cpu.js "$window" "$page" "$seconds" "$app"

@@ -69,14 +69,20 @@ Module.attractorSound = (function () {
           this.port.postMessage({failed: String(error)});
           throw error;
         }
+        this.waking = false;
         this.port.onmessage = (event) => {
           if (event.data.reportBlocks) this.reportBlocks = event.data.reportBlocks;
+          else if (event.data.wake) this.waking = true;
           else this.renderer.take(event.data);
         };
       }
       process(inputs, outputs) {
         const out = outputs[0][0];
         if (this.blocks === 0) this.port.postMessage({start: currentFrame});
+        if (this.waking) {
+          this.waking = false;
+          this.port.postMessage({awake: true});
+        }
         this.renderer.render(out);
         for (let channel = 1; channel < outputs[0].length; channel++) outputs[0][channel].set(out);
         if (++this.blocks % this.reportBlocks === 0) {
@@ -101,6 +107,14 @@ Module.attractorSound = (function () {
   let startFrame = -1;  // the device's frame of the synth's first sample
   let changes = [];
   let problem = '';
+  // A silent device still costs the audio thread its blocks: after this
+  // long without a sound the page rests it, and wakes it with the next
+  // setting (the timeline takes a fresh hold in the silence).
+  const kRestAfterMs = 3000;
+  let sounding = false;
+  let lastChangeMs = 0;
+  let resting = false;
+  let waking = false;  // resumed, until the device takes its first block
   // What the speaker has rendered, for those who look from outside.
   const heard = {blocks: 0, peak: 0, pitches: [], way: ''};
 
@@ -124,6 +138,10 @@ Module.attractorSound = (function () {
   }
 
   function report(data) {
+    if (data.awake) {
+      waking = false;
+      return;
+    }
     if (data.failed) {
       fail('the sound renderer failed: ' + data.failed);
       return;
@@ -164,6 +182,7 @@ Module.attractorSound = (function () {
     renderer = new SpeakerRenderer(module, audio.sampleRate, filter);
     startFrame = 0;
     node.onaudioprocess = function (event) {
+      waking = false;
       feedProgram();
       if (!renderer) return;
       renderer.render(event.outputBuffer.getChannelData(0));
@@ -179,7 +198,16 @@ Module.attractorSound = (function () {
 
   // Browsers start sound only after the user has done something (or when
   // the browser's own settings allow it at once).
+  function wake() {
+    if (!resting || problem) return;
+    resting = false;
+    waking = true;
+    if (worklet) worklet.port.postMessage({wake: true});
+    audio.resume().catch(function () {});
+  }
+
   async function start() {
+    wake();  // a key or a click wakes a resting device too
     if (problem) return;
     if (audio) {
       // A context made outside a handler the browser counts stays suspended.
@@ -200,8 +228,14 @@ Module.attractorSound = (function () {
     // Without a device the context stays suspended (its resume may never
     // settle), or never takes a block.
     setTimeout(function () {
-      if (!problem && (audio.state !== 'running' || startFrame < 0)) fail('no sound device answers');
+      if (!problem && ((!resting && audio.state !== 'running') || startFrame < 0)) fail('no sound device answers');
     }, 3000);
+    setInterval(function () {
+      if (problem || resting || sounding || performance.now() - lastChangeMs < kRestAfterMs) return;
+      if (audio.state !== 'running' || startFrame < 0) return;
+      resting = true;
+      audio.suspend().catch(function () {});
+    }, 1000);
     if (Module.attractorPage && Module.attractorPage.soundChanged) Module.attractorPage.soundChanged();
     try {
       const module = await synthModule();
@@ -217,19 +251,26 @@ Module.attractorSound = (function () {
     heard: heard,
     start: start,
     started: function () { return audio !== null && !problem; },
+    resting: function () { return resting; },
     problem: function () { return problem; },
     setFilter: function (on) { filter = on; },
-    // The device's rate: 0 without sound, -1 while it starts (settings wait).
+    // The device's rate: 0 without sound, -1 while it starts, rests or
+    // wakes (the settings wait).
     sampleRate: function () {
       if (!audio || problem) return 0;
-      return startFrame < 0 ? -1 : audio.sampleRate;
+      return startFrame < 0 || resting || waking ? -1 : audio.sampleRate;
     },
     // Samples the synth has rendered by now, as the device's clock says.
     position: function () {
       if (renderer) return renderer.position();
       return Math.max(0, Math.round(audio.currentTime * audio.sampleRate) - startFrame);
     },
-    change: function (sample, divisor) { changes.push(sample, divisor); },
+    change: function (sample, divisor) {
+      changes.push(sample, divisor);
+      sounding = divisor !== 0;
+      lastChangeMs = performance.now();
+    },
+    wake: wake,
     flush: function () {
       if (worklet) worklet.port.postMessage(changes);
       else if (renderer) renderer.take(changes);

@@ -24,7 +24,8 @@ void WebClock::sleepUntil(std::int64_t nanos) {
     // browser costs the unwinding of the logic's stack, and its timers
     // come back no sooner than a few milliseconds anyway. The clock stays
     // behind, so the waits that fell in between pass at once after it.
-    yield_(static_cast<int>((std::max(nanos - real, kShortestSleepNanos) + 999'999) / 1'000'000));
+    const std::int64_t wait = std::clamp(nanos - real, kShortestSleepNanos, kLongestSleepNanos);
+    yield_(static_cast<int>((wait + 999'999) / 1'000'000));
     lastYield_ = realNanos();
   } else if (real - lastYield_ > kLongestRunNanos) {
     // A logic behind the clock (at max, or on a slow device) never waits:

@@ -29,6 +29,10 @@ class WebClock {
   static constexpr std::int64_t kLongestRunNanos = 12'000'000;
   // The shortest wait in the browser.
   static constexpr std::int64_t kShortestSleepNanos = 10'000'000;
+  // The longest: a long wait (the exit's tones) is taken in turns of this
+  // long, since each turn feeds the speaker, whose settings must reach the
+  // device well within its 60 ms lead.
+  static constexpr std::int64_t kLongestSleepNanos = 20'000'000;
   // The machine's clock never falls further behind the page's than this.
   static constexpr std::int64_t kMostBehindNanos = 50'000'000;
 

@@ -7,7 +7,8 @@
 #include "machine/SpeakerSynth.h"
 
 // The page's sound (web/sound.js): its device's rate (0 while there is no
-// sound, -1 while it starts) and place, and the settings for its renderer.
+// sound, -1 while it starts, rests or wakes) and place, the settings for
+// its renderer, and a call to wake it.
 // NOLINTBEGIN
 // clang-format off
 EM_JS(void, attractor_sound_filter, (int filter), { Module.attractorSound.setFilter(filter !== 0); });
@@ -19,6 +20,7 @@ EM_JS(void, attractor_sound_change, (double sample, int divisor), {
   Module.attractorSound.change(sample, divisor);
 });
 EM_JS(void, attractor_sound_flush, (), { Module.attractorSound.flush(); });
+EM_JS(void, attractor_sound_wanted, (), { Module.attractorSound.wake(); });
 // clang-format on
 // NOLINTEND
 
@@ -39,7 +41,13 @@ void WebSpeaker::feed(std::int64_t nowNanos, MachineEvents* sink) {
   }
   const double rate = attractor_sound_rate();
   if (rate < 0) {
-    return;  // the device is starting: the settings wait for it
+    // The device starts, rests or wakes: the settings wait for it, and its
+    // first block takes a fresh hold, as a new device's does.
+    timeline_.reset();
+    if (pending_.front() != nullptr) {
+      attractor_sound_wanted();
+    }
+    return;
   }
   if (rate == 0) {
     pending_.clear();

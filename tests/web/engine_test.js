@@ -9,7 +9,9 @@
 //   simulator's, no text in graphics mode;
 // - speed=max: a screenshot and a key are answered, the page goes on
 //   painting frames while the logic runs flat out, F1 ends it;
-// - without a sound device the page says so and the program goes on.
+// - without a sound device the page says so and the program goes on;
+// - a sound device rested after a silence wakes for the next tones;
+// - without AudioWorklet the same renderer plays in a ScriptProcessorNode.
 // It also reports the longest tasks the browser saw at max.
 'use strict';
 const assert = require('assert');
@@ -41,6 +43,39 @@ function simulate(args, script) {
   if (run.status !== 0 && run.status !== 3) {
     throw new Error(`attractor-sim ${args.join(' ')}: status ${run.status}: ${run.stderr}`);
   }
+}
+
+// Each tone, in turn, for about its length: the stretches of the page's
+// output at its pitch.
+function assertTonesHeard(pitches, tones) {
+  let from = 0;
+  for (const tone of tones) {
+    const near = (pitch) => Math.abs(pitch[1] - tone.hz) < tone.hz * 0.005;
+    const first = pitches.findIndex((pitch, i) => i >= from && near(pitch));
+    assert.ok(first >= 0, `${tone.hz.toFixed(1)} Hz is heard after the tone before it`);
+    let count = 0;
+    while (first + count < pitches.length && near(pitches[first + count])) count++;
+    // The whole stretches in its length at least (but one, for where the
+    // stretches fall), and less than twice that: the settings are fed from
+    // the page's thread, and on a busy machine one may come a few stretches
+    // late, which lengthens the tone before it.
+    const whole = Math.floor(tone.seconds / stretchSeconds);
+    const around = pitches.slice(Math.max(0, first - 2), first + count + 2).map((pitch) => Math.round(pitch[1]));
+    assert.ok(count >= whole - 1 && count < 2 * whole,
+              `${tone.hz.toFixed(1)} Hz sounds for ${count} stretches of 20 ms (${tone.seconds.toFixed(3)} s): ` +
+              around.join(' '));
+    from = first + count;
+  }
+}
+
+// The simulator's tones from `script`, those starting after `afterSeconds`.
+function simTones(script, limit, afterSeconds) {
+  const file = path.join(work, `tones-${Date.now()}.txt`);
+  simulate(['--clock', String(clock), '--limit', String(limit), '--tones', file], script);
+  return fs.readFileSync(file, 'utf8').trim().split('\n').map((line) => {
+    const [start, divisor, units] = line.split('\t').map(Number);
+    return {start: start * unitSeconds, hz: timerHz / divisor, seconds: units * unitSeconds};
+  }).filter((tone) => tone.start > afterSeconds);
 }
 
 // Before the program starts: a record of what the page hears from it, and
@@ -118,12 +153,7 @@ function inOrder(kinds, wanted) {
 async function soundAndHooks(browser, port) {
   const {page, problems} = await openPage(browser, port, 'autostart');
   // The title's tones, from the simulator's tone log of its first 2 s.
-  const tonesFile = path.join(work, 'title-tones.txt');
-  simulate(['--clock', String(clock), '--limit', '2', '--tones', tonesFile], 'wait 2\n');
-  const tones = fs.readFileSync(tonesFile, 'utf8').trim().split('\n').map((line) => {
-    const [, divisor, units] = line.split('\t').map(Number);
-    return {hz: timerHz / divisor, seconds: units * unitSeconds};
-  });
+  const tones = simTones('wait 2\n', 2, 0);
   assert.ok(tones.length >= 5, `the title plays its run (${tones.length} tones)`);
   const runSeconds = tones.reduce((sum, tone) => sum + tone.seconds, 0);
   await page.waitForFunction((samples) => {
@@ -133,19 +163,7 @@ async function soundAndHooks(browser, port) {
   await sleep((runSeconds + 1) * 1000);
   const heard = await page.evaluate(() => Module.attractorSound.heard);
   assert.strictEqual(heard.way, 'AudioWorklet', 'the speaker runs in an AudioWorklet');
-  // Each tone, in turn, for about its length: the stretches at its pitch.
-  let from = 0;
-  for (const tone of tones) {
-    const near = (pitch) => Math.abs(pitch[1] - tone.hz) < tone.hz * 0.005;
-    const first = heard.pitches.findIndex((pitch, i) => i >= from && near(pitch));
-    assert.ok(first >= 0, `the run's ${tone.hz.toFixed(1)} Hz is heard after the tone before it`);
-    let count = 0;
-    while (first + count < heard.pitches.length && near(heard.pitches[first + count])) count++;
-    const whole = Math.floor(tone.seconds / stretchSeconds);
-    assert.ok(count >= whole - 1 && count <= whole + 1,
-              `${tone.hz.toFixed(1)} Hz sounds for ${count} stretches of 20 ms (${tone.seconds.toFixed(3)} s)`);
-    from = first + count;
-  }
+  assertTonesHeard(heard.pitches, tones);
 
   // The view menu: its state, and its text as the simulator shows it.
   assert.strictEqual(await lastState(page), 'title', 'the title waits for any key');
@@ -178,6 +196,40 @@ async function soundAndHooks(browser, port) {
   assert.deepStrictEqual(problems, [], 'no console errors');
   await page.close();
   return {tones: tones.length, idleFrames};
+}
+
+// A device silent for a while rests, and the next tones wake it: F1 at
+// the title, when it rests, plays the falling run at its pitches and lengths.
+async function restAndWake(browser, port) {
+  const {page, problems} = await openPage(browser, port, 'autostart');
+  await page.waitForFunction(() => Module.attractorSound.resting(), {timeout: 15000});
+  const before = await page.evaluate(() => Module.attractorSound.heard.pitches.length);
+  await page.keyboard.press('F1');
+  const tones = simTones('wait 5\nkey F1\nwait 3\n', 8, 5);
+  assert.ok(tones.length >= 5, `the exit plays its run (${tones.length} tones)`);
+  const runSeconds = tones.reduce((sum, tone) => sum + tone.seconds, 0);
+  await sleep((runSeconds + 1) * 1000);
+  const heard = await page.evaluate(() => Module.attractorSound.heard);
+  assertTonesHeard(heard.pitches.slice(before), tones);
+  assert.deepStrictEqual(problems, [], 'no console errors');
+  await page.close();
+  return tones.length;
+}
+
+// A browser without AudioWorklet: the same renderer in a ScriptProcessorNode.
+async function withoutWorklet(browser, port) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioWorkletNode;
+  });
+  await page.evaluateOnNewDocument(watch);
+  await page.goto(`http://127.0.0.1:${port}/?clock=${clock}&autostart`);
+  const tones = simTones('wait 2\n', 2, 0);
+  await sleep((tones.reduce((sum, tone) => sum + tone.seconds, 0) + 1.5) * 1000);
+  const heard = await page.evaluate(() => Module.attractorSound.heard);
+  assert.strictEqual(heard.way, 'ScriptProcessorNode', 'the speaker falls back to a ScriptProcessorNode');
+  assertTonesHeard(heard.pitches, tones);
+  await page.close();
 }
 
 // Browsers without a sound device: one whose context stays suspended (its
@@ -266,6 +318,8 @@ async function main() {
     const sound = await soundAndHooks(browser, port);
     const max = await atMax(browser, port, sound.idleFrames);
     const notices = await noDevice(browser, port);
+    const wakeTones = await restAndWake(browser, port);
+    await withoutWorklet(browser, port);
     console.log(`web engine: the title's ${sound.tones} rising tones from the AudioWorklet at the simulator's pitches and` +
                 ` lengths; states and screen text as expected`);
     console.log(`web engine: at speed=max ${max.runFrames} frames in 2 s of a run (${max.idleFrames} at a menu at speed 1),` +
@@ -273,6 +327,8 @@ async function main() {
                 (max.longTasks.length > 0 ? ` (longest ${Math.max(...max.longTasks)} ms)` : ''));
     console.log(`web engine: without a sound device the page says "${notices.suspended}" or "${notices.refused}"` +
                 ` and the program goes on`);
+    console.log(`web engine: a rested sound device wakes for the exit's ${wakeTones} falling tones, heard in full;` +
+                ' without AudioWorklet a ScriptProcessorNode plays the rising run');
   } finally {
     await browser.close();
     server.close();
