@@ -2,7 +2,8 @@
 # The simulator's real time at --speed 1 and --speed max for one scripted
 # session: the title, the menus and the six numbers with 0.3 s waits, then
 # a sound-off run of RUN virtual seconds (default 60), cut off by --limit.
-# Prints each speed's real seconds and their ratio, measured in one run.
+# Prints each speed's real seconds (the menus: the mean of 20 runs) and
+# their ratio, measured in one run.
 #   bench/sim-speed.sh [RUN] [path/to/attractor-sim]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,23 +23,28 @@ menus >"$work/session.script"
 start=$(awk '/^wait/ { t += $2 } END { print t }' "$work/session.script")
 limit=$(awk -v a="$start" -v b="$run" 'BEGIN { print a + b }')
 
+# The mean of a few runs, each a process of its own as a user runs it.
 seconds() {
-  local speed=$1 before after
+  local speed=$1 reps=$2 before after
   before=$(date +%s.%N)
-  "$sim" --speed "$speed" --limit "$limit" "$work/session.script" || [ $? -eq 3 ]
+  for ((i = 0; i < reps; i++)); do
+    "$sim" --speed "$speed" --limit "$limit" "$work/session.script" || [ $? -eq 3 ]
+  done
   after=$(date +%s.%N)
-  awk -v a="$before" -v b="$after" 'BEGIN { printf "%.3f", b - a }'
+  awk -v a="$before" -v b="$after" -v n="$reps" 'BEGIN { printf "%.4f", (b - a) / n }'
 }
 
-# The menus alone (the limit just after the run starts), then the whole.
+# The menus alone (the limit just before the last number is read), then the whole.
 printf 'part\tspeed 1 (s)\tmax (s)\tmax / speed 1\n'
 for part in menus whole; do
   if [ "$part" = menus ]; then
     saved=$limit
-    limit=$(awk -v a="$start" 'BEGIN { print a + 0.001 }')
+    limit=$(awk -v a="$start" 'BEGIN { print a - 0.001 }')
   fi
-  one=$(seconds 1)
-  max=$(seconds max)
+  reps=1
+  [ "$part" = menus ] && reps=20
+  one=$(seconds 1 "$reps")
+  max=$(seconds max "$reps")
   printf '%s\t%s\t%s\t%s\n' "$part" "$one" "$max" "$(awk -v a="$one" -v b="$max" 'BEGIN { printf "%.1f", (a > 0 ? b / a : 0) }')"
   if [ "$part" = menus ]; then
     limit=$saved

@@ -109,7 +109,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, std::
   const SDL_Point size = startSize();
   p->title_ = title;
   p->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (p->window_ != nullptr) {
     setIcon(p->window_);
     p->renderer_ = SDL_CreateRenderer(p->window_, -1, 0);
@@ -145,6 +145,9 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, std::
   // once the renderer is chosen: making one may put a new window in place
   // of the first, without its size hints.
   SDL_SetWindowMinimumSize(p->window_, kMinimumWidth, kMinimumHeight);
+  // Shown only now, so that the window manager finds the minimum in the
+  // window's hints when it first places it.
+  SDL_ShowWindow(p->window_);
   p->desktopAnswersFullScreen_ = desktopAnswersFullScreen(p->window_);
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {

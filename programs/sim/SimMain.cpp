@@ -283,9 +283,10 @@ int main(int argc, char** argv) {
                     const std::string bytes = dumpBytes(m, kind);
                     std::string reason = "the picture could not be encoded";
                     if (bytes.empty() || !attractor::sim::writeWholeFile(path, bytes, reason)) {
-                      std::string message = options.script;
-                      message.append(":").append(std::to_string(number)).append(": cannot write ").append(path);
-                      complain(message.append(" (").append(reason).append(")"));
+                      std::string what = options.script + ":" + std::to_string(number) + ": cannot write ";
+                      what += path;
+                      what += " (" + reason + ")";
+                      complain(what);
                       outputFailed = true;
                     }
                   });

@@ -76,6 +76,13 @@ inline SoftOutcome onTheFpu(SoftOp op, const SoftOperands& operands) {
       return number(static_cast<long double>(std::bit_cast<double>(raw)));
     case SoftOp::fromInt64:
       return number(static_cast<long double>(static_cast<std::int64_t>(raw)));
+    case SoftOp::fromFloat: {
+      // Loaded by the x87 itself: a conversion through SSE registers would quiet a signalling NaN before.
+      const auto bits32 = static_cast<std::uint32_t>(raw);
+      long double loaded = 0;
+      asm volatile("flds %1" : "=t"(loaded) : "m"(bits32));
+      return number(loaded);
+    }
   }
   return {};
 }

@@ -8,7 +8,9 @@
 #include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
+#include "machine/PcTimer.h"
 #include "machine/SpeakerRecording.h"
 #include "machine/virtual/VirtualMachine.h"
 #include "orbit/OrbitRun.h"
@@ -482,6 +484,46 @@ TEST_F(OrbitRunTest, AnOverflowInAStepsPitchSkipsTheNextPoint) {
   // same step, so orbiterB sounds orbiterA's pitch.
   EXPECT_GT(run_.variables().tonePitch, 200);
   EXPECT_LT(run_.variables().tonePitch, 1400);
+}
+
+// Each assignment of the pitch keeps its variable when it overflows: once
+// orbiterB's 10 x (x + y + z) does, f still holds orbiterA's pitch of the
+// same step and the next assignment adds 440 Hz, so every tone of B is A's
+// plus 440 Hz. Before that, B's pitch is beyond 16 bits and left out.
+TEST_F(OrbitRunTest, AnOverflowingPitchSoundsTheOtherOrbitersPlus440Hz) {
+  setParams(kSuggested, {0, 2.4e4931_real, 0});
+  stopAt(4.0);
+  ASSERT_FALSE(run(ViewPlane::xy, SoundSetting::on));
+  const auto tones = toneLog(vm_);
+  const auto divisorFor = [](Real pitch) {
+    const auto hz = orbit::stepToneFrequency(pitch);
+    return hz ? static_cast<std::uint16_t>(machine::kTimerInputHz / *hz) : std::uint16_t{0};
+  };
+  Trajectory a{.p = kSuggested};
+  std::vector<Real> pitchesA;  // orbiterA's f, formed in the program's order
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    a.step(0.01F);
+    Real sum = a.y + a.x;
+    sum = sum + a.z;
+    pitchesA.push_back(sum * 10 + 440);
+  }
+  // A alone, step by step, until the first tone that is not A's next.
+  std::size_t tone = 0;
+  std::size_t step = 0;
+  while (tone < tones.size() && tones[tone].divisor == divisorFor(pitchesA[step])) {
+    ++tone;
+    ++step;
+  }
+  ASSERT_GT(step, 1U) << "B's pitch overflowed from the start";
+  // The overflowing step's A tone was matched above; B's follows it.
+  --tone;
+  --step;
+  const std::size_t firstOverflow = step;
+  for (; tone + 1 < tones.size(); tone += 2, ++step) {
+    ASSERT_EQ(tones[tone].divisor, divisorFor(pitchesA[step])) << "A, step " << step + 1;
+    ASSERT_EQ(tones[tone + 1].divisor, divisorFor(pitchesA[step] + 440)) << "B, step " << step + 1;
+  }
+  EXPECT_GT(step - firstOverflow, 100U) << "too few steps heard to tell";
 }
 
 TEST(StepTones, PitchesRoundTiesToEvenAndStayInTheirRange) {

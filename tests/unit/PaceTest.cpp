@@ -110,12 +110,13 @@ TEST(Pace, AfterAStallTheLogicDoesNotRushToMakeUpTheTimeLost) {
   // The machine's clock runs on while the logic is held up (a busy host),
   // without the logic waiting on it.
   vm.sleepUntil(5'000'000'000);
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 100'000; ++i) {
     pace.charge();
   }
-  // 10 ms of statements after the stall take 10 ms from it, less the lead.
-  EXPECT_GE(vm.nowNanos(), 5'009'000'000);
-  EXPECT_LE(vm.nowNanos(), 5'010'000'000);
+  // A second of statements after the stall takes a second from it (less
+  // the logic's lead on the clock), not the time the stall took.
+  EXPECT_GE(vm.nowNanos(), 5'950'000'000);
+  EXPECT_LE(vm.nowNanos(), 6'000'000'000);
 }
 
 TEST(Pace, AfterAWaitTheLogicStartsFromNowAndDoesNotRush) {

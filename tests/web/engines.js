@@ -6,10 +6,11 @@
 // - webkit: WebKitGTK's MiniBrowser through its WebKitWebDriver and
 //   selenium-webdriver, on an X server of its own (Xvfb), wrapped by
 //   WebDriverPage below.
-// Each launch(preludes) returns {page, close}. preludes is the list that
-// the test's server puts in front of the page's own scripts for engines
-// without a way to run a script before the page's (see WebDriverPage's
-// evaluateOnNewDocument).
+// Each launch(preludes, env) returns {page, close}. preludes is the list
+// that the test's server puts in front of the page's own scripts for
+// engines without a way to run a script before the page's (see
+// WebDriverPage's evaluateOnNewDocument); env is added to the browser's
+// environment.
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -205,13 +206,13 @@ class WebDriverPage {
   }
 }
 
-async function launchWebKit(preludes) {
+async function launchWebKit(preludes, env = {}) {
   const triplet = {x64: 'x86_64-linux-gnu', arm64: 'aarch64-linux-gnu'}[process.arch];
   const miniBrowser = process.env.MINIBROWSER || `/usr/lib/${triplet}/webkit2gtk-4.1/MiniBrowser`;
   const xvfb = await startXvfb();
   const port = await freePort();
   const driverProcess = childProcess.spawn(process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver', [`--port=${port}`],
-                                           {stdio: 'ignore', env: {...process.env, DISPLAY: xvfb.display}});
+                                           {stdio: 'ignore', env: {...process.env, ...env, DISPLAY: xvfb.display}});
   const stop = () => {
     driverProcess.kill();
     xvfb.stop();
@@ -245,10 +246,15 @@ async function launchWebKit(preludes) {
 }
 
 const engines = {
+  // metrics: the protocol reports the renderer's CPU time (only
+  // Chromium's); soundDevice: the engine has a sound device of its own,
+  // without a sound server (headless Chromium plays to nowhere, WebKitGTK's
+  // GStreamer finds a sink of its own; Firefox is kept to the sound server).
   chromium: {
-    // Only chromium's protocol reports the renderer's CPU time.
     metrics: true,
-    launch: () => launchPuppeteer({
+    soundDevice: true,
+    launch: (preludes, env = {}) => launchPuppeteer({
+      env: {...process.env, ...env},
       executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
       headless: true,
       args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
@@ -256,16 +262,22 @@ const engines = {
   },
   firefox: {
     metrics: false,
-    launch: () => launchPuppeteer({
+    soundDevice: false,
+    launch: (preludes, env = {}) => launchPuppeteer({
+      env: {...process.env, ...env},
       browser: 'firefox',
       protocol: 'webDriverBiDi',
       executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
       headless: true,
-      // Sound may start without a user's gesture, as with chromium's flag.
-      extraPrefsFirefox: {'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0},
+      // Sound may start without a user's gesture, as with chromium's flag;
+      // it goes only to the sound server PULSE_SERVER names, never to a
+      // sound card of the machine's.
+      extraPrefsFirefox: {
+        'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0, 'media.cubeb.backend': 'pulse',
+      },
     }),
   },
-  webkit: {metrics: false, launch: launchWebKit},
+  webkit: {metrics: false, soundDevice: true, launch: launchWebKit},
 };
 
 module.exports = {engines, startSoundServer};

@@ -23,6 +23,7 @@
 //   and shows for each (the full-screen button, the sound hint, the sound);
 // - at speed=max a picture soon after loading and the view menu soon after
 //   a key;
+// - without a sound device the page says it plays no sound, and goes on;
 // - no console errors or warnings. The browsers play to a sound server of
 //   the test's own, whose sink leads nowhere.
 // It also reports the page's size, the time to the title and (in Chromium,
@@ -176,17 +177,6 @@ function againstShots(screen, shots) {
   return {mismatches, steady};
 }
 
-// The pixels lit on the canvas where no shot has them lit, or dark where
-// no shot has them dark: the menus' colours are random, their places not.
-function litAgainstShots(screen, shots) {
-  let mismatches = 0;
-  for (let p = 0; p < screen.width * screen.height; p++) {
-    const seen = new Set(shots.map((rgb) => rgb[p * 3] + rgb[p * 3 + 1] + rgb[p * 3 + 2] > 0));
-    if (!seen.has(screen.rgba[p * 4] + screen.rgba[p * 4 + 1] + screen.rgba[p * 4 + 2] > 0)) mismatches++;
-  }
-  return mismatches;
-}
-
 // The page's files; the preludes (scripts an engine cannot run before the
 // page's own, see engines.js) go in front of the page's scripts.
 const preludeName = '/test-prelude.js';
@@ -315,27 +305,92 @@ function within(ms, what, promise) {
 // has loaded, and a key at the title answered by the view menu, its text
 // where the simulator shows it.
 async function checkSpeedMax(page, base) {
-  let script = 'wait 0.5\nkey Space\nwait 0.5\n';
-  for (let i = 0; i < 10; i++) script += `wait 0.05\nshot ${path.join(work, `menu-${i}.png`)}\n`;
-  simulate(['--clock', String(clock), '--speed', String(speed), '--limit', '3'], script);
-  const shots = Array.from({length: 10}, (unused, i) => readPng(path.join(work, `menu-${i}.png`)).rgb);
+  const mask = viewMenuMask();
   await page.goto('about:blank');
   await within(5000, 'loading at speed=max', page.goto(`${base}/?clock=${clock}&speed=max&autostart`));
   const loaded = Date.now();
   await within(1000, 'a picture at speed=max', page.waitForFunction(
     () => window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0), {timeout: 1000}));
   const pictured = Date.now() - loaded;
+  await within(1000, 'the page at speed=max', giveViewMenuMask(page, mask));
   await page.keyboard.press('Space');
   const pressed = Date.now();
-  const answer = async () => {
-    for (;;) {
-      const screen = await canvasPixels(page);
-      if (screen.width === 720 && litAgainstShots(screen, shots) === 0) return;
-      await sleep(20);
-    }
-  };
-  await within(1000, 'the view menu after a key at speed=max', answer());
+  await within(1000, 'the view menu after a key at speed=max', showsViewMenu(page, 1000));
   return {pictured, answered: Date.now() - pressed};
+}
+
+// Without a sound device (the sound server's address leads nowhere) the
+// page says that it plays no sound, and the program goes on as before: a
+// key at the title brings the view menu. Only engines that have no sound
+// device of their own are asked (see engines.js).
+async function checkNoSoundDevice(engine) {
+  const preludes = [];
+  const {server} = await serve(path.resolve(pageDir), preludes);
+  const {page, close} = await engine.launch(preludes, {PULSE_SERVER: 'unix:/nonexistent/pulse-native'});
+  const problems = [];
+  try {
+    page.on('console', (message) => {
+      if (['error', 'warn'].includes(message.type())) problems.push(`console ${message.type()}: ${message.text()}`);
+    });
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    await page.evaluateOnNewDocument(installScreenReader);
+    await page.goto(`http://127.0.0.1:${server.address().port}/?clock=${clock}&speed=${speed}`);
+    await page.waitForFunction(() => window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0));
+    await sleep(500);
+    await giveViewMenuMask(page, viewMenuMask());
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => /no sound/i.test(document.getElementById('notice').textContent),
+                               {timeout: 10000});
+    await showsViewMenu(page, 5000);
+    assert.deepStrictEqual(problems, [], 'no console errors or warnings without a sound device');
+  } finally {
+    await close();
+    server.close();
+  }
+}
+
+// Where the simulator's view menu, a moment after a key at the title, is
+// lit: each pixel "0" dark in every shot, "1" lit in every shot, "2"
+// either (the menus' colours are random, their places not).
+function viewMenuMask() {
+  let script = 'wait 0.5\nkey Space\nwait 0.5\n';
+  for (let i = 0; i < 10; i++) script += `wait 0.05\nshot ${path.join(work, `menu-${i}.png`)}\n`;
+  simulate(['--clock', String(clock), '--speed', String(speed), '--limit', '3'], script);
+  const shots = Array.from({length: 10}, (unused, i) => readPng(path.join(work, `menu-${i}.png`)).rgb);
+  let mask = '';
+  for (let p = 0; p < 720 * 400; p++) {
+    const lit = new Set(shots.map((rgb) => rgb[p * 3] + rgb[p * 3 + 1] + rgb[p * 3 + 2] > 0));
+    mask += lit.size === 2 ? '2' : lit.has(true) ? '1' : '0';
+  }
+  return mask;
+}
+
+// The mask goes to the page, which then compares the canvas with it
+// itself, so that a slow channel to the browser (WebDriver's) adds nothing
+// to the time it takes to see the menu. Before the key, the title must not
+// pass for the menu.
+async function giveViewMenuMask(page, mask) {
+  const lit = [...mask].filter((pixel) => pixel === '1').length;
+  const dark = [...mask].filter((pixel) => pixel === '0').length;
+  assert.ok(lit > 1000 && dark > 100000, `the view menu's mask shows text (${lit} lit, ${dark} dark)`);
+  const already = await page.evaluate((given) => {
+    window.testShowsViewMenu = function () {
+      const {width, data} = window.testReadScreen();
+      if (width !== 720) return false;
+      for (let p = 0; p < given.length; p++) {
+        const shown = data[p * 4] + data[p * 4 + 1] + data[p * 4 + 2] > 0;
+        if (given[p] !== '2' && shown !== (given[p] === '1')) return false;
+      }
+      return true;
+    };
+    return window.testShowsViewMenu();
+  }, mask);
+  assert.strictEqual(already, false, 'the title does not pass for the view menu');
+}
+
+// Resolves once the canvas shows the view menu's text where its mask has it.
+async function showsViewMenu(page, timeout) {
+  await page.waitForFunction(() => window.testShowsViewMenu(), {timeout});
 }
 
 async function testEngine(name) {
@@ -483,12 +538,14 @@ async function testEngine(name) {
 
     const own = await checkFeatures(page, base, allowed);
     const max = await checkSpeedMax(page, base);
+    if (!engine.soundDevice) await checkNoSoundDevice(engine);
 
     assert.deepStrictEqual(problems, [], 'no console errors or warnings');
     assert.deepStrictEqual(served.missing, [], 'every file the page asks for is there');
     assert.ok(pageBytes < 1024 * 1024, `the page is under 1 MB (${pageBytes} bytes)`);
     console.log(`web ${name}: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice,` +
-                ` the ${featureRows.length} feature rows and speed=max as expected`);
+                ` the ${featureRows.length} feature rows, speed=max` +
+                `${engine.soundDevice ? '' : ' and the page without a sound device'} as expected`);
     const busy = engine.metrics ? ` busy ${(100 * idleShare).toFixed(1)}% of a core at the title (its notes change` +
                                   ` colour all the time), ${(100 * menuShare).toFixed(1)}% at the view menu;` : '';
     const offered = Object.keys(own).filter((feature) => own[feature]).join(', ');
