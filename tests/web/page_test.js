@@ -334,7 +334,7 @@ async function checkNoSoundDevice(engine) {
     });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     await page.evaluateOnNewDocument(installScreenReader);
-    await page.goto(`http://127.0.0.1:${server.address().port}/?clock=${clock}&speed=${speed}`);
+    await page.goto(`http://127.0.0.1:${server.address().port}/?clock=${clock}&speed=${speed}&autostart`);
     await page.waitForFunction(() => window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0));
     await sleep(500);
     await giveViewMenuMask(page, viewMenuMask());
@@ -854,7 +854,7 @@ const noSound = {
   },
 };
 
-async function checkNoSoundDevice(browser, base, problems) {
+async function checkNoSoundContext(browser, base, problems) {
   for (const [name, prelude] of Object.entries(noSound)) {
     const page = await browser.newPage();
     watch(page, problems);
@@ -1174,7 +1174,7 @@ async function testPageAround() {
     await checkStartScreen(browser, base, problems);
     await checkNotices(browser, base);
     await checkPictureButton(browser, base, problems);
-    await checkNoSoundDevice(browser, base, problems);
+    await checkNoSoundContext(browser, base, problems);
     await checkFurniture(browser, base, problems);
     const scaled = await checkSharpScaling(browser, base, problems);
     console.log(`web chromium: sharp scaling, no glyph column lost: ${scaled.join('; ')}`);
