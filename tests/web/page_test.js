@@ -854,7 +854,7 @@ const noSound = {
   },
 };
 
-async function checkPageWithoutSoundDevice(browser, base, problems) {
+async function checkNoSoundContext(browser, base, problems) {
   for (const [name, prelude] of Object.entries(noSound)) {
     const page = await browser.newPage();
     watch(page, problems);
@@ -1174,7 +1174,7 @@ async function testPageAround() {
     await checkStartScreen(browser, base, problems);
     await checkNotices(browser, base);
     await checkPictureButton(browser, base, problems);
-    await checkPageWithoutSoundDevice(browser, base, problems);
+    await checkNoSoundContext(browser, base, problems);
     await checkFurniture(browser, base, problems);
     const scaled = await checkSharpScaling(browser, base, problems);
     console.log(`web chromium: sharp scaling, no glyph column lost: ${scaled.join('; ')}`);
