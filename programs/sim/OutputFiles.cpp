@@ -43,6 +43,14 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
   return FileIdentity{status.st_dev, status.st_ino};
 }
 
+std::optional<FileIdentity> standardOutputIdentity() {
+  struct stat status {};
+  if (::fstat(STDOUT_FILENO, &status) != 0) {
+    return std::nullopt;
+  }
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
 std::optional<FileIdentity> standardInputIdentity() {
   struct stat status {};
   if (::fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -129,10 +137,14 @@ std::string clashingOutput(const std::string& script, const std::vector<NamedOut
     known.push_back({"the script", resolvedName(script), identityOf(script)});
   }
   for (const NamedOutput& output : outputs) {
-    if (output.path == "-" && output.what == "--trace") {
-      continue;  // standard output
+    // "-" is standard output for the trace alone; another output so named
+    // would be a file called "-", which nobody means.
+    const bool standardOutput = output.path == "-";
+    if (standardOutput && output.what != "--trace") {
+      return output.what + " writes files only: '-' (standard output) is for --trace";
     }
-    const Known next{output.what, resolvedName(output.path), identityOf(output.path)};
+    const Known next = standardOutput ? Known{output.what, "", standardOutputIdentity()}
+                                      : Known{output.what, resolvedName(output.path), identityOf(output.path)};
     for (const Known& before : known) {
       if (sameFile(before, next)) {
         return next.what + " would overwrite " + before.what + " (" + output.path + ")";

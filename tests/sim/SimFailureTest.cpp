@@ -163,6 +163,10 @@ TEST_F(SimFailure, RefusedInputsAreNamedInOneLineBeforeAnythingIsWritten) {
       {sim + " --tones " + tones + " --wav " + path("./x/../t.log") + " SCRIPT", "",
        "--wav would overwrite --tones (" + path("./x/../t.log") + ")"},
       {sim + " --trace SCRIPT SCRIPT", "", "--trace would overwrite the script (SCRIPT)"},
+      // Standard output is the trace's alone, and it is one file however named.
+      {sim + " --tones - SCRIPT", "", "--tones writes files only: '-' (standard output) is for --trace"},
+      {sim + " --trace - --tones /dev/stdout SCRIPT > " + path("out.txt"), "",
+       "--tones would overwrite --trace (/dev/stdout)"},
       {sim + " --tones " + path("linked.script") + " SCRIPT", "",
        "--tones would overwrite the script (" + path("linked.script") + ")"},
       {sim + " --gif " + path("linked.script") + " - < SCRIPT", "",
