@@ -20,7 +20,11 @@ for preset in default asan tsan soft arm64; do
   dir=build/check/$preset
   cmake --preset "$preset" -B "$dir" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --preset "$preset" --test-dir "$dir" -j "$jobs"
+  # The test presets' settings, given here: with --preset, ctest may look in
+  # the preset's own build directory instead of --test-dir's.
+  timeout=()
+  if [ "$preset" = arm64 ]; then timeout=(--timeout 600); fi
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "${timeout[@]}"
 done
 echo "== web"
 ./scripts/build-web.sh build/check/web -DATTRACTOR_WERROR=ON
