@@ -14,6 +14,7 @@
 #include "machine/FrameRenderer.h"
 #include "machine/PngFile.h"
 #include "machine/SpeakerRecording.h"
+#include "machine/virtual/LateReadings.h"
 #include "machine/virtual/ScreenDumps.h"
 #include "machine/virtual/VirtualMachine.h"
 #include "programs/RunProgram.h"
@@ -35,6 +36,8 @@ constexpr int kStatusLimit = 3;
 constexpr int kWavSampleRate = 48000;
 
 struct SimOptions {
+  bool setsSession = false;  // --layers, --clock or --speed given
+  bool limitGiven = false;
   bool layers = false;
   double clockSeconds = 0;
   std::int64_t statementNanos = attractor::services::kDefaultStatementNanos;
@@ -77,6 +80,8 @@ std::string parseOptions(const std::vector<std::string>& args, SimOptions& optio
       }
       return args[++i];
     };
+    options.setsSession |= arg == "--layers" || arg == "--clock" || arg == "--speed";
+    options.limitGiven |= arg == "--limit";
     if (arg == "--layers") {
       options.layers = true;
     } else if (arg == "--clock" || arg == "--limit") {
@@ -190,10 +195,23 @@ int main(int argc, char** argv) {
     }
     in = &file;
   }
-  auto parsed = attractor::sim::parseScript(*in);
+  auto parsed = attractor::sim::parseSessionScript(*in);
   if (const auto* error = std::get_if<attractor::sim::ScriptError>(&parsed)) {
     std::cerr << "attractor-sim: " << options.script << ":" << error->lineNumber << ": " << error->message << "\n";
     return kStatusBadUsage;
+  }
+  const auto& script = std::get<attractor::sim::Script>(parsed);
+  if (script.session) {
+    // A kept session replays as it was played, or not at all.
+    if (options.setsSession) {
+      return usage("a kept session sets its own program, clock and speed: drop --layers, --clock and --speed");
+    }
+    options.layers = script.session->layers;
+    options.clockSeconds = static_cast<double>(script.session->startNanosOfDay) / 1e9;
+    options.statementNanos = *attractor::services::statementNanosForSpeed(script.session->speed);
+    if (!options.limitGiven && !script.lines.empty()) {
+      options.limitSeconds += static_cast<double>(script.lines.back().atNanos) / 1e9;
+    }
   }
 
   // The recordings' files are opened first, so a bad one ends nothing.
@@ -213,8 +231,20 @@ int main(int argc, char** argv) {
     scheduleGifFrame(vm, gif, options.framesPerSecond, sessionEnded);
   }
   bool dumpFailed = false;
-  for (const auto& line : std::get<std::vector<attractor::sim::ScriptLine>>(parsed)) {
-    if (const auto* keys = std::get_if<std::vector<attractor::sim::ScriptKey>>(&line.action)) {
+  std::vector<attractor::machine::LateReadings::Reading> lateReadings;
+  for (const auto& line : script.lines) {
+    if (const auto* input = std::get_if<attractor::machine::SessionInput>(&line.action)) {
+      vm.schedule(line.atNanos, VirtualMachine::ActionKind::input, [input = *input](VirtualMachine& m) {
+        for (const auto& press : input.presses) {
+          static_cast<void>(m.deliverPress(press));
+        }
+        if (input.close) {
+          m.requestClose();
+        }
+      });
+    } else if (const auto* late = std::get_if<attractor::sim::LateReading>(&line.action)) {
+      lateReadings.push_back({line.atNanos, late->ordinal, late->lateNanos});
+    } else if (const auto* keys = std::get_if<std::vector<attractor::sim::ScriptKey>>(&line.action)) {
       vm.schedule(line.atNanos, VirtualMachine::ActionKind::input,
                   [keys = *keys, number = line.lineNumber, &options](VirtualMachine& m) {
                     std::size_t lost = 0;
@@ -243,9 +273,10 @@ int main(int argc, char** argv) {
     }
   }
 
+  attractor::machine::LateReadings logicMachine(vm, std::move(lateReadings));
   int status = 0;
   try {
-    status = attractor::runProgram(vm, options.statementNanos, !options.layers, nullptr,
+    status = attractor::runProgram(logicMachine, options.statementNanos, !options.layers, nullptr,
                                    options.traceFile.empty() ? nullptr : &trace)
                  .status;
   } catch (const attractor::machine::VirtualTimeLimitReached&) {
