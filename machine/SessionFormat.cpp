@@ -16,9 +16,9 @@ constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 }  // namespace
 
 std::string pressToken(const KeyPress& press) {
-  const auto flags = static_cast<unsigned>((press.modifiers.shift ? kFlagShift : 0) |
-                                           (press.modifiers.ctrl ? kFlagCtrl : 0) |
-                                           (press.modifiers.alt ? kFlagAlt : 0) | (press.queues ? kFlagQueues : 0));
+  const auto flags =
+      static_cast<unsigned>((press.modifiers.shift ? kFlagShift : 0) | (press.modifiers.ctrl ? kFlagCtrl : 0) |
+                            (press.modifiers.alt ? kFlagAlt : 0) | (press.queues ? kFlagQueues : 0));
   char text[9];
   std::snprintf(text, sizeof text, "%02x%02x%02x%02x", press.makeCode, press.charCode, press.scanCode, flags);
   return text;

@@ -56,7 +56,7 @@ class SessionRecorder final : public Machine, private MachineEvents {
   Machine& real_;
   std::atomic<MachineEvents*> sink_{nullptr};
   mutable std::atomic<std::int64_t> shown_{0};  // the logic's clock; the sound thread reads it
-  mutable int readings_ = 0;            // since the clock last moved
+  mutable int readings_ = 0;                    // since the clock last moved
 
   mutable std::mutex waitingMutex_;  // presses from the window's thread
   mutable SessionInput waiting_;

@@ -124,8 +124,7 @@ std::optional<std::string> SessionReader::other(const std::string& word) const {
   return std::nullopt;
 }
 
-std::optional<std::string> SessionReader::setting(const std::string& word, const std::string& rest,
-                                                  std::int64_t now) {
+std::optional<std::string> SessionReader::setting(const std::string& word, const std::string& rest, std::int64_t now) {
   bool& have = word == "program" ? haveProgram_ : word == "clock" ? haveClock_ : haveSpeed_;
   if (now != 0 || have) {
     return word + " comes once, before the session's first wait";
