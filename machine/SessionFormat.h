@@ -32,6 +32,17 @@ struct SessionInput {
   bool close = false;
 };
 
+// A session's input and late readings at their moments, as replay needs them.
+struct TimedInput {
+  std::int64_t atNanos = 0;
+  SessionInput input;
+};
+struct SessionLate {
+  std::int64_t atNanos = 0;  // the clock when it was read
+  int ordinal = 0;           // which reading since the clock moved to atNanos
+  std::int64_t lateNanos = 0;
+};
+
 // A press as eight hex digits: make code, character code, scan code, and
 // flags (1 Shift, 2 Ctrl, 4 Alt, 8 queues).
 std::string pressToken(const KeyPress& press);

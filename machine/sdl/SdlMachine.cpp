@@ -164,6 +164,12 @@ bool SdlMachine::handleKeyDown(const SDL_KeyboardEvent& event) {
     }
     return false;
   }
+  if (key.scancode == SDL_SCANCODE_PAUSE && (key.mod & KMOD_CTRL) == 0 && pauseKey_) {
+    if (event.repeat == 0) {
+      pauseKey_();
+    }
+    return false;
+  }
   const auto host = hostKeyEvent(key.scancode, key.sym, key.mod);
   if (!host) {
     return true;

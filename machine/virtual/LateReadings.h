@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/SessionFormat.h"
 #include "machine/virtual/VirtualMachine.h"
 
 namespace attractor::machine {
 
 class LateReadings final : public Machine {
  public:
-  struct Reading {
-    std::int64_t atNanos;  // the clock when it was read
-    int ordinal;           // which reading since the clock moved to atNanos
-    std::int64_t lateNanos;
-  };
+  using Reading = SessionLate;
 
   LateReadings(VirtualMachine& machine, std::vector<Reading> readings)
       : machine_(machine), readings_(std::move(readings)) {}

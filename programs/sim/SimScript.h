@@ -19,7 +19,7 @@
 namespace attractor::sim {
 
 struct ScriptKey {
-  std::uint8_t makeCode;
+  std::uint8_t makeCode = 0;
   machine::Modifiers modifiers;
   bool keypad = false;
 };

@@ -6,15 +6,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "machine/SessionFormat.h"
+#include "machine/SessionPlayer.h"
 #include "machine/SessionRecorder.h"
 #include "machine/SpeakerRecording.h"
 #include "machine/virtual/ScreenDumps.h"
+#include "programs/KeptSessionFile.h"
 #include "programs/RunProgram.h"
 #include "programs/sim/StepTrace.h"
 #include "services/Pace.h"
@@ -42,6 +45,8 @@ class UnpredictableMachine final : public machine::Machine {
  public:
   UnpredictableMachine(std::vector<TimedPress> presses, std::uint64_t seed)
       : presses_(std::move(presses)), random_(seed) {}
+  // Something else the user does at a moment (as pressing Pause).
+  void at(std::int64_t nanos, std::function<void()> call) { calls_.emplace_back(nanos, std::move(call)); }
 
   machine::DisplayMemory& display() override { return display_; }
   void setEventSink(machine::MachineEvents* sink) override { sink_ = sink; }
@@ -69,6 +74,9 @@ class UnpredictableMachine final : public machine::Machine {
 
  private:
   void arrive(bool sound) const {
+    while (nextCall_ < calls_.size() && calls_[nextCall_].first <= now_) {
+      calls_[nextCall_++].second();
+    }
     if (sink_ == nullptr) {
       return;
     }
@@ -84,6 +92,8 @@ class UnpredictableMachine final : public machine::Machine {
   machine::MachineEvents* sink_ = nullptr;
   std::vector<TimedPress> presses_;
   mutable std::size_t next_ = 0;
+  std::vector<std::pair<std::int64_t, std::function<void()>>> calls_;
+  mutable std::size_t nextCall_ = 0;
   mutable std::int64_t now_ = 0;
   mutable std::mt19937_64 random_;
   std::vector<machine::SpeakerChange> speakerLog_;
@@ -194,6 +204,51 @@ class KeptSession : public ::testing::Test {
     return recorder.sessionText();
   }
 
+  struct Playback {
+    int status;
+    std::int64_t realEndNanos;
+    std::string earlyInPause, lateInPause;  // the screen's plane
+  };
+  // Plays a kept session back on another unpredictable machine, whose
+  // presses are the viewer's, keeping the trace, tones and F1 screen as
+  // `prefix`.*; a pause from pauseAt to resumeAt when they are given.
+  Playback playBack(const std::string& session, const std::vector<TimedPress>& viewer, std::uint64_t seed,
+                    const std::string& prefix, std::int64_t pauseAt = -1, std::int64_t resumeAt = -1) {
+    std::istringstream in(session);
+    auto read = readKeptSession(in);
+    EXPECT_TRUE(std::holds_alternative<attractor::KeptSession>(read)) << std::get<std::string>(read);
+    attractor::KeptSession& kept = std::get<attractor::KeptSession>(read);
+    UnpredictableMachine real(viewer, seed);
+    machine::SessionPlayer player(real, kept.timeOfDayAtStartSeconds, kept.inputs, kept.lates);
+    Playback playback{};
+    auto plane = [&real] {
+      machine::DisplaySnapshot snapshot;
+      real.display().snapshot(snapshot, true);
+      std::ostringstream out;
+      machine::writePlanePgm(snapshot, out);
+      return out.str();
+    };
+    if (pauseAt >= 0) {
+      real.at(pauseAt, [&player] { player.togglePause(); });
+      real.at(pauseAt + 100'000'000, [&] { playback.earlyInPause = plane(); });
+      real.at(resumeAt - 10'000'000, [&] { playback.lateInPause = plane(); });
+      real.at(resumeAt, [&player] { player.togglePause(); });
+    }
+    ScreenAtF1 logicMachine(player, path(prefix + ".pgm"));
+    sim::StepTrace trace;
+    std::string error;
+    EXPECT_TRUE(trace.open(path(prefix + ".trace"), error)) << error;
+    const auto result = runProgram(logicMachine, kept.statementNanos, !kept.layers, nullptr, &trace);
+    EXPECT_TRUE(trace.close());
+    const services::TickClock clock(player);
+    std::ofstream tones(path(prefix + ".tones"), std::ios::binary);
+    machine::writeToneLog(machine::soundedTones(real.speakerLog(), clock.unitAt(0), clock.unitAt(player.nowNanos())),
+                          tones);
+    playback.status = result.status;
+    playback.realEndNanos = real.realNanos();
+    return playback;
+  }
+
   // The session with a pixels dump just before F1 is handed over.
   std::string withScreenAtF1(const std::string& session) const {
     const std::string f1Token = machine::pressToken(pressOf(machine::kMakeF1));
@@ -241,6 +296,36 @@ TEST_F(KeptSession, ReplaysEveryStepToneAndTheScreenAtF1) {
     EXPECT_GT(screen.size(), 640U * 480U);
     EXPECT_TRUE(screen == read(path("replayed.pgm"))) << "the screens at F1 differ";
   }
+}
+
+TEST_F(KeptSession, PlaysBackAsKeptWhateverTheViewerPressesAndPausesUntilEscape) {
+  const std::string session = play(sessionPresses('1', "10\n28\n2.5\n10\n28.5\n2.5\n"), 7, false);
+  const std::string kept = read(path("played.trace"));
+  ASSERT_GT(std::count(kept.begin(), kept.end(), '\n'), 100);
+  // The viewer types a different session, which must not reach the program.
+  const auto viewer = sessionPresses('0', "3\n4\n5\n6\n7\n8\n");
+  const Playback plain = playBack(session, viewer, 8, "back");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_TRUE(kept == read(path("back.trace"))) << "the traces differ";
+  EXPECT_EQ(read(path("played.tones")), read(path("back.tones")));
+  EXPECT_TRUE(read(path("played.pgm")) == read(path("back.pgm"))) << "the screens at F1 differ";
+
+  const Playback paused = playBack(session, viewer, 9, "paused", 2'000'000'000, 3'500'000'000);
+  EXPECT_TRUE(kept == read(path("paused.trace"))) << "a pause changed the session";
+  EXPECT_GE(paused.realEndNanos - plain.realEndNanos, 1'400'000'000) << "the pause did not hold the session";
+  EXPECT_FALSE(paused.earlyInPause.empty());
+  EXPECT_TRUE(paused.earlyInPause == paused.lateInPause) << "the orbits went on during the pause";
+
+  std::vector<TimedPress> escape = viewer;
+  escape.push_back({3'000'000'000, pressOf(machine::SessionPlayer::kMakeEscape)});
+  std::sort(escape.begin(), escape.end(), [](const auto& a, const auto& b) { return a.atNanos < b.atNanos; });
+  const Playback ended = playBack(session, escape, 10, "ended");
+  EXPECT_EQ(ended.status, 0);
+  const std::string cut = read(path("ended.trace"));
+  EXPECT_LT(ended.realEndNanos, plain.realEndNanos - 500'000'000);
+  EXPECT_FALSE(cut.empty());
+  EXPECT_LT(cut.size(), kept.size());
+  EXPECT_EQ(kept.substr(0, cut.size()), cut) << "up to Escape the playback is the session";
 }
 
 // A short kept session written as the recorder writes one: the title's key,
