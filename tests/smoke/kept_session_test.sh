@@ -16,7 +16,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 start() {  # NAME ENVIRONMENT...: starts the program, sets $app and $window
   local name=$1; shift
@@ -116,6 +117,7 @@ finish escaped
 head -n 8 "$work/kept.session" >"$work/cut.session"
 status=0
 ATTRACTOR_PLAY="$work/cut.session" "$program" >"$work/cut.out" 2>"$work/cut.err" || status=$?
-[ "$status" -eq 1 ] && [ "$(wc -l <"$work/cut.err")" -eq 1 ] && grep -q "cut short" "$work/cut.err" || {
-  echo "kept: a cut file was not refused in one line (status $status)"; cat "$work/cut.err"; exit 1; }
+if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/cut.err")" -ne 1 ] || ! grep -q "cut short" "$work/cut.err"; then
+  echo "kept: a cut file was not refused in one line (status $status)"; cat "$work/cut.err"; exit 1
+fi
 echo "kept: a session kept in the window replays in the simulator between its shots with its tones, plays back in the window, Escape ends a playback, a cut file is refused"
