@@ -114,8 +114,11 @@ void SessionWriter::late(std::int64_t atNanos, int ordinal, std::int64_t lateNan
   line(atNanos, lateLine(ordinal, lateNanos));
 }
 
-std::string SessionWriter::finished() const {
-  return text_ + "end " + std::to_string(checksum_.count()) + ' ' + checksum_.digest() + '\n';
+std::string SessionWriter::finished(std::int64_t untilNanos) const {
+  // The last wait is no session line: the moment of keeping is where a
+  // replay's dump lines for "now" go.
+  const std::string rest = untilNanos > writtenUpTo_ ? "wait " + secondsText(untilNanos - writtenUpTo_) + '\n' : "";
+  return text_ + rest + "end " + std::to_string(checksum_.count()) + ' ' + checksum_.digest() + '\n';
 }
 
 }  // namespace attractor::machine

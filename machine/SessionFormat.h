@@ -70,8 +70,9 @@ class SessionWriter {
   SessionWriter(std::string_view program, std::int64_t startNanosOfDay, std::string_view speed);
   void input(std::int64_t atNanos, const SessionInput& input);
   void late(std::int64_t atNanos, int ordinal, std::int64_t lateNanos);
-  // The text so far, closed by its end line.
-  [[nodiscard]] std::string finished() const;
+  // The text so far, waiting on to `untilNanos` (the moment it is kept) and
+  // closed by its end line.
+  [[nodiscard]] std::string finished(std::int64_t untilNanos) const;
 
  private:
   void line(std::int64_t atNanos, const std::string& text);

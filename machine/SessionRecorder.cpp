@@ -112,7 +112,7 @@ void SessionRecorder::runToneTimer(std::int64_t untilNanos) {
 
 std::string SessionRecorder::sessionText() const {
   const std::scoped_lock lock(writerMutex_);
-  return writer_.finished();
+  return writer_.finished(shown_.load());
 }
 
 }  // namespace attractor::machine

@@ -1,7 +1,6 @@
 #include "programs/sim/SimScript.h"
 
 #include <charconv>
-#include <cmath>
 #include <optional>
 #include <sstream>
 
@@ -38,14 +37,32 @@ std::optional<ScriptKey> keyForName(const std::string& name) {
   return std::nullopt;
 }
 
+// Seconds as plain decimals ("2", "0.25"), read exactly to the nearest
+// nanosecond in whole numbers: a kept session's moments must come back as
+// they were written, and no double is needed (or on every library taken).
 std::optional<std::int64_t> parseSeconds(const std::string& text) {
-  double seconds = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-  if (ec != std::errc{} || ptr != end || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6) {
+  constexpr std::int64_t kMostSeconds = 1'000'000;
+  const auto point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string part = point == std::string::npos ? "" : text.substr(point + 1);
+  const auto digits = [](const std::string& t) { return t.find_first_not_of("0123456789") == std::string::npos; };
+  if ((whole.empty() && part.empty()) || !digits(whole) || !digits(part) || whole.size() > 7) {
     return std::nullopt;
   }
-  return std::llround(seconds * 1e9);
+  std::int64_t nanos = 0;
+  for (const char c : whole) {
+    nanos = nanos * 10 + (c - '0');
+  }
+  for (std::size_t i = 0; i < 9; ++i) {
+    nanos = nanos * 10 + (i < part.size() ? part[i] - '0' : 0);
+  }
+  if (part.size() > 9 && part[9] >= '5') {
+    ++nanos;  // the nearest nanosecond
+  }
+  if (nanos > kMostSeconds * 1'000'000'000) {
+    return std::nullopt;
+  }
+  return nanos;
 }
 
 std::optional<DumpKind> dumpKindFor(const std::string& word) {

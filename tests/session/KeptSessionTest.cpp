@@ -335,7 +335,7 @@ std::string shortSession() {
   writer.input(400'000'000, {{pressOf(57)}, false});
   writer.late(900'000'000, 2, 7'000'000);
   writer.input(1'300'000'000, {{pressTyping('x')}, false});
-  return writer.finished();
+  return writer.finished(1'500'000'000);
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
