@@ -112,7 +112,10 @@ void SessionRecorder::runToneTimer(std::int64_t untilNanos) {
 
 std::string SessionRecorder::sessionText() const {
   const std::scoped_lock lock(writerMutex_);
-  return writer_.finished(shown_.load());
+  // The logic, between two moves of its clock, has run on from shown_ to
+  // the end of the wait it is in: what it shows is what the simulator shows
+  // just after shown_.
+  return writer_.finished(shown_.load() + 1);
 }
 
 }  // namespace attractor::machine

@@ -18,6 +18,7 @@ echo "== web"
 ./scripts/build-web.sh -DATTRACTOR_WERROR=ON
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/page_test.js build/web/web build/default/programs/attractor-sim build/web/test
+node tests/web/kept_session_test.js build/web/web build/default/programs/attractor-sim build/web/kept
 echo "== benchmarks (a short run, to see that they work)"
 ./build/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null
 echo "== format and static checks"
