@@ -8,6 +8,9 @@ std::int64_t LateReadings::nowNanos() const {
     count_ = 0;
   }
   ++count_;
+  if (next_ < readings_.size() && readings_[next_].atNanos < countedAt_) {
+    throw SessionDiverged{next_};
+  }
   if (next_ < readings_.size() && readings_[next_].atNanos == countedAt_ && readings_[next_].ordinal == count_) {
     const Reading& reading = readings_[next_++];
     machine_.jumpTo(reading.atNanos + reading.lateNanos);

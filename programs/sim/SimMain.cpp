@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
   }
   bool dumpFailed = false;
   std::vector<attractor::machine::LateReadings::Reading> lateReadings;
+  std::vector<int> lateLines;  // their lines in the script
   for (const auto& line : script.lines) {
     if (const auto* input = std::get_if<attractor::machine::SessionInput>(&line.action)) {
       vm.schedule(line.atNanos, VirtualMachine::ActionKind::input, [input = *input](VirtualMachine& m) {
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
       });
     } else if (const auto* late = std::get_if<attractor::sim::LateReading>(&line.action)) {
       lateReadings.push_back({line.atNanos, late->ordinal, late->lateNanos});
+      lateLines.push_back(line.lineNumber);
     } else if (const auto* keys = std::get_if<std::vector<attractor::sim::ScriptKey>>(&line.action)) {
       vm.schedule(line.atNanos, VirtualMachine::ActionKind::input,
                   [keys = *keys, number = line.lineNumber, &options](VirtualMachine& m) {
@@ -275,12 +277,24 @@ int main(int argc, char** argv) {
 
   attractor::machine::LateReadings logicMachine(vm, std::move(lateReadings));
   int status = 0;
+  std::optional<std::size_t> missed;
   try {
     status = attractor::runProgram(logicMachine, options.statementNanos, !options.layers, nullptr,
                                    options.traceFile.empty() ? nullptr : &trace)
                  .status;
   } catch (const attractor::machine::VirtualTimeLimitReached&) {
     status = kStatusLimit;
+  } catch (const attractor::machine::SessionDiverged& diverged) {
+    missed = diverged.reading;
+  }
+  if (!missed) {
+    missed = logicMachine.missedBefore(vm.nowNanos());
+  }
+  if (missed) {
+    std::cerr << "attractor-sim: " << options.script << ":" << lateLines[*missed]
+              << ": the replay never met this late reading: the session was kept by a program that decides "
+                 "differently, and is not replayed further\n";
+    return kStatusBadUsage;
   }
   sessionEnded = true;  // the recording's frames end with the session
   vm.runRemainingObservations();

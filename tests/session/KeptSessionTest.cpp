@@ -328,12 +328,15 @@ TEST_F(KeptSession, PlaysBackAsKeptWhateverTheViewerPressesAndPausesUntilEscape)
   EXPECT_EQ(kept.substr(0, cut.size()), cut) << "up to Escape the playback is the session";
 }
 
-// A short kept session written as the recorder writes one: the title's key,
-// a late reading and the menus' "x".
-std::string shortSession() {
+// A short kept session written as the recorder writes one: the title's key
+// and the menus' "x", with a late reading when asked for (at a moment where
+// the logic reads the clock only once, so it is never met).
+std::string shortSession(bool late = false) {
   machine::SessionWriter writer("attractor", 36'000'000'000'000, "1");
   writer.input(400'000'000, {{pressOf(57)}, false});
-  writer.late(900'000'000, 2, 7'000'000);
+  if (late) {
+    writer.late(900'000'000, 2, 7'000'000);
+  }
   writer.input(1'300'000'000, {{pressTyping('x')}, false});
   return writer.finished(1'500'000'000);
 }
@@ -344,7 +347,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-TEST_F(KeptSession, RefusesAFileCutShortEditedOrNewerInOneLine) {
+TEST_F(KeptSession, RefusesAFileCutShortEditedNewerOrKeptByAnotherProgramInOneLine) {
   const std::string whole = shortSession();
   const std::string x = machine::pressToken(pressTyping('x'));
   const std::string y = machine::pressToken(pressTyping('y'));
@@ -352,14 +355,17 @@ TEST_F(KeptSession, RefusesAFileCutShortEditedOrNewerInOneLine) {
     const char* what;
     std::string text;
     const char* says;
+    bool runs = false;  // refused only when the replay finds it out
   };
+  const std::string withLate = shortSession(true);
   const Case cases[] = {
       {"cut before its end line", whole.substr(0, whole.find("end ")), "cut short"},
       {"cut inside its end line", whole.substr(0, whole.size() - 5), "changed"},
       {"a press edited", replaced(whole, x, y), "changed"},
       {"a wait edited", replaced(whole, "wait 0.4\n", "wait 0.5\n"), "changed"},
       {"the clock edited", replaced(whole, "clock 36000\n", "clock 36001\n"), "changed"},
-      {"a late reading taken out", replaced(whole, "late 2 0.007\n", ""), "taken out or added"},
+      {"a late reading taken out", replaced(withLate, "late 2 0.007\n", ""), "taken out or added"},
+      {"a late reading never met", withLate, "never met", true},
       {"a press added", replaced(whole, "input " + x, "input " + y + "\ninput " + x), "taken out or added"},
       {"a newer version", replaced(whole, "session 1\n", "session 2\n"), "newer"},
       {"a key line put in", replaced(whole, "input " + x, "key x\ninput " + x), "no key lines"},
@@ -375,7 +381,8 @@ TEST_F(KeptSession, RefusesAFileCutShortEditedOrNewerInOneLine) {
     EXPECT_EQ(sim("--trace " + path("never.txt") + " " + path("bad.session"), &err), 2);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
-    EXPECT_FALSE(fs::exists(path("never.txt"))) << "nothing of a refused session runs";
+    EXPECT_EQ(fs::exists(path("never.txt")), c.runs) << "nothing of a session refused as read runs";
+    fs::remove(path("never.txt"));
   }
 }
 
