@@ -9,6 +9,9 @@ namespace {
 // The real waits are cut into stretches this long, so a pause or a stop is
 // seen soon even when no event wakes the wait.
 constexpr std::int64_t kLongestRealWait = 10'000'000;
+// Behind the session by more than this, the playback takes up the session
+// from now rather than rushing; less is what the real waits overshoot.
+constexpr std::int64_t kMostBehindNanos = 20'000'000;
 
 }  // namespace
 
@@ -57,7 +60,16 @@ void SessionPlayer::closeIfStopped() const {
   }
 }
 
+void SessionPlayer::start() const {
+  if (!started_.exchange(true)) {
+    // The window and the sound open in their own time before the logic
+    // starts: the session's time 0 is the logic's start.
+    offsetNanos_.store(real_.nowNanos());
+  }
+}
+
 std::int64_t SessionPlayer::nowNanos() const {
+  start();
   closeIfStopped();
   if (shown_.load() != countedAt_) {
     countedAt_ = shown_.load();
@@ -79,6 +91,7 @@ std::int64_t SessionPlayer::nowNanos() const {
 }
 
 void SessionPlayer::sleepUntil(std::int64_t nanos) {
+  start();
   const std::int64_t shown = shown_.load();
   if (nanos <= shown || closed_) {
     return;
@@ -113,8 +126,11 @@ void SessionPlayer::waitFor(std::int64_t sessionNanos) {
       real_.sleepUntil(real + kLongestRealWait);
       continue;
     }
-    const std::int64_t target = sessionNanos + pausedNanos_.load();
+    const std::int64_t target = sessionNanos + offsetNanos_.load();
     if (real >= target) {
+      if (real - target > kMostBehindNanos) {
+        offsetNanos_.store(real - sessionNanos);
+      }
       return;
     }
     real_.sleepUntil(std::min(target, real + kLongestRealWait));
@@ -128,7 +144,7 @@ void SessionPlayer::notePause(bool paused) {
   if (paused) {
     pausedAt_ = real;
   } else {
-    pausedNanos_.store(pausedNanos_.load() + (real - pausedAt_));
+    offsetNanos_.store(offsetNanos_.load() + (real - pausedAt_));
   }
   if (lastChange_.divisor != 0) {
     // Silent while paused, then the sounding tone again.
@@ -140,7 +156,7 @@ void SessionPlayer::notePause(bool paused) {
 void SessionPlayer::setSpeaker(const SpeakerChange& change) {
   const std::scoped_lock lock(speakerMutex_);
   lastChange_ = change;
-  lastStamp_ = std::max(lastStamp_, change.atNanos + pausedNanos_.load());
+  lastStamp_ = std::max(lastStamp_, change.atNanos + offsetNanos_.load());
   real_.setSpeaker({lastStamp_, change.unitOfDay, change.divisor});
 }
 
@@ -161,7 +177,7 @@ void SessionPlayer::closeRequested() {
 
 void SessionPlayer::runToneTimer(std::int64_t untilNanos) {
   if (MachineEvents* sink = sink_.load(); sink != nullptr) {
-    sink->runToneTimer(std::min(untilNanos - pausedNanos_.load(), shown_.load()));
+    sink->runToneTimer(std::min(untilNanos - offsetNanos_.load(), shown_.load()));
   }
 }
 

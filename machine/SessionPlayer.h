@@ -9,7 +9,9 @@
 // program is closed, as closing the window does) and togglePause() holds
 // the session's clock while the real one runs on; the speaker falls silent
 // meanwhile. Speaker changes reach the real machine stamped in its own
-// time, later by the pauses so far.
+// time: the session's moments from the real moment the logic started,
+// later by the pauses, and by any stretch where the playback fell behind
+// (which is not made up by rushing, as the pace does).
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -47,6 +49,7 @@ class SessionPlayer final : public Machine, private MachineEvents {
   // Logic thread.
   void handOver(std::int64_t upToNanos, bool justOne) const;
   void closeIfStopped() const;
+  void start() const;
   // Waits until the real clock, less the pauses, reaches the session's
   // moment, or the viewer stops; keeps the pauses' account.
   void waitFor(std::int64_t sessionNanos);
@@ -72,7 +75,11 @@ class SessionPlayer final : public Machine, private MachineEvents {
   std::atomic<bool> pauseWanted_{false};
   bool paused_ = false;  // logic thread
   std::int64_t pausedAt_ = 0;
-  std::atomic<std::int64_t> pausedNanos_{0};  // real time spent paused so far
+  // The real clock less the session's: the real time the logic started
+  // at, and since then the pauses and the stretches where the playback
+  // fell behind.
+  mutable std::atomic<std::int64_t> offsetNanos_{0};
+  mutable std::atomic<bool> started_{false};
 
   std::mutex speakerMutex_;  // the logic's and the sound thread's changes, and the pause's
   SpeakerChange lastChange_{0, 0, 0};
