@@ -10,6 +10,7 @@
 //   later one);
 // - the link opened in a new page plays the session back: later, its canvas
 //   holds the replay's picture at that moment; Escape ends the playback;
+//   the file opened with "Play a session file" is played from that link;
 // - a link cut short is refused in the page's notice, which plays live.
 'use strict';
 const assert = require('assert');
@@ -190,6 +191,15 @@ async function main() {
     assert.ok(after.missing === 0, `the playback holds the replay's picture (${after.missing} pixels missing)`);
     await played.keyboard.press('Escape');
     await played.waitForFunction(() => document.getElementById('screen').dataset.ended !== undefined, {timeout: 5000});
+
+    // A session file opened is played from the same link.
+    const opened = await browser.newPage();
+    watch(opened);
+    await opened.goto(`${origin}/?layers`);
+    const chooser = await opened.$('#open-session');
+    await chooser.uploadFile(path.join(work, file));
+    await opened.waitForFunction(() => location.hash.startsWith('#session='), {timeout: 10000});
+    assert.strictEqual(new URL(opened.url()).hash, new URL(link).hash, 'the file opened is played from its link');
 
     // A link cut short is refused, and the page plays live.
     const cut = await browser.newPage();
