@@ -36,7 +36,10 @@ Module.attractorSession = (function () {
   const bar = document.createElement('div');
   bar.id = 'kept-session';
   bar.style.cssText = 'position:fixed;top:0;right:0;padding:0.3em;font:13px sans-serif;color:#ccc;' +
-    'background:rgba(0,0,0,0.6);display:flex;gap:0.5em;align-items:center';
+    'background:rgba(0,0,0,0.6);display:flex;gap:0.5em;align-items:center;opacity:0.35;transition:opacity 0.2s';
+  // Faint over the picture until the pointer comes to it.
+  bar.addEventListener('mouseenter', function () { bar.style.opacity = '1'; });
+  bar.addEventListener('mouseleave', function () { bar.style.opacity = '0.35'; });
   const keep = document.createElement('button');
   keep.id = 'keep-session';
   keep.textContent = 'Keep this session';
