@@ -76,6 +76,11 @@ std::int64_t SessionPlayer::nowNanos() const {
     readings_ = 0;
   }
   ++readings_;
+  if (nextLate_ < lates_.size() && lates_[nextLate_].atNanos < countedAt_ && !parted_.load()) {
+    parted_.store(true);
+    stopWanted_.store(true);
+    closeIfStopped();
+  }
   if (nextLate_ < lates_.size() && lates_[nextLate_].atNanos == countedAt_ && lates_[nextLate_].ordinal == readings_) {
     // The logic had fallen behind here: the clock moves on by what the
     // reading found, handing over what came meanwhile; the tone timer is

@@ -40,6 +40,10 @@ class SessionPlayer final : public Machine, private MachineEvents {
   void togglePause();
   // Every input of the session has been handed over.
   [[nodiscard]] bool allHandedOver() const { return handedOver_.load(); }
+  // The playback passed a late reading of the session without meeting it
+  // (the session was kept by a program that decides differently) and was
+  // ended there, as Escape ends it.
+  [[nodiscard]] bool parted() const { return parted_.load(); }
 
  private:
   PressOutcome keyPressed(const KeyPress& press) override;
@@ -70,7 +74,8 @@ class SessionPlayer final : public Machine, private MachineEvents {
   mutable int readings_ = 0;
   mutable std::atomic<bool> handedOver_{false};
 
-  std::atomic<bool> stopWanted_{false};
+  mutable std::atomic<bool> stopWanted_{false};
+  mutable std::atomic<bool> parted_{false};
   mutable bool closed_ = false;
   std::atomic<bool> pauseWanted_{false};
   bool paused_ = false;  // logic thread

@@ -108,6 +108,12 @@ int main() {
       std::cerr << program << ": the session could not be written to " << recordFile << "\n";
     }
   }
+  if (player && player->parted()) {
+    std::cerr << program << ": " << playFile
+              << ": the playback parted from the session (it was kept by a program that decides differently) and was "
+                 "ended there\n";
+    return 1;
+  }
   // Stopped by a signal: the status shells expect, 128 + its number.
   if (const int signal = machine->stoppedBySignal(); signal != 0) {
     return 128 + signal;

@@ -30,10 +30,12 @@ machine::Machine& PageSession::begin(machine::Machine& real, bool& clearEachPass
   return *recorder_;
 }
 
-void PageSession::end() {
+bool PageSession::end() {
   lastText_ = keptText();
+  const bool parted = player_ && player_->parted();
   player_.reset();
   recorder_.reset();
+  return parted;
 }
 
 std::string PageSession::keptText() const {

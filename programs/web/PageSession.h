@@ -23,7 +23,8 @@ class PageSession {
   // the offered session (once), otherwise a recorder of the live run.
   machine::Machine& begin(machine::Machine& real, bool& clearEachPass, std::int64_t& statementNanos,
                           const std::string& speed);
-  void end();
+  // After the run: whether a playback parted from its session.
+  bool end();
 
   // The session as kept so far (or the one being played); empty before a run.
   [[nodiscard]] std::string keptText() const;

@@ -125,7 +125,11 @@ int main() {
     attractor::machine::Machine& logicMachine = theSession.begin(machine, clearEachPass, statementNanos, speed);
     attractor_set_title(clearEachPass ? "attractor" : "attractor-layers");
     const attractor::ProgramResult result = attractor::runProgram(logicMachine, statementNanos, clearEachPass);
-    theSession.end();
+    if (theSession.end()) {
+      attractor_notice(
+          "The playback parted from the kept session (it was kept by a program that decides differently) and was "
+          "ended there.");
+    }
     attractor_program_ended(result.status);
     machine.waitForRestart();
   }

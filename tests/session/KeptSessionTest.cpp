@@ -206,6 +206,7 @@ class KeptSession : public ::testing::Test {
 
   struct Playback {
     int status;
+    bool parted;
     std::int64_t realEndNanos;
     std::string earlyInPause, lateInPause;  // the screen's plane
   };
@@ -245,6 +246,7 @@ class KeptSession : public ::testing::Test {
     machine::writeToneLog(machine::soundedTones(real.speakerLog(), clock.unitAt(0), clock.unitAt(player.nowNanos())),
                           tones);
     playback.status = result.status;
+    playback.parted = player.parted();
     playback.realEndNanos = real.realNanos();
     return playback;
   }
@@ -306,6 +308,7 @@ TEST_F(KeptSession, PlaysBackAsKeptWhateverTheViewerPressesAndPausesUntilEscape)
   const auto viewer = sessionPresses('0', "3\n4\n5\n6\n7\n8\n");
   const Playback plain = playBack(session, viewer, 8, "back");
   EXPECT_EQ(plain.status, 0);
+  EXPECT_FALSE(plain.parted);
   EXPECT_TRUE(kept == read(path("back.trace"))) << "the traces differ";
   EXPECT_EQ(read(path("played.tones")), read(path("back.tones")));
   EXPECT_TRUE(read(path("played.pgm")) == read(path("back.pgm"))) << "the screens at F1 differ";
@@ -384,6 +387,17 @@ TEST_F(KeptSession, RefusesAFileCutShortEditedNewerOrKeptByAnotherProgramInOneLi
     EXPECT_EQ(fs::exists(path("never.txt")), c.runs) << "nothing of a session refused as read runs";
     fs::remove(path("never.txt"));
   }
+}
+
+TEST_F(KeptSession, PlaybackEndsWhereItPartsFromTheSession) {
+  // Kept by a program that read the clock twice at 0.9 s, where this one
+  // reads it once: the playback ends there, before the menus' "x".
+  const Playback parted = playBack(shortSession(true), {}, 12, "parted");
+  EXPECT_TRUE(parted.parted);
+  EXPECT_LT(parted.realEndNanos, 1'200'000'000);
+  const Playback whole = playBack(shortSession(false), {}, 12, "whole");
+  EXPECT_FALSE(whole.parted);
+  EXPECT_GT(whole.realEndNanos, 1'300'000'000);
 }
 
 }  // namespace
