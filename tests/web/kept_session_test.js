@@ -9,8 +9,8 @@
 //   earlier one lit on the canvas, every pixel lit on the canvas lit in the
 //   later one);
 // - the link opened in a new page plays the session back: later, its canvas
-//   holds the replay's picture at that moment; Escape ends the playback;
-//   the file opened with "Play a session file" is played from that link;
+//   holds the replay's picture at that moment; Pause holds it and Pause
+//   again lets it go on; Escape ends the playback; the file opened with "Play a session file" is played from that link;
 // - a link cut short is refused in the page's notice, which plays live.
 'use strict';
 const assert = require('assert');
@@ -186,6 +186,17 @@ async function main() {
     await sleep(1000);
     await played.keyboard.press('1');  // would pick the XY view
     await sleep((end + 2) * 1000);
+    // Pause holds the playback (the run would draw on), Pause again goes on.
+    await played.keyboard.press('Pause');
+    await sleep(300);
+    const held = await played.evaluate((read) => eval(read)(), `(${readPlane})`);  // eslint-disable-line no-eval
+    await sleep(1000);
+    const stillHeld = await played.evaluate((read) => eval(read)(), `(${readPlane})`);  // eslint-disable-line no-eval
+    assert.ok(held.lit === stillHeld.lit, 'Pause holds the playback');
+    await played.keyboard.press('Pause');
+    await sleep(1000);
+    const goneOn = await played.evaluate((read) => eval(read)(), `(${readPlane})`);  // eslint-disable-line no-eval
+    assert.ok(goneOn.lit !== held.lit, 'Pause again lets it go on');
     const back = await played.evaluate((read) => eval(read)(), `(${readPlane})`);  // eslint-disable-line no-eval
     const after = between(later, back.lit, back.lit);
     assert.ok(after.missing === 0, `the playback holds the replay's picture (${after.missing} pixels missing)`);
@@ -211,7 +222,7 @@ async function main() {
     assert.deepStrictEqual(problems, [], 'no console errors');
     console.log(`kept: the page's canvas lies between the replay's pictures (${seen.lit} pixels lit), ` +
                 `the link (${link.length} characters for ${end.toFixed(1)} s, the file ${kept.length} bytes) ` +
-                `plays it back, Escape ends it; a cut link: "${notice}"`);
+                `plays it back, Pause holds it, Escape ends it; a cut link: "${notice}"`);
   } finally {
     await browser.close();
     server.close();
