@@ -4,8 +4,8 @@
 # "s", "s" and "f" pressed, a picture of the window taken just before F1
 # ends it. The simulator's shots 0.3 s before F1 and at F1 must hold the
 # window's picture between them, and its sound the same tones. The kept
-# file then plays back in the window to its end, Escape ends a playback,
-# and a file cut short is refused in one line.
+# file then plays back in the window to its end (Pause holds it meanwhile),
+# Escape ends a playback, and a file cut short is refused in one line.
 #   kept_session_test.sh ATTRACTOR_LAYERS ATTRACTOR_SIM PROBE WORKDIR
 set -euo pipefail
 program=$1 sim=$2 probe=$3 work=$4
@@ -103,8 +103,18 @@ PY
 "$probe" tones "$work/kept.f32" 48000 "$work/replay.wav" || {
   echo "kept: the window's tones are not the replay's"; exit 1; }
 
-# Played back in the window, the session runs to its own end (its F1).
+# Played back in the window, the session runs to its own end (its F1);
+# Pause holds it in the run meanwhile, and Pause again lets it go on.
 start played ATTRACTOR_PLAY="$work/kept.session"
+sleep 10
+xdotool key --window "$window" Pause
+sleep 0.3
+import -window "$window" "$work/held.png"
+sleep 1
+import -window "$window" "$work/still-held.png"
+xdotool key --window "$window" Pause
+differing=$(compare -metric AE "$work/held.png" "$work/still-held.png" null: 2>&1 || true)
+[ "$differing" = "0" ] || { echo "kept: Pause did not hold the playback ($differing pixels changed)"; exit 1; }
 finish played
 "$probe" tones "$work/played.f32" 48000 "$work/replay.wav" || {
   echo "kept: the playback's tones are not the session's"; exit 1; }
