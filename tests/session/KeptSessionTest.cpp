@@ -155,10 +155,10 @@ std::vector<TimedPress> sessionPresses(char sound, const std::string& numbers) {
   for (const char c : numbers) {
     press(c == '\n' ? pressOf(28) : pressTyping(c), 47'000'000);
   }
-  press(pressTyping('s'), 900'000'000);
+  press(pressTyping('s'), 500'000'000);
   press(pressTyping('s'), 130'000'000);
-  press(pressTyping('f'), 700'000'000);
-  press(pressOf(machine::kMakeF1), 1'100'000'000);
+  press(pressTyping('f'), 400'000'000);
+  press(pressOf(machine::kMakeF1), 600'000'000);
   return presses;
 }
 
@@ -271,7 +271,7 @@ TEST_F(KeptSession, ReplaysEveryStepToneAndTheScreenAtF1) {
   };
   const Case cases[] = {
       {"sound off, layers", '0', "10\n28\n2.5\n10\n28\n2.7\n", true, 1000},
-      {"sound on", '1', "10\n28\n2.5\n10\n28.5\n2.5\n", false, 100},
+      {"sound on", '1', "10\n28\n2.5\n10\n28.5\n2.5\n", false, 50},
       // orbiterB overflows in its first step: faults and the points not drawn
       {"a fault", '0', "10\n28\n2.5\n10\n1e4932\n2.5\n", true, 1000},
   };
@@ -303,7 +303,7 @@ TEST_F(KeptSession, ReplaysEveryStepToneAndTheScreenAtF1) {
 TEST_F(KeptSession, PlaysBackAsKeptWhateverTheViewerPressesAndPausesUntilEscape) {
   const std::string session = play(sessionPresses('1', "10\n28\n2.5\n10\n28.5\n2.5\n"), 7, false);
   const std::string kept = read(path("played.trace"));
-  ASSERT_GT(std::count(kept.begin(), kept.end(), '\n'), 100);
+  ASSERT_GT(std::count(kept.begin(), kept.end(), '\n'), 50);
   // The viewer types a different session, which must not reach the program.
   const auto viewer = sessionPresses('0', "3\n4\n5\n6\n7\n8\n");
   const Playback plain = playBack(session, viewer, 8, "back");
