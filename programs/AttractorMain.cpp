@@ -59,14 +59,12 @@ int main() {
       std::cerr << program << ": a kept session is played, not kept again: ATTRACTOR_RECORD is not used\n";
     }
   }
-  // Opened before the window, so a file that cannot be written ends nothing.
-  std::ofstream record;
-  if (!kept && !recordFile.empty()) {
-    record.open(recordFile, std::ios::binary | std::ios::trunc);
-    if (!record) {
-      std::cerr << program << ": cannot write the session to " << recordFile << "\n";
-      return 1;
-    }
+  // Tried before the window, so a file that cannot be written ends nothing;
+  // opened to append, so what it holds stays until the new session is done.
+  const bool recording = !kept && !recordFile.empty();
+  if (recording && !std::ofstream(recordFile, std::ios::binary | std::ios::app)) {
+    std::cerr << program << ": cannot write the session to " << recordFile << "\n";
+    return 1;
   }
   std::string error;
   auto machine = attractor::machine::SdlMachine::open(program, error);
@@ -89,7 +87,7 @@ int main() {
     logicMachine = player.get();
     clear = !kept->layers;
     statementNanos = kept->statementNanos;
-  } else if (record.is_open()) {
+  } else if (recording) {
     recorder =
         std::make_unique<attractor::machine::SessionRecorder>(*machine, program, speedText.empty() ? "1" : speedText);
     logicMachine = recorder.get();
@@ -102,6 +100,7 @@ int main() {
   machine->runWindow([&] { return result.holdScreen; });
   logic.join();
   if (recorder) {
+    std::ofstream record(recordFile, std::ios::binary | std::ios::trunc);
     record << recorder->sessionText();
     record.close();
     if (!record) {
