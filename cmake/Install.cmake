@@ -13,8 +13,17 @@ install(TARGETS attractor-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(ATTRACTOR_DATA ${PROJECT_SOURCE_DIR}/data)
 find_program(GZIP gzip REQUIRED)
-install(FILES ${ATTRACTOR_DATA}/attractor.desktop ${ATTRACTOR_DATA}/attractor-layers.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entries run the programs by their full installed path, which
+# is known only when installing (the prefix may be given then): a menu's
+# PATH need not hold the games folder (root's does not).
+install(
+  CODE "foreach(entry IN ITEMS attractor attractor-layers)
+  file(READ \"${ATTRACTOR_DATA}/\${entry}.desktop\" text)
+  string(REPLACE \"@ATTRACTOR_GAMES_PATH@\" \"\${CMAKE_INSTALL_PREFIX}/${ATTRACTOR_GAMESDIR}\" text \"\${text}\")
+  file(WRITE \"${PROJECT_BINARY_DIR}/data/\${entry}.desktop\" \"\${text}\")
+  file(INSTALL \"${PROJECT_BINARY_DIR}/data/\${entry}.desktop\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+endforeach()")
 foreach(size IN ITEMS 48 128 256)
   install(FILES ${ATTRACTOR_DATA}/icons/attractor-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME attractor.png)

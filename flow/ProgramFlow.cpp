@@ -53,6 +53,7 @@ void ProgramFlow::titleScreen() {
   // the key that ends it is consumed and discarded.
   // Kept on purpose: docs/kept-behaviours.md, "The key that ends the title wait is thrown away",
   // and "The rising run plays on while the title waits".
+  s_.awaitInput(services::InputState::title);
   for (;;) {
     s_.checkExitKey();
     decorations_.drawBoxFrame();
@@ -74,6 +75,7 @@ void ProgramFlow::viewMenu() {
   writeLine(8, 10, kViewMenuXZ);
   writeLine(9, 10, kViewMenuYZ);
   writeLine(12, 10, kViewMenuPrompt);
+  s_.awaitInput(services::InputState::viewMenu);
   for (;;) {
     s_.checkExitKey();
     keys_.viewKey = s_.readKey();
@@ -94,6 +96,7 @@ void ProgramFlow::soundMenu() {
   writeLine(8, 10, kSoundMenuOff);
   writeLine(9, 10, kSoundMenuOn);
   writeLine(12, 10, kSoundMenuPrompt);
+  s_.awaitInput(services::InputState::soundMenu);
   for (;;) {
     s_.checkExitKey();
     keys_.soundKey = s_.readKey();
@@ -127,6 +130,7 @@ void ProgramFlow::handOver() {
 }
 
 void ProgramFlow::exitHandler() {
+  s_.awaitInput(services::InputState::busy);
   s_.checkExitKey();
   decorations_.playFallingRun();
   s_.checkExitKey();

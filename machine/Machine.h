@@ -1,9 +1,13 @@
 #pragma once
 // The hardware under the services, as one small interface. A machine only
 // stores, shows, times and sounds; every PC rule lives in services/.
+// What each machine (window, page, simulator) implements behind it and
+// what it lacks: ARCHITECTURE.md, "What each machine implements".
 #include <cstdint>
+#include <string_view>
 
 #include "machine/DisplayMemory.h"
+#include "machine/InputState.h"
 #include "machine/PcKeyboard.h"
 
 namespace attractor::machine {
@@ -15,6 +19,8 @@ enum class PressOutcome : std::uint8_t {
   trapped,         // taken by the exit-key trap
   breakRequested,  // Ctrl+Break
   ignored,         // a press that queues nothing (Shift alone), or nobody listening
+  held,            // Pause: the logic stops until the next key
+  resumed,         // the key that ended the pause, taken by it
 };
 
 // What a machine reports as it happens, outside the logic's flow: the key
@@ -59,9 +65,20 @@ class Machine {
   // an event arrives, so callers wait in a loop over their own condition.
   virtual void sleepUntil(std::int64_t nanos) = 0;
 
+  // The logic does nothing but poll for a key. A machine whose time is its
+  // own may move it on to the next input (delivering it) and say so; the
+  // others return false and the logic polls on.
+  virtual bool idleUntilInput() { return false; }
+
   // The speaker, driven by the tone timer. Changes arrive in time order,
   // from the logic's thread or from inside runToneTimer.
   virtual void setSpeaker(const SpeakerChange& change) = 0;
+
+  // What the logic waits in has changed (see InputState), with a short
+  // label for a screen reader in a run ("XY view, pass 3"), empty elsewhere.
+  // The page offers the keys of the moment on screen, the virtual machine
+  // logs it; the window has nothing to show for it.
+  virtual void inputState(InputState /*state*/, std::string_view /*label*/) {}
 };
 
 }  // namespace attractor::machine

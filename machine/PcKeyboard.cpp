@@ -1,110 +1,41 @@
 #include "machine/PcKeyboard.h"
 
-#include <array>
-
 #include "machine/Cp437.h"
 
 namespace attractor::machine {
 
 namespace {
 
-// One row per key of the main block that types a character.
-struct CharacterKey {
-  std::uint8_t makeCode;
-  char normal;
-  char shifted;
-  std::uint8_t ctrl;  // 0: Ctrl with this key queues nothing
-};
+// The BIOS's codes for a function key: F1..F10 run on from their make codes
+// with Shift, Ctrl and Alt; F11 and F12 have codes of their own, in pairs.
+constexpr int kShiftFunctionOffset = 25;  // Shift+F1 is 84
+constexpr int kCtrlFunctionOffset = 35;   // Ctrl+F1 is 94
+constexpr int kAltFunctionOffset = 45;    // Alt+F1 is 104
+constexpr std::uint8_t kF11Code = 133;    // Shift, Ctrl, Alt add 2, 4, 6
+constexpr std::uint8_t kF12Code = 134;
+// Alt with the top row's keys 1..= gives 120..131.
+constexpr int kAltTopRowOffset = 118;
+constexpr std::uint8_t kBackspaceCode = 8;
+constexpr std::uint8_t kDeleteCode = 127;  // Ctrl+Backspace
+constexpr std::uint8_t kTabCode = 9;
+constexpr std::uint8_t kEscapeCode = 27;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kLineFeed = 10;  // Ctrl+Enter
 
-constexpr std::array<CharacterKey, 48> kCharacterKeys = {{
-    {2, '1', '!', 0},   {3, '2', '@', 0},    {4, '3', '#', 0},   {5, '4', '$', 0},   {6, '5', '%', 0},
-    {7, '6', '^', 30},  {8, '7', '&', 0},    {9, '8', '*', 0},   {10, '9', '(', 0},  {11, '0', ')', 0},
-    {12, '-', '_', 31}, {13, '=', '+', 0},   {16, 'q', 'Q', 17}, {17, 'w', 'W', 23}, {18, 'e', 'E', 5},
-    {19, 'r', 'R', 18}, {20, 't', 'T', 20},  {21, 'y', 'Y', 25}, {22, 'u', 'U', 21}, {23, 'i', 'I', 9},
-    {24, 'o', 'O', 15}, {25, 'p', 'P', 16},  {26, '[', '{', 27}, {27, ']', '}', 29}, {30, 'a', 'A', 1},
-    {31, 's', 'S', 19}, {32, 'd', 'D', 4},   {33, 'f', 'F', 6},  {34, 'g', 'G', 7},  {35, 'h', 'H', 8},
-    {36, 'j', 'J', 10}, {37, 'k', 'K', 11},  {38, 'l', 'L', 12}, {39, ';', ':', 0},  {40, '\'', '"', 0},
-    {41, '`', '~', 0},  {43, '\\', '|', 28}, {44, 'z', 'Z', 26}, {45, 'x', 'X', 24}, {46, 'c', 'C', 3},
-    {47, 'v', 'V', 22}, {48, 'b', 'B', 2},   {49, 'n', 'N', 14}, {50, 'm', 'M', 13}, {51, ',', '<', 0},
-    {52, '.', '>', 0},  {53, '/', '?', 0},   {57, ' ', ' ', 32},
-}};
-
-struct Name {
-  std::string_view name;
-  NamedKey key;
-};
-
-constexpr std::array<Name, 45> kNamedKeys = {{
-    {"Esc", {1, false}},
-    {"Backspace", {14, false}},
-    {"Tab", {15, false}},
-    {"Enter", {28, false}},
-    {"Space", {57, false}},
-    {"Home", {71, false}},
-    {"Up", {72, false}},
-    {"PageUp", {73, false}},
-    {"Left", {75, false}},
-    {"Right", {77, false}},
-    {"End", {79, false}},
-    {"Down", {80, false}},
-    {"PageDown", {81, false}},
-    {"Insert", {82, false}},
-    {"Delete", {83, false}},
-    {"F1", {59, false}},
-    {"F2", {60, false}},
-    {"F3", {61, false}},
-    {"F4", {62, false}},
-    {"F5", {63, false}},
-    {"F6", {64, false}},
-    {"F7", {65, false}},
-    {"F8", {66, false}},
-    {"F9", {67, false}},
-    {"F10", {68, false}},
-    {"F11", {87, false}},
-    {"F12", {88, false}},
-    {"NumLock", {kMakeNumLock, false}},
-    {"CapsLock", {kMakeCapsLock, false}},
-    {"KP0", {82, true}},
-    {"KP1", {79, true}},
-    {"KP2", {80, true}},
-    {"KP3", {81, true}},
-    {"KP4", {75, true}},
-    {"KP5", {76, true}},
-    {"KP6", {77, true}},
-    {"KP7", {71, true}},
-    {"KP8", {72, true}},
-    {"KP9", {73, true}},
-    {"KP.", {83, true}},
-    {"KP-", {kMakeKeypadMinus, true}},
-    {"KP+", {kMakeKeypadPlus, true}},
-    {"KP*", {kMakeKeypadMultiply, true}},
-    {"KP/", {kMakeKeypadDivide, true}},
-    {"KPEnter", {kMakeEnter, true}},
-}};
-
-// The keypad's digit and point keys, by make code 71..83 (0: not one).
-constexpr std::array<char, 13> kKeypadDigits = {'7', '8', '9', 0, '4', '5', '6', 0, '1', '2', '3', '0', '.'};
-
-char keypadDigit(std::uint8_t makeCode) {
-  if (makeCode < 71 || makeCode > 83) {
-    return 0;
-  }
-  return kKeypadDigits[static_cast<std::size_t>(makeCode - 71)];
+bool isKeypadDigit(char c) {
+  return (c >= '0' && c <= '9') || c == '.';
 }
 
+// The keypad's digit and point keys (0: not one).
+char keypadDigit(std::uint8_t makeCode) {
+  const KeyRow* row = keyRowForMakeCode(makeCode, true);
+  return row != nullptr && isKeypadDigit(row->normal) ? row->normal : '\0';
+}
+
+// The keypad's operators, which type theirs whatever the locks (0: not one).
 char keypadOperator(std::uint8_t makeCode) {
-  switch (makeCode) {
-    case kMakeKeypadMultiply:
-      return '*';
-    case kMakeKeypadMinus:
-      return '-';
-    case kMakeKeypadPlus:
-      return '+';
-    case kMakeKeypadDivide:
-      return '/';
-    default:
-      return 0;
-  }
+  const KeyRow* row = keyRowForMakeCode(makeCode, true);
+  return row != nullptr && row->normal != 0 && !isKeypadDigit(row->normal) ? row->normal : '\0';
 }
 
 bool isAsciiLetter(char32_t c) {
@@ -119,13 +50,10 @@ char32_t upperAscii(char32_t c) {
   return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
 
-const CharacterKey* findCharacterKey(std::uint8_t makeCode) {
-  for (const auto& key : kCharacterKeys) {
-    if (key.makeCode == makeCode) {
-      return &key;
-    }
-  }
-  return nullptr;
+// The main block's key at a place that types a character on the US layout.
+const KeyRow* findCharacterKey(std::uint8_t makeCode) {
+  const KeyRow* row = keyRowForMakeCode(makeCode, false);
+  return row != nullptr && row->normal != 0 ? row : nullptr;
 }
 
 KeyPress queued(KeyPress press, std::uint8_t charCode, std::uint8_t scanCode) {
@@ -143,52 +71,52 @@ KeyPress pcKeyPress(std::uint8_t makeCode, Modifiers modifiers) {
   const bool ctrl = modifiers.ctrl;
   const bool alt = modifiers.alt;
 
-  if (makeCode >= 59 && makeCode <= 68) {  // F1..F10
-    const int offset = alt ? 45 : ctrl ? 35 : shift ? 25 : 0;
+  if (makeCode >= code(MakeCode::F1) && makeCode <= code(MakeCode::F10)) {
+    const int offset = alt ? kAltFunctionOffset : ctrl ? kCtrlFunctionOffset : shift ? kShiftFunctionOffset : 0;
     return queued(press, 0, static_cast<std::uint8_t>(makeCode + offset));
   }
-  if (makeCode == 87 || makeCode == 88) {  // F11, F12
-    const int base = makeCode == 87 ? 133 : 134;
+  if (makeCode == code(MakeCode::F11) || makeCode == code(MakeCode::F12)) {
+    const int base = makeCode == code(MakeCode::F11) ? kF11Code : kF12Code;
     const int offset = alt ? 6 : ctrl ? 4 : shift ? 2 : 0;
     return queued(press, 0, static_cast<std::uint8_t>(base + offset));
   }
-  switch (makeCode) {
-    case 1:  // Escape
-      return queued(press, 27, makeCode);
-    case 14:  // Backspace
-      return queued(press, ctrl ? 127 : 8, makeCode);
-    case 15:  // Tab
-      return shift ? queued(press, 0, 15) : queued(press, 9, makeCode);
-    case 28:  // Enter
-      return queued(press, ctrl ? 10 : 13, makeCode);
-    case 71:
-    case 72:
-    case 73:
-    case 75:
-    case 77:
-    case 79:
-    case 80:
-    case 81:
-    case 82:
-    case 83:
+  switch (static_cast<MakeCode>(makeCode)) {
+    case MakeCode::Escape:
+      return queued(press, kEscapeCode, makeCode);
+    case MakeCode::Backspace:
+      return queued(press, ctrl ? kDeleteCode : kBackspaceCode, makeCode);
+    case MakeCode::Tab:
+      return shift ? queued(press, 0, makeCode) : queued(press, kTabCode, makeCode);
+    case MakeCode::Enter:
+      return queued(press, ctrl ? kLineFeed : kCarriageReturn, makeCode);
+    case MakeCode::Home:
+    case MakeCode::Up:
+    case MakeCode::PageUp:
+    case MakeCode::Left:
+    case MakeCode::Right:
+    case MakeCode::End:
+    case MakeCode::Down:
+    case MakeCode::PageDown:
+    case MakeCode::Insert:
+    case MakeCode::Delete:
       // Cursor and editing keys: the keypad's codes, no character.
       return queued(press, 0, makeCode);
     default:
       break;
   }
-  const CharacterKey* key = findCharacterKey(makeCode);
+  const KeyRow* key = findCharacterKey(makeCode);
   if (key == nullptr) {
     return press;  // modifiers, locks and keys this layout leaves out
   }
   if (alt) {
-    if (makeCode >= 2 && makeCode <= 13) {  // Alt with the top row
-      return queued(press, 0, static_cast<std::uint8_t>(makeCode + 118));
+    if (makeCode >= code(MakeCode::Digit1) && makeCode <= code(MakeCode::Equal)) {  // Alt with the top row
+      return queued(press, 0, static_cast<std::uint8_t>(makeCode + kAltTopRowOffset));
     }
     return queued(press, 0, makeCode);
   }
   if (ctrl) {
-    if (makeCode == 3) {  // Ctrl+2 is the NUL character
-      return queued(press, 0, 3);
+    if (makeCode == code(MakeCode::Digit2)) {  // Ctrl+2 is the NUL character
+      return queued(press, 0, makeCode);
     }
     return key->ctrl == 0 ? press : queued(press, key->ctrl, makeCode);
   }
@@ -196,9 +124,10 @@ KeyPress pcKeyPress(std::uint8_t makeCode, Modifiers modifiers) {
 }
 
 std::optional<NamedKey> keyForName(std::string_view name) {
-  for (const auto& entry : kNamedKeys) {
-    if (entry.name == name) {
-      return entry.key;
+  for (const KeyRow& row : keyTable()) {
+    if (!row.name.empty() && row.name == name) {
+      // By name, Pause is the key without Ctrl (scripts say Ctrl+Break for the other).
+      return NamedKey{row.usage == HidUsage::Pause ? kMakePause : code(row.make), row.keypad};
     }
   }
   return std::nullopt;
@@ -222,7 +151,7 @@ KeyPress pcKeyPressFor(const HostKeyEvent& event) {
     if (digit != 0 && event.numLock != mods.shift && !mods.ctrl) {
       return queued(press, static_cast<std::uint8_t>(digit), make);
     }
-    if (make == 76) {
+    if (make == code(MakeCode::Keypad5)) {
       return press;  // the keypad's 5 has no cursor meaning
     }
     return pcKeyPress(make, mods);  // the cursor and editing keys
@@ -272,7 +201,7 @@ HostKeyEvent usLayoutEvent(std::uint8_t makeCode, bool keypad, Modifiers modifie
     }
     return event;
   }
-  const CharacterKey* key = findCharacterKey(makeCode);
+  const KeyRow* key = findCharacterKey(makeCode);
   if (key == nullptr) {
     return event;
   }
@@ -286,12 +215,15 @@ HostKeyEvent usLayoutEvent(std::uint8_t makeCode, bool keypad, Modifiers modifie
 }
 
 std::optional<TypedKey> keyForCharacter(char c) {
-  for (const auto& key : kCharacterKeys) {
+  for (const KeyRow& key : keyTable()) {
+    if (key.keypad || key.normal == 0) {
+      continue;
+    }
     if (key.normal == c) {
-      return TypedKey{key.makeCode, false};
+      return TypedKey{code(key.make), false};
     }
     if (key.shifted == c) {
-      return TypedKey{key.makeCode, true};
+      return TypedKey{code(key.make), true};
     }
   }
   return std::nullopt;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "machine/KeyTable.h"
+
 namespace attractor::machine {
 
 struct Modifiers {
@@ -25,17 +27,26 @@ struct KeyPress {
 };
 
 // Make codes of the keys the services look at by position.
-inline constexpr std::uint8_t kMakeF1 = 59;
-inline constexpr std::uint8_t kMakeScrollLockBreak = 70;
+inline constexpr std::uint8_t kMakeF1 = code(MakeCode::F1);
+inline constexpr std::uint8_t kMakeScrollLockBreak = code(MakeCode::Break);
 // The lock keys, and the keypad's keys that have no cursor meaning (its
 // digits and point share 71..83 with the separate cursor keys).
-inline constexpr std::uint8_t kMakeCapsLock = 58;
-inline constexpr std::uint8_t kMakeNumLock = 69;
-inline constexpr std::uint8_t kMakeKeypadMultiply = 55;
-inline constexpr std::uint8_t kMakeKeypadMinus = 74;
-inline constexpr std::uint8_t kMakeKeypadPlus = 78;
-inline constexpr std::uint8_t kMakeKeypadDivide = 53;  // shares the make code of "/"
-inline constexpr std::uint8_t kMakeEnter = 28;         // also the keypad's Enter
+inline constexpr std::uint8_t kMakeCapsLock = code(MakeCode::CapsLock);
+inline constexpr std::uint8_t kMakeNumLock = code(MakeCode::NumLock);
+inline constexpr std::uint8_t kMakeKeypadMultiply = code(MakeCode::KeypadMultiply);
+inline constexpr std::uint8_t kMakeKeypadMinus = code(MakeCode::KeypadMinus);
+inline constexpr std::uint8_t kMakeKeypadPlus = code(MakeCode::KeypadPlus);
+inline constexpr std::uint8_t kMakeKeypadDivide = code(MakeCode::KeypadDivide);  // shares the make code of "/"
+inline constexpr std::uint8_t kMakeEnter = code(MakeCode::Enter);                // also the keypad's Enter
+// The modifiers, which change other keys and queue nothing of their own.
+inline constexpr std::uint8_t kMakeCtrl = 29;
+inline constexpr std::uint8_t kMakeLeftShift = 42;
+inline constexpr std::uint8_t kMakeRightShift = 54;
+inline constexpr std::uint8_t kMakeAlt = 56;
+// Pause has no make code of its own: the keyboard sends E1 1D 45, the
+// sequence of no other key, so its first byte stands for it. With Ctrl
+// held the same key is Break (kMakeScrollLockBreak).
+inline constexpr std::uint8_t kMakePause = 0xE1;
 
 // The press of a physical key with modifiers, by the PC's own (US) table.
 KeyPress pcKeyPress(std::uint8_t makeCode, Modifiers modifiers);

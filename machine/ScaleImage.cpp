@@ -70,6 +70,17 @@ void SharpScaler::prepare(const Image& image, int w, int h) {
 }
 
 PixelRect SharpScaler::scalePart(const Image& image, PixelTarget target, PixelRect source) {
+  if (image.width != sourceWidth_ || image.height != sourceHeight_) {
+    // The taps were made for a frame of another size: read with them, this
+    // one would be squeezed or read past its end. It is scaled whole into
+    // the same box instead.
+    const int x = boxX_;
+    const int y = boxY_;
+    const int w = width_;
+    const int h = height_;
+    scale(image, target, x, y, w, h);
+    return PixelRect{x, y, w, h};
+  }
   const auto [i0, i1] = targetsShowing(columns_, source.x, source.x + source.w);
   const auto [j0, j1] = targetsShowing(rows_, source.y, source.y + source.h);
   for (int j = j0; j < j1; ++j) {

@@ -39,7 +39,8 @@ class SharpScaler {
   // makes the rest of the target black.
   void scale(const Image& image, PixelTarget target, int x, int y, int w, int h);
   // Scales only what the source rectangle shows, into the same box as the
-  // last scale (which it needs); returns the target rectangle it wrote.
+  // last scale (which it needs); returns the target rectangle it wrote. An
+  // image of another size than the last one is scaled whole into that box.
   PixelRect scalePart(const Image& image, PixelTarget target, PixelRect source);
 
  private:

@@ -35,6 +35,9 @@ class SessionPlayer final : public Machine, private MachineEvents {
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
   void sleepUntil(std::int64_t nanos) override;
   void setSpeaker(const SpeakerChange& change) override;
+  // The logic polls for its keys here as the simulator's replay does (a
+  // skip would move this clock on its own); what it waits in is shown.
+  void inputState(InputState state, std::string_view label) override { real_.inputState(state, label); }
 
   // Any thread: the viewer's Pause.
   void togglePause();

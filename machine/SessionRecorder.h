@@ -39,6 +39,9 @@ class SessionRecorder final : public Machine, private MachineEvents {
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return real_.timeOfDayAtStartSeconds(); }
   void sleepUntil(std::int64_t nanos) override;
   void setSpeaker(const SpeakerChange& change) override { real_.setSpeaker(change); }
+  // The logic polls for its keys here as the simulator's replay does (a
+  // skip would move this clock on its own); what it waits in is shown.
+  void inputState(InputState state, std::string_view label) override { real_.inputState(state, label); }
 
   // The session so far, closed by its end line.
   [[nodiscard]] std::string sessionText() const;

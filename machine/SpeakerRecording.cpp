@@ -44,6 +44,13 @@ bool writeSpeakerWav(const std::vector<SpeakerChange>& changes, std::int64_t end
   if (!out) {
     return false;
   }
+  writeSpeakerWav(changes, endNanos, out, sampleRate, speakerFilter);
+  out.close();  // the last block reaches the file only here
+  return !out.fail();
+}
+
+void writeSpeakerWav(const std::vector<SpeakerChange>& changes, std::int64_t endNanos, std::ostream& out,
+                     int sampleRate, bool speakerFilter) {
   const double samplesPerNano = sampleRate / 1e9;
   // The synthesis runs behind its input; the tail lets the last fade finish.
   const auto total = static_cast<std::int64_t>(std::ceil(static_cast<double>(endNanos) * samplesPerNano)) +
@@ -80,7 +87,6 @@ bool writeSpeakerWav(const std::vector<SpeakerChange>& changes, std::int64_t end
     }
     done += static_cast<std::int64_t>(count);
   }
-  return static_cast<bool>(out);
 }
 
 }  // namespace attractor::machine

@@ -25,7 +25,10 @@ std::vector<SoundedTone> soundedTones(const std::vector<SpeakerChange>& changes,
 void writeToneLog(const std::vector<SoundedTone>& tones, std::ostream& out);
 
 // Renders the changes (machine time from 0 to endNanos) through the speaker
-// synthesis as mono 16-bit PCM; false when the file cannot be written.
+// synthesis as mono 16-bit PCM, as a WAV file's bytes.
+void writeSpeakerWav(const std::vector<SpeakerChange>& changes, std::int64_t endNanos, std::ostream& out,
+                     int sampleRate, bool speakerFilter);
+// The same into a file; false when it cannot be written.
 bool writeSpeakerWav(const std::vector<SpeakerChange>& changes, std::int64_t endNanos, const std::string& path,
                      int sampleRate, bool speakerFilter);
 

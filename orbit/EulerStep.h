@@ -8,7 +8,7 @@ namespace attractor::orbit::euler {
 
 using services::Real;
 
-inline Real nextX(Real x, Real y, Real sigma, Real h) {
+[[gnu::always_inline]] inline Real nextX(Real x, Real y, Real sigma, Real h) {
   const Real t1 = y - x;
   const Real t2 = t1 * sigma;
   const Real t3 = h * t2;
@@ -16,7 +16,7 @@ inline Real nextX(Real x, Real y, Real sigma, Real h) {
 }
 
 // Evaluated as (x rho - y) - z x, not x (rho - z) - y: the grouping fixes the rounding.
-inline Real nextY(Real x, Real y, Real z, Real rho, Real h) {
+[[gnu::always_inline]] inline Real nextY(Real x, Real y, Real z, Real rho, Real h) {
   const Real t1 = x * rho;
   const Real t2 = t1 - y;
   const Real t3 = z * x;
@@ -25,7 +25,7 @@ inline Real nextY(Real x, Real y, Real z, Real rho, Real h) {
   return t5 + y;
 }
 
-inline Real nextZ(Real x, Real y, Real z, Real beta, Real h) {
+[[gnu::always_inline]] inline Real nextZ(Real x, Real y, Real z, Real beta, Real h) {
   const Real t1 = y * x;
   const Real t2 = z * beta;
   const Real t3 = t1 - t2;

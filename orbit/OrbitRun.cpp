@@ -1,5 +1,7 @@
 #include "orbit/OrbitRun.h"
 
+#include <string>
+
 #include "orbit/StepTones.h"
 
 namespace attractor::orbit {
@@ -32,6 +34,12 @@ ScreenPoint project(ViewPlane plane, const Orbiter& o) {
       break;
   }
   return {fromInt16(10) * o.y + fromInt16(325), fromInt16(400) - fromInt16(7) * o.z};
+}
+
+// What a screen reader says of the run: the view and the pass under way.
+std::string runLabel(ViewPlane plane, int pass) {
+  const char* view = plane == ViewPlane::xy ? "XY" : plane == ViewPlane::xz ? "XZ" : "YZ";
+  return std::string(view) + " view, pass " + std::to_string(pass);
 }
 
 }  // namespace
@@ -75,6 +83,7 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
       s_.clearScreen();
     }
     s_.checkExitKey();
+    s_.awaitInput(services::InputState::run, runLabel(plane, passes + 1));
     // Kept on purpose: docs/kept-behaviours.md, "Escape is read only at a pass start".
     if (s_.readKey() == s_.charOf(kCodeEscape)) {
       return;

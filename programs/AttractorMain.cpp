@@ -34,6 +34,9 @@ std::string environment(const char* name) {
 
 int main() {
   const char* program = clearEachPass ? "attractor" : "attractor-layers";
+  // The window's title is the name the desktop's menu shows (its entries'
+  // Name), so the running window is found under it.
+  const char* title = clearEachPass ? "Chaos Pairs" : "Chaos Pairs (layers)";
   std::string speedText = environment("ATTRACTOR_SPEED");
   const attractor::SpeedSetting pace = attractor::speedSetting("ATTRACTOR_SPEED", speedText);
   if (!pace.refusal.empty()) {
@@ -67,7 +70,7 @@ int main() {
     return 1;
   }
   std::string error;
-  auto machine = attractor::machine::SdlMachine::open(program, error);
+  auto machine = attractor::machine::SdlMachine::open(title, error);
   if (!machine) {
     std::cerr << program << ": " << error << "\n";
     return 1;

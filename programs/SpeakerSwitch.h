@@ -6,7 +6,7 @@
 namespace attractor {
 
 inline bool speakerFilterWanted() {
-  const char* setting = std::getenv("ATTRACTOR_SPEAKER");  // NOLINT(concurrency-mt-unsafe): read once at start
+  const char* setting = std::getenv("ATTRACTOR_SPEAKER");  // read once at start, before any other thread
   return setting == nullptr || std::string_view(setting) != "raw";
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The speed setting of the programs: ATTRACTOR_SPEED on the desktop,
-// speed= in the page. A value that is not taken is named in one line and
-// the normal pace is used.
+// speed= in the page. A value that is not taken is named in one line (its
+// bytes made safe for a terminal) and the normal pace is used.
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "programs/TerminalText.h"
 #include "services/Pace.h"
 
 namespace attractor {
@@ -24,8 +25,8 @@ inline SpeedSetting speedSetting(std::string_view name, std::string_view value) 
     return {*nanos, {}};
   }
   std::ostringstream refusal;
-  refusal << name << " must be a factor of " << services::kSlowestSpeed << " or more, or max, not '" << value
-          << "'; running at the normal pace";
+  refusal << name << " must be a factor of " << services::kSlowestSpeed << " or more, or max, not '"
+          << terminalSafe(value) << "'; running at the normal pace";
   return {services::kDefaultStatementNanos, refusal.str()};
 }
 

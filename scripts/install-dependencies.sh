@@ -8,6 +8,7 @@ what=${1:-test}
 packages=(
   cmake ninja-build g++ pkg-config        # the build
   libsdl2-dev                             # window, keyboard and sound
+  libx11-dev                              # whether a window manager answers full screen
   libpng-dev                              # screenshots
   libgif-dev                              # the simulator's animated recordings
   unifont                                 # the glyphs of the PC character set
@@ -22,12 +23,13 @@ if [ "$what" = "test" ]; then
   packages+=(
     chromium firefox-esr                  # the web page's test: real browsers
     webkit2gtk-driver                     # and WebKit, the engine of iPhone and iPad browsers (WebKitWebDriver, MiniBrowser)
-    pulseaudio pulseaudio-utils           # a null sound server for the window's sound-gap test
+    pulseaudio pulseaudio-utils           # a null sound server (scripts/measure-sound-server.sh) and the page's browsers
     libgtest-dev libbenchmark-dev         # tests and benchmarks
     libgmp-dev                            # exact rationals for the number test's oracle
     clang libclang-rt-14-dev              # the number converter's fuzz target (libFuzzer)
     clang-format clang-tidy-16            # formatting and static checks
-    xvfb xdotool imagemagick x11-xkb-utils # the window smoke test (and setxkbmap)
+    xvfb xdotool imagemagick x11-xkb-utils # the window smoke test (and setxkbmap); Xvfb also for the page in WebKit
+    openbox                               # a window manager for the window test
     desktop-file-utils appstream lintian dpkg-dev man-db  # the install and package tests
     g++-aarch64-linux-gnu qemu-user       # the ARM64 build, run under emulation
     libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 libgmp-dev:arm64  # its libraries (multiarch)

@@ -6,7 +6,10 @@
 // left out on purpose: compilers count them differently, and the report must
 // read the same on every build, the web page's included.
 #include <cstdint>
-#if __has_include(<source_location>)
+#include <version>
+// The header alone proves nothing: libstdc++ 12 ships it to compilers that
+// lack the built-in it needs (clang 14), and then leaves the class out.
+#if defined(__cpp_lib_source_location)
 #include <source_location>
 #endif
 
@@ -37,7 +40,7 @@ class CallSite {
   // names its caller: the line where the default argument is used. Where the
   // standard library has no std::source_location yet, the compiler's
   // built-in (which it stands on) gives the same.
-#if __has_include(<source_location>)
+#if defined(__cpp_lib_source_location)
   static constexpr CallSite here(Callee callee = Callee::unnamed,
                                  std::source_location where = std::source_location::current()) noexcept {
     return CallSite(where.line(), callee);

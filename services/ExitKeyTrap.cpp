@@ -1,24 +1,27 @@
 #include "services/ExitKeyTrap.h"
 
+#include "machine/KeyTable.h"
+
 namespace attractor::services {
 
 std::optional<std::uint8_t> ExitKeyTrap::makeCodeForTrapKey(int key) {
+  using machine::MakeCode;
   if (key >= 1 && key <= 10) {
-    return static_cast<std::uint8_t>(58 + key);  // F1 is make code 59
+    return static_cast<std::uint8_t>(machine::code(MakeCode::F1) + key - 1);
   }
   switch (key) {
     case 11:
-      return std::uint8_t{72};  // cursor up
+      return machine::code(MakeCode::Up);
     case 12:
-      return std::uint8_t{75};  // cursor left
+      return machine::code(MakeCode::Left);
     case 13:
-      return std::uint8_t{77};  // cursor right
+      return machine::code(MakeCode::Right);
     case 14:
-      return std::uint8_t{80};  // cursor down
+      return machine::code(MakeCode::Down);
     case 30:
-      return std::uint8_t{87};  // F11
+      return machine::code(MakeCode::F11);
     case 31:
-      return std::uint8_t{88};  // F12
+      return machine::code(MakeCode::F12);
     default:
       return std::nullopt;  // user-defined keys: none on this keyboard
   }

@@ -3,6 +3,9 @@
 // when a key is pressed or the window is closed. It sees every press before
 // anything is queued: F1 goes to the exit-key trap, Ctrl+Break sets the
 // Break request, every other key that has codes goes into the key queue.
+// Pause holds the logic where it is, as the PC's keyboard handler did, until
+// the next key, which the pause takes; the clock and the tone timer, which
+// run on the machine's time, go on meanwhile.
 // The logic reads and clears the same state; every member is an atomic or
 // locked.
 #include <atomic>
@@ -28,7 +31,11 @@ class KeyInterception final : public machine::MachineEvents {
   [[nodiscard]] const ExitKeyTrap& trap() const { return trap_; }
   KeyQueue& keys() { return keys_; }
   // Cheap enough for every statement boundary: a trap press or a close is waiting.
-  [[nodiscard]] bool eventPending() const { return trap_.pending() || closeRequested_.load(std::memory_order_relaxed); }
+  [[nodiscard]] bool eventPending() const {
+    return trap_.pending() || closeRequested_.load(std::memory_order_relaxed) || held_.load(std::memory_order_relaxed);
+  }
+  // Pause was pressed and no key has ended the pause yet.
+  [[nodiscard]] bool held() const { return held_.load(); }
   [[nodiscard]] bool closePending() const { return closeRequested_.load(); }
   [[nodiscard]] bool breakRequested() const { return breakRequest_.load(); }
   void clearBreakRequest() { breakRequest_.store(false); }
@@ -39,6 +46,7 @@ class KeyInterception final : public machine::MachineEvents {
   KeyQueue keys_;
   std::atomic<bool> breakRequest_{false};
   std::atomic<bool> closeRequested_{false};
+  std::atomic<bool> held_{false};
 };
 
 }  // namespace attractor::services

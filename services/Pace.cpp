@@ -44,13 +44,14 @@ void Pace::catchUp() {
     machine_.sleepUntil(machineTime_);
   } else {
     machineTime_ = now;  // a slow stretch is not made up by rushing later
+    machine_.sleepUntil(now);
   }
-  nextSync_ = machineTime_ + kLeadNanos;
+  nextSync_ = nextLook();
 }
 
 void Pace::resync() {
   machineTime_ = std::max(machineTime_, machine_.nowNanos());
-  nextSync_ = machineTime_ + kLeadNanos;
+  nextSync_ = nextLook();
 }
 
 }  // namespace attractor::services

@@ -1,12 +1,18 @@
 #pragma once
 // Runs the logic at the speed of a period PC. Every statement boundary costs
 // a fixed slice of machine time; when the logic is ahead of the machine's
-// clock by a millisecond, it sleeps until the clock catches up.
+// clock by a millisecond, it sleeps until the clock catches up. However
+// fast it runs, or however far behind the clock, it looks at the clock at
+// least every kStatementsBetweenLooks statements and hands the machine a
+// wait there (one already over when the logic is behind), so a machine that
+// shares its thread with a page can let the page draw and take keys.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "machine/Machine.h"
+#include "services/TickClock.h"
 
 namespace attractor::services {
 
@@ -35,6 +41,8 @@ std::optional<double> decimalSetting(std::string_view text);
 
 class Pace {
  public:
+  static constexpr std::int64_t kStatementsBetweenLooks = 4096;
+
   Pace(machine::Machine& machine, std::int64_t statementNanos) : machine_(machine), statementNanos_(statementNanos) {}
 
   void charge() {
@@ -59,14 +67,38 @@ class Pace {
   void catchUp();
   // After a wait on the machine's clock: the logic starts again from now.
   void resync();
+  // A pause: waits for `ticks` boundaries of the clock's ticks, counted from
+  // the logic's own time. betweenTicks runs before each wait (the logic's
+  // events), afterSleep after each sleep (which may end the program).
+  template <typename BetweenTicks, typename AfterSleep>
+  void waitTicks(const TickClock& clock, std::int64_t ticks, BetweenTicks betweenTicks, AfterSleep afterSleep);
 
  private:
   static constexpr std::int64_t kLeadNanos = 1'000'000;
+
+  // Where the next look at the clock falls.
+  [[nodiscard]] std::int64_t nextLook() const {
+    return machineTime_ + std::min(kLeadNanos, kStatementsBetweenLooks * statementNanos_);
+  }
 
   machine::Machine& machine_;
   std::int64_t statementNanos_;
   std::int64_t machineTime_ = 0;
   std::int64_t nextSync_ = 0;
 };
+
+template <typename BetweenTicks, typename AfterSleep>
+void Pace::waitTicks(const TickClock& clock, std::int64_t ticks, BetweenTicks betweenTicks, AfterSleep afterSleep) {
+  catchUp();
+  for (std::int64_t i = 0; i < ticks; ++i) {
+    betweenTicks();
+    const std::int64_t tick = clock.ticksSinceMidnight();
+    while (clock.ticksSinceMidnight() == tick) {
+      machine_.sleepUntil(clock.tickStartNanos(tick + 1));
+      afterSleep();
+    }
+  }
+  resync();
+}
 
 }  // namespace attractor::services

@@ -11,7 +11,7 @@ constexpr int kBias = 16383;
 // 5^27, the largest power of five below 2^64.
 constexpr std::uint64_t kFiveTo27 = 7450580596923828125ULL;
 
-__extension__ typedef unsigned __int128 Wide;  // NOLINT(modernize-use-using)
+__extension__ typedef unsigned __int128 Wide;
 
 // A whole number as 64-bit limbs, least significant first.
 using Limbs = std::vector<std::uint64_t>;

@@ -95,14 +95,13 @@ constexpr Real fromInt64(std::int64_t value) {
 inline Real realFromBits(std::uint16_t signAndExponent, std::uint64_t significand) {
   Real value = 0;
   std::memcpy(&value, &significand, sizeof significand);
-  std::memcpy(reinterpret_cast<char*>(&value) + sizeof significand, &signAndExponent,  // NOLINT
-              sizeof signAndExponent);
+  std::memcpy(reinterpret_cast<char*>(&value) + sizeof significand, &signAndExponent, sizeof signAndExponent);
   return value;
 }
 inline RealBits bitsOf(Real x) {
   RealBits bits;
   std::memcpy(&bits.significand, &x, sizeof bits.significand);
-  std::memcpy(&bits.signAndExponent, reinterpret_cast<const char*>(&x) + sizeof bits.significand,  // NOLINT
+  std::memcpy(&bits.signAndExponent, reinterpret_cast<const char*>(&x) + sizeof bits.significand,
               sizeof bits.signAndExponent);
   return bits;
 }

@@ -7,7 +7,6 @@
 #include <new>
 #include <ostream>
 
-#include "machine/Palette.h"
 #include "machine/PcTimer.h"
 #include "services/Conversions.h"
 #include "services/NumberConversion.h"
@@ -33,6 +32,7 @@ Services::Services(machine::Machine& machine, std::int64_t statementNanos, std::
       pace_(machine, statementNanos),
       clock_(machine),
       text_(machine.display()),
+      graphics_(machine.display()),
       tones_(machine, clock_, [this] { endIfCloseRequested(); }),
       interception_(tones_),
       lineEditor_(text_, [this] { return waitForKey(); }) {}
@@ -51,6 +51,7 @@ void Services::startServices() {
   text_.setAttribute(TextScreen::kStartAttribute);
   display.setCursorVisible(false);
   machine_.setEventSink(&interception_);
+  awaitInput(machine::InputState::busy);
   pace_.resync();
   if (interception_.breakRequested()) {
     honourBreak();
@@ -58,12 +59,26 @@ void Services::startServices() {
 }
 
 void Services::serviceEvents() {
+  if (interception_.held()) {
+    waitWhileHeld();
+  }
   endIfCloseRequested();
   ExitKeyTrap& trap = interception_.trap();
   if (const auto* handler = trap.beginRun()) {
     (*handler)();
     trap.endRun();
   }
+}
+
+void Services::waitWhileHeld() {
+  // A key press wakes the sleep at once; the poll only bounds a missed one.
+  constexpr std::int64_t kPollNanos = 50'000'000;
+  pace_.catchUp();
+  while (interception_.held()) {
+    endIfCloseRequested();
+    machine_.sleepUntil(machine_.nowNanos() + kPollNanos);
+  }
+  pace_.resync();  // the time held is not made up by rushing afterwards
 }
 
 void Services::endIfCloseRequested() {
@@ -73,6 +88,7 @@ void Services::endIfCloseRequested() {
 }
 
 void Services::trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site) {
+  ++calls_;
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
@@ -80,16 +96,39 @@ void Services::trapExitKey(std::int16_t key, std::function<void()> handler, Call
 }
 
 void Services::armExitKey(std::int16_t key, CallSite site) {
+  ++calls_;
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
   interception_.trap().arm(key);
 }
 
+void Services::awaitInput(machine::InputState state, std::string_view label) {
+  if (state == inputState_ && label == inputLabel_) {
+    return;
+  }
+  inputState_ = state;
+  inputLabel_ = label;
+  machine_.inputState(state, label);
+}
+
 std::string Services::readKey() {
   KeyQueue& keys = interception_.keys();
   // Kept on purpose: docs/kept-behaviours.md, "Ctrl+Break is honoured only at certain points".
   if (keys.empty()) {
+    // Two turns running between polls that found nothing, the logic did
+    // the same and changed nothing but the text screen (the menus, the
+    // title's frame in fresh colours): it only waits for a key, and a
+    // machine whose time is its own may move on to the next one.
+    const std::uint64_t drawn = drawing_ - drawingAtEmptyPoll_;
+    if (calls_ == callsAtEmptyPoll_ && callsBeforeEmptyPoll_ == callsAtEmptyPoll_ && drawn == drawnBeforeEmptyPoll_ &&
+        machine_.idleUntilInput()) {
+      pace_.resync();
+    }
+    callsBeforeEmptyPoll_ = callsAtEmptyPoll_;
+    callsAtEmptyPoll_ = calls_;
+    drawnBeforeEmptyPoll_ = drawn;
+    drawingAtEmptyPoll_ = drawing_;
     return {};
   }
   if (interception_.breakRequested()) {
@@ -111,6 +150,9 @@ QueuedKey Services::waitForKey() {
   constexpr std::int64_t kPollNanos = 50'000'000;
   pace_.catchUp();
   for (;;) {
+    if (interception_.held()) {
+      waitWhileHeld();
+    }
     if (interception_.breakRequested()) {
       honourBreak();
     }
@@ -125,9 +167,11 @@ QueuedKey Services::waitForKey() {
 
 // Kept on purpose: docs/kept-behaviours.md, "Number entry never fails".
 Real Services::inputNumber(std::string_view prompt) {
+  ++calls_;
   text_.write(prompt, false);
   text_.write("? ", false);
   display_.setCursorVisible(true);
+  awaitInput(machine::InputState::number);
   const std::string_view line = lineEditor_.readLine();
   display_.setCursorVisible(false);
   text_.newLine();
@@ -141,24 +185,21 @@ void Services::honourBreak() {
 }
 
 void Services::enterDisplayMode(DisplayMode mode) {
-  machine::DisplayMemory& display = machine_.display();
-  if (display.mode() != mode) {
-    // Blank the new screen before showing it, so no stale picture flashes up.
+  if (display_.mode() != mode) {
     if (mode == DisplayMode::graphics) {
-      display.fillPixels(0);
+      graphics_.enterMode();
     } else {
-      display.fillCells(machine::TextCell{32, TextScreen::kStartAttribute});
+      text_.enterMode();
     }
-    display.resetPalette();
-    display.setMode(mode);
   }
   text_.setAttribute(TextScreen::kStartAttribute);
   text_.locate(1, 1);
-  display.setCursorVisible(false);
-  graphicsColour_ = kStartGraphicsColour;
+  display_.setCursorVisible(false);
+  graphics_.resetColour();
 }
 
 void Services::setScreenMode(std::int16_t mode, CallSite site) {
+  ++calls_;
   if (mode != kModeText && mode != kModeGraphics) {
     fatalError(kErrorArgument, site);
   }
@@ -166,6 +207,7 @@ void Services::setScreenMode(std::int16_t mode, CallSite site) {
 }
 
 void Services::pause(Real seconds, CallSite site) {
+  ++calls_;
   if (!(seconds >= Real{} && seconds <= fromInt64(kPauseLongestSeconds))) {
     fatalError(kErrorArgument, site);
   }
@@ -174,21 +216,18 @@ void Services::pause(Real seconds, CallSite site) {
   if (ticks == 0) {
     return;
   }
-  pace_.catchUp();
-  for (std::int64_t i = 0; i < ticks; ++i) {
-    if (interception_.eventPending()) {
-      serviceEvents();
-    }
-    const std::int64_t tick = clock_.ticksSinceMidnight();
-    while (clock_.ticksSinceMidnight() == tick) {
-      machine_.sleepUntil(clock_.tickStartNanos(tick + 1));
-      endIfCloseRequested();
-    }
-  }
-  pace_.resync();
+  pace_.waitTicks(
+      clock_, ticks,
+      [this] {
+        if (interception_.eventPending()) {
+          serviceEvents();
+        }
+      },
+      [this] { endIfCloseRequested(); });
 }
 
 void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site) {
+  ++calls_;
   if (!(durationTicks >= Real{} && durationTicks <= fromInt64(kToneLongestTicks))) {
     fatalError(kErrorArgument, site);
   }
@@ -236,6 +275,7 @@ void Services::restoreStartDisplay() {
 void Services::shutDown(int status, bool restoreDisplay, bool holdScreen) {
   machine_.setEventSink(nullptr);
   ended_ = true;
+  awaitInput(machine::InputState::ended);
   if (restoreDisplay) {
     restoreStartDisplay();
   }
@@ -246,6 +286,7 @@ void Services::fatalError(int code, CallSite site) {
   if (faults_.pending() != ArithmeticFaults::kNone) {
     code = faults_.take();
   }
+  awaitInput(machine::InputState::busy);
   // The start-up screen first, then the queued tones play out over it.
   restoreStartDisplay();
   text_.setAttribute(TextScreen::kStartAttribute);
@@ -253,8 +294,8 @@ void Services::fatalError(int code, CallSite site) {
   text_.newLine();
   // Built without allocating: the report may be for a failed allocation.
   std::array<char, 64> line{};
-  const int length = std::snprintf(line.data(), line.size(), "Error %d at pgm-ctr: %lld", code,
-                                   static_cast<long long>(site.number()));  // NOLINT(google-runtime-int)
+  const int length =
+      std::snprintf(line.data(), line.size(), "Error %d at pgm-ctr: %lld", code, static_cast<long long>(site.number()));
   const std::string_view report(line.data(), static_cast<std::size_t>(std::max(length, 0)));
   text_.write(report, false);
   if (errorLog_ != nullptr) {
@@ -266,8 +307,9 @@ void Services::fatalError(int code, CallSite site) {
 }
 
 void Services::clearScreen() {
-  if (machine_.display().mode() == DisplayMode::graphics) {
-    machine_.display().fillPixels(0);
+  ++calls_;
+  if (graphics_.shown()) {
+    graphics_.clear();
     text_.locate(1, 1);
   } else {
     text_.clear();
@@ -275,6 +317,7 @@ void Services::clearScreen() {
 }
 
 void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
+  ++drawing_;
   if (row < 1 || row > machine::kTextRows || column < 1 || column > machine::kTextColumns) {
     fatalError(kErrorArgument, site);
   }
@@ -282,8 +325,9 @@ void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, CallSite site) {
-  if (machine_.display().mode() == DisplayMode::graphics) {
-    graphicsColour_ = static_cast<std::uint8_t>(foreground & 15);
+  ++drawing_;
+  if (graphics_.shown()) {
+    graphics_.setColour(foreground);
     return;
   }
   if (foreground < 0 || foreground > 31) {
@@ -293,9 +337,10 @@ void Services::setColour(std::int16_t foreground, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, std::int16_t background, CallSite site) {
-  if (machine_.display().mode() == DisplayMode::graphics) {
-    graphicsColour_ = static_cast<std::uint8_t>(foreground & 15);
-    machine_.display().setPaletteEntry(0, machine::standardColourForEga(static_cast<std::uint8_t>(background & 63)));
+  ++drawing_;
+  if (graphics_.shown()) {
+    graphics_.setColour(foreground);
+    graphics_.setBackground(background);
     return;
   }
   setColour(foreground, site);
@@ -306,6 +351,7 @@ void Services::setColour(std::int16_t foreground, std::int16_t background, CallS
 }
 
 void Services::printText(std::string_view text) {
+  ++drawing_;
   if (interception_.breakRequested()) {
     honourBreak();
   }
@@ -313,10 +359,12 @@ void Services::printText(std::string_view text) {
 }
 
 void Services::newLine() {
+  ++drawing_;
   text_.newLine();
 }
 
 std::string Services::charOf(std::int16_t code, CallSite site) {
+  ++drawing_;
   if (code < 0 || code > 255) {
     fatalError(kErrorArgument, site);
   }
@@ -330,10 +378,12 @@ Real Services::clockSeconds() const {
 }
 
 void Services::seedRandom(Real seed) {
+  ++calls_;
   random_.seed(seed);
 }
 
 Real Services::randomUnit() {
+  ++drawing_;
   return random_.unit();
 }
 

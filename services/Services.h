@@ -19,6 +19,7 @@
 #include "services/CallSite.h"
 #include "services/Conversions.h"
 #include "services/ErrorCodes.h"
+#include "services/GraphicsScreen.h"
 #include "services/GuardedAssign.h"
 #include "services/KeyInterception.h"
 #include "services/LineEditor.h"
@@ -34,6 +35,8 @@ namespace attractor::services {
 // The lowest pitch that tone takes; below it the tone generator's divisor
 // would not fit 16 bits.
 inline constexpr std::int16_t kLowestToneHz = 37;
+
+using machine::InputState;
 
 class Services final {
  public:
@@ -59,6 +62,7 @@ class Services final {
   // together is the same as passing them one by one. False: nothing was
   // passed, and the caller takes them one at a time.
   bool passStatementBoundaries(std::int64_t count) {
+    ++calls_;
     if (interception_.eventPending()) {
       return false;
     }
@@ -80,6 +84,10 @@ class Services final {
   std::string charOf(std::int16_t code, CallSite site = CallSite::here(Callee::charOf));
 
   // Keyboard.
+  // What the logic is about to wait in or poll for: the machine hears of
+  // each change (the page offers those keys on screen). No statement of
+  // the logic, so it charges no time.
+  void awaitInput(machine::InputState state, std::string_view label = {});
   std::string readKey();
   // Writes the prompt, "? ", lets the user type a line ended by Enter and
   // returns the number read from it.
@@ -89,18 +97,15 @@ class Services final {
   void setScreenMode(std::int16_t mode, CallSite site = CallSite::here(Callee::setScreenMode));
   // Inline: it runs twice in every orbit step.
   void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::here(Callee::plotPoint)) {
-    if (display_.mode() != machine::DisplayMode::graphics) [[unlikely]] {
+    ++calls_;
+    if (!graphics_.shown()) [[unlikely]] {
       fatalError(kErrorArgument, site);
     }
     // Kept on purpose: docs/kept-behaviours.md, "A pending overflow skips the next point".
     if (faults_.take() != ArithmeticFaults::kNone) [[unlikely]] {
       return;
     }
-    const auto column = roundedToInt16(x);
-    const auto row = roundedToInt16(y);
-    if (column && row && *column >= 0 && *column < machine::kPlaneWidth && *row >= 0 && *row < machine::kPlaneHeight) {
-      display_.setPixel(*column, *row, static_cast<std::uint8_t>(colour & 15));
-    }
+    graphics_.plot(x, y, colour);
   }
 
   // Timing and tones.
@@ -115,6 +120,7 @@ class Services final {
   Real randomUnit();
   static Real floorOf(Real x);
   std::int16_t roundToInt16(Real x, CallSite site = CallSite::here(Callee::roundToInt16)) {
+    ++drawing_;
     const auto rounded = roundedToInt16(x);
     if (!rounded) [[unlikely]] {
       fatalError(kErrorOverflow, site);
@@ -130,25 +136,20 @@ class Services final {
   // convention: a fault keeps the target's value and is noted as pending.
   template <typename Compute>
   void guardedAssign(Real& target, Compute compute) {
+    ++calls_;
     services::guardedAssign(target, faults_, compute);
   }
 
   // The logic's own time: the machine time its statements have reached.
   [[nodiscard]] std::int64_t logicNanos() const { return pace_.logicNanos(); }
 
-  // What tests look at.
-  [[nodiscard]] const TextScreen& textScreen() const { return text_; }
-  [[nodiscard]] const ExitKeyTrap& exitKeyTrap() const { return interception_.trap(); }
-  [[nodiscard]] bool breakRequested() const { return interception_.breakRequested(); }
-  [[nodiscard]] int pendingArithmeticFault() const { return faults_.pending(); }
-  [[nodiscard]] const RandomGenerator& randomGenerator() const { return random_; }
-  [[nodiscard]] std::uint8_t graphicsColour() const { return graphicsColour_; }
-  [[nodiscard]] TonePlayer::State tonePlayerState() const { return tones_.state(); }
+  // Tests look inside through this (tests/support/ServicesProbe.h).
+  friend struct ServicesProbe;
 
  private:
-  static constexpr std::uint8_t kStartGraphicsColour = 15;  // white
-
   void serviceEvents();
+  // Pause was pressed: the logic waits here until a key ends the pause.
+  void waitWhileHeld();
   [[noreturn]] void honourBreak();
   [[noreturn]] void endAtOnce();
   // The one way out of the program: the interception is taken away, the
@@ -167,15 +168,26 @@ class Services final {
   Pace pace_;
   TickClock clock_;
   TextScreen text_;
+  GraphicsScreen graphics_;
   RandomGenerator random_;
   ArithmeticFaults faults_;
   ToneGenerator tones_;
   KeyInterception interception_;
   LineEditor lineEditor_;
-  std::uint8_t graphicsColour_ = kStartGraphicsColour;
   machine::DisplayMode startMode_ = machine::DisplayMode::text;
   bool startCursorVisible_ = true;
   bool ended_ = false;
+  // Calls of the services that do more than pass statement boundaries,
+  // poll keys or draw on the text screen, and the drawing calls, with
+  // their counts at the last poll that found no key and before it.
+  std::uint64_t calls_ = 0;
+  std::uint64_t callsAtEmptyPoll_ = ~std::uint64_t{0};
+  std::uint64_t callsBeforeEmptyPoll_ = ~std::uint64_t{1};
+  std::uint64_t drawing_ = 0;
+  std::uint64_t drawingAtEmptyPoll_ = 0;
+  std::uint64_t drawnBeforeEmptyPoll_ = ~std::uint64_t{0};
+  machine::InputState inputState_ = machine::InputState::ended;
+  std::string inputLabel_;
 };
 
 }  // namespace attractor::services

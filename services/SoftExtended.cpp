@@ -8,11 +8,12 @@ namespace attractor::services {
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;  // NOLINT(modernize-use-using)
+// For the long divisions of the quotient and the root, which are not on
+// the hot paths.
+__extension__ typedef unsigned __int128 Wide;
 
 constexpr int kBias = 16383;
-constexpr int kMinExponent = -16382;  // of the smallest normal number
-constexpr int kMaxExponent = 16383;
+constexpr int kMinExponent = 1 - kBias;  // of the smallest normal number
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
 
@@ -23,6 +24,11 @@ void raise(unsigned flag) {
   SoftFlags::raised() |= flag;
 }
 
+SoftExtended invalid() {
+  raise(SoftFlags::kInvalid);
+  return kIndefinite;
+}
+
 SoftExtended infinity(bool negative) {
   return SoftExtended::fromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | 0x7FFF), kIntegerBit);
 }
@@ -31,14 +37,20 @@ SoftExtended zero(bool negative) {
   return SoftExtended::fromBits(negative ? 0x8000 : 0, 0);
 }
 
+Uint128 toHalves(Wide x) {
+  return {static_cast<std::uint64_t>(x >> 64), static_cast<std::uint64_t>(x)};
+}
+
 // A finite nonzero number as significand x 2^(exponent - 63), the
-// significand's top bit set.
+// significand's top bit set: exponent is that of the leading bit.
 struct Unpacked {
   bool negative;
   int exponent;
   std::uint64_t significand;
 };
 
+// x a finite nonzero number (not an invalid encoding): the significand is
+// not zero.
 Unpacked unpack(SoftExtended x) {
   const int biased = x.signAndExponent() & 0x7FFF;
   std::uint64_t sig = x.significand();
@@ -57,6 +69,10 @@ bool isSignalling(SoftExtended x) {
   return x.isNan() && (x.significand() & kQuietBit) == 0;
 }
 
+SoftExtended quieted(SoftExtended x) {
+  return SoftExtended::fromBits(x.signAndExponent(), x.significand() | kQuietBit);
+}
+
 // The NaN an operation with NaN operands gives, as the x87 chooses it: a
 // quiet one over a signalling one, else the one with the larger
 // significand, quieted; signalling ones raise invalid.
@@ -66,17 +82,16 @@ SoftExtended propagateNan(SoftExtended a, SoftExtended b) {
   if (signallingA || signallingB) {
     raise(SoftFlags::kInvalid);
   }
-  auto quiet = [](SoftExtended x) { return SoftExtended::fromBits(x.signAndExponent(), x.significand() | kQuietBit); };
   if (a.isNan() && b.isNan()) {
     if (signallingA != signallingB) {
-      return quiet(signallingA ? b : a);
+      return quieted(signallingA ? b : a);
     }
     if (a.significand() != b.significand()) {
-      return quiet(a.significand() > b.significand() ? a : b);
+      return quieted(a.significand() > b.significand() ? a : b);
     }
-    return quiet(a.negative() ? b : a);  // the same significand: the positive one
+    return quieted(a.negative() ? b : a);  // the same significand: the positive one
   }
-  return quiet(a.isNan() ? a : b);
+  return quieted(a.isNan() ? a : b);
 }
 
 // A pseudo-denormal (exponent field 0 with the integer bit set) stands for
@@ -88,46 +103,6 @@ SoftExtended canonical(SoftExtended x) {
   return x;
 }
 
-// Rounds value = sig x 2^lowExponent (sig nonzero) to the format: to nearest
-// with ties to even, into denormals below the normal range, to infinity
-// (with the overflow flag) above it.
-SoftExtended roundPack(bool negative, int lowExponent, Wide sig) {
-  const auto high = static_cast<std::uint64_t>(sig >> 64);
-  const int lead = high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<std::uint64_t>(sig));
-  int e = lowExponent + lead;  // the exponent of the leading bit
-  sig <<= (127 - lead);        // leading bit at 127
-  if (e < kMinExponent) {
-    // Gradual underflow: fewer bits, at the smallest exponent.
-    const int shift = kMinExponent - e;
-    if (shift >= 128) {
-      sig = 1;  // only sticky
-    } else {
-      const Wide lost = sig & ((Wide{1} << shift) - 1);
-      sig = (sig >> shift) | (lost != 0 ? 1 : 0);
-    }
-    e = kMinExponent;
-  }
-  auto kept = static_cast<std::uint64_t>(sig >> 64);
-  const auto rest = static_cast<std::uint64_t>(sig);
-  const bool roundUp = rest > kIntegerBit || (rest == kIntegerBit && (kept & 1) != 0);
-  if (roundUp) {
-    ++kept;
-    if (kept == 0) {  // carried out of the significand
-      kept = kIntegerBit;
-      ++e;
-    }
-  }
-  if (e > kMaxExponent) {
-    raise(SoftFlags::kOverflow);
-    return infinity(negative);
-  }
-  const std::uint16_t sign = negative ? 0x8000 : 0;
-  if ((kept & kIntegerBit) == 0) {
-    return SoftExtended::fromBits(sign, kept);  // a denormal, or zero
-  }
-  return SoftExtended::fromBits(static_cast<std::uint16_t>(sign | (e + kBias)), kept);
-}
-
 }  // namespace
 
 unsigned& SoftFlags::raised() {
@@ -135,7 +110,16 @@ unsigned& SoftFlags::raised() {
   return flags;
 }
 
+// value = sig x 2^lowExponent, sig nonzero.
+SoftExtended SoftExtended::normalizeRoundPack(bool negative, int lowExponent, Uint128 sig) {
+  const int lead = leadingZeros(sig);
+  return roundPack(negative, lowExponent + 127 - lead, shiftLeft(sig, lead));
+}
+
 SoftExtended SoftExtended::generalDifference(SoftExtended a, SoftExtended b) {
+  if (a.isInvalidEncoding() || b.isInvalidEncoding()) {
+    return invalid();
+  }
   if (a.isNan() || b.isNan()) {
     return propagateNan(a, b);  // the NaN keeps its sign
   }
@@ -143,6 +127,9 @@ SoftExtended SoftExtended::generalDifference(SoftExtended a, SoftExtended b) {
 }
 
 SoftExtended SoftExtended::generalSum(SoftExtended a, SoftExtended b) {
+  if (a.isInvalidEncoding() || b.isInvalidEncoding()) {
+    return invalid();
+  }
   if (a.isNan() || b.isNan()) {
     return propagateNan(a, b);
   }
@@ -150,8 +137,7 @@ SoftExtended SoftExtended::generalSum(SoftExtended a, SoftExtended b) {
   b = canonical(b);
   if (a.isInfinite() || b.isInfinite()) {
     if (a.isInfinite() && b.isInfinite() && a.negative() != b.negative()) {
-      raise(SoftFlags::kInvalid);
-      return kIndefinite;
+      return invalid();
     }
     return a.isInfinite() ? a : b;
   }
@@ -167,35 +153,30 @@ SoftExtended SoftExtended::generalSum(SoftExtended a, SoftExtended b) {
     std::swap(x, y);  // x the larger in magnitude
   }
   // Room above for a carry, 62 guard bits below, and a sticky bit.
-  const Wide big = Wide{x.significand} << 62;
-  Wide small = Wide{y.significand} << 62;
-  const int shift = x.exponent - y.exponent;
-  if (shift >= 127) {
-    small = 1;
-  } else if (shift > 0) {
-    const Wide lost = small & ((Wide{1} << shift) - 1);
-    small = (small >> shift) | (lost != 0 ? 1 : 0);
-  }
+  const Uint128 big{x.significand >> 2, x.significand << 62};
+  const Uint128 small = shiftRightSticky(Uint128{y.significand >> 2, y.significand << 62}, x.exponent - y.exponent);
   const int low = x.exponent - 63 - 62;
   if (x.negative == y.negative) {
-    return roundPack(x.negative, low, big + small);
+    return normalizeRoundPack(x.negative, low, big + small);
   }
-  const Wide difference = big - small;
-  if (difference == 0) {
+  const Uint128 difference = big - small;
+  if (isZero(difference)) {
     return {};  // x - x is +0
   }
-  return roundPack(x.negative, low, difference);
+  return normalizeRoundPack(x.negative, low, difference);
 }
 
 SoftExtended SoftExtended::generalProduct(SoftExtended a, SoftExtended b) {
   const bool negative = a.negative() != b.negative();
+  if (a.isInvalidEncoding() || b.isInvalidEncoding()) {
+    return invalid();
+  }
   if (a.isNan() || b.isNan()) {
     return propagateNan(a, b);
   }
   if (a.isInfinite() || b.isInfinite()) {
     if (isZero(a) || isZero(b)) {
-      raise(SoftFlags::kInvalid);
-      return kIndefinite;
+      return invalid();
     }
     return infinity(negative);
   }
@@ -204,18 +185,20 @@ SoftExtended SoftExtended::generalProduct(SoftExtended a, SoftExtended b) {
   }
   const Unpacked x = unpack(canonical(a));
   const Unpacked y = unpack(canonical(b));
-  return roundPack(negative, x.exponent + y.exponent - 126, Wide{x.significand} * y.significand);
+  return normalizeRoundPack(negative, x.exponent + y.exponent - 126, multiply(x.significand, y.significand));
 }
 
 SoftExtended operator/(SoftExtended a, SoftExtended b) {
   const bool negative = a.negative() != b.negative();
+  if (a.isInvalidEncoding() || b.isInvalidEncoding()) {
+    return invalid();
+  }
   if (a.isNan() || b.isNan()) {
     return propagateNan(a, b);
   }
   if (a.isInfinite()) {
     if (b.isInfinite()) {
-      raise(SoftFlags::kInvalid);
-      return kIndefinite;
+      return invalid();
     }
     return infinity(negative);
   }
@@ -224,8 +207,7 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   }
   if (isZero(b)) {
     if (isZero(a)) {
-      raise(SoftFlags::kInvalid);
-      return kIndefinite;
+      return invalid();
     }
     raise(SoftFlags::kDivisionByZero);
     return infinity(negative);
@@ -242,35 +224,53 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   const Wide second = (remainder << 64) / y.significand;
   const bool exact = (remainder << 64) % y.significand == 0;
   const Wide sig = (first << 62) | (second >> 2) | ((second & 3) != 0 || !exact ? 1 : 0);
-  return roundPack(negative, x.exponent - y.exponent - 64 - 62, sig);
+  return SoftExtended::normalizeRoundPack(negative, x.exponent - y.exponent - 64 - 62, toHalves(sig));
 }
 
 bool operator==(SoftExtended a, SoftExtended b) {
+  if (a.isInvalidEncoding() || b.isInvalidEncoding() || isSignalling(a) || isSignalling(b)) {
+    raise(SoftFlags::kInvalid);
+    return false;
+  }
   if (a.isNan() || b.isNan()) {
     return false;
   }
   if (isZero(a) && isZero(b)) {
     return true;
   }
+  a = canonical(a);
+  b = canonical(b);
   return a.signAndExponent() == b.signAndExponent() && a.significand() == b.significand();
 }
 
-bool operator<(SoftExtended a, SoftExtended b) {
-  if (a.isNan() || b.isNan() || (isZero(a) && isZero(b))) {
+bool SoftExtended::generalLess(SoftExtended a, SoftExtended b) {
+  if (a.isInvalidEncoding() || b.isInvalidEncoding() || a.isNan() || b.isNan()) {
+    raise(SoftFlags::kInvalid);
     return false;
   }
+  if (isZero(a) && isZero(b)) {
+    return false;
+  }
+  a = canonical(a);
+  b = canonical(b);
   if (a.negative() != b.negative()) {
     return a.negative();
   }
   // The same sign: magnitudes in order of exponent, then significand.
   const auto magnitude = [](SoftExtended x) {
-    return (Wide{static_cast<std::uint16_t>(x.signAndExponent() & 0x7FFF)} << 64) | x.significand();
+    return Uint128{static_cast<std::uint16_t>(x.signAndExponent() & 0x7FFF), x.significand()};
   };
   return a.negative() ? magnitude(b) < magnitude(a) : magnitude(a) < magnitude(b);
 }
 
 SoftExtended SoftExtended::floor() const {
-  if (!isFinite() || isZero(*this)) {
+  if (isInvalidEncoding()) {
+    return invalid();
+  }
+  if (isNan()) {
+    return propagateNan(*this, *this);
+  }
+  if (isInfinite() || isZero(*this)) {
     return *this;
   }
   const Unpacked x = unpack(*this);
@@ -280,37 +280,68 @@ SoftExtended SoftExtended::floor() const {
   if (x.exponent < 0) {
     return x.negative ? fromInt64(-1) : zero(false);
   }
+  // The magnitude of the result, below 2^63 or 2^63 itself: unsigned.
   const int fractionBits = 63 - x.exponent;
   const std::uint64_t whole = x.significand >> fractionBits;
   const bool fraction = (x.significand & ((std::uint64_t{1} << fractionBits) - 1)) != 0;
-  const auto integral = static_cast<std::int64_t>(whole);
-  return fromInt64(x.negative ? -(integral + (fraction ? 1 : 0)) : integral);
+  return fromMagnitude(x.negative, whole + static_cast<std::uint64_t>(x.negative && fraction));
 }
 
-std::int64_t SoftExtended::nearestInteger() const {
-  if (isZero(*this) || !isFinite()) {
+namespace {
+
+// The x87's answer when a real does not fit the 64-bit integer it is
+// stored to: the integer indefinite, with the invalid fault.
+std::int64_t integerIndefinite() {
+  raise(SoftFlags::kInvalid);
+  return INT64_MIN;
+}
+
+// A magnitude with its sign as a 64-bit integer, where it fits.
+std::int64_t signedInteger(bool negative, Uint128 magnitude) {
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
+  if (magnitude.high != 0 || magnitude.low > kLimit || (magnitude.low == kLimit && !negative)) {
+    return integerIndefinite();
+  }
+  return negative ? static_cast<std::int64_t>(~magnitude.low + 1) : static_cast<std::int64_t>(magnitude.low);
+}
+
+}  // namespace
+
+std::int64_t SoftExtended::generalNearestInteger() const {
+  if (!isFinite() || isInvalidEncoding()) {
+    return integerIndefinite();
+  }
+  if (isZero(*this)) {
     return 0;
   }
   const Unpacked x = unpack(*this);
-  if (x.exponent >= 63) {
-    return x.negative ? INT64_MIN : INT64_MAX;
+  if (x.exponent >= 64) {
+    return integerIndefinite();
   }
-  if (x.exponent < -1) {
-    return 0;  // below one half
+  // The significand's bit 0 is worth 2^(exponent - 63): the fraction has 63 - exponent bits.
+  const Uint128 sig{0, x.significand};
+  const Uint128 whole = x.exponent == 63 ? sig : roundedShift(sig, 63 - x.exponent);
+  return signedInteger(x.negative, whole);
+}
+
+std::int64_t SoftExtended::truncated() const {
+  if (!isFinite() || isInvalidEncoding()) {
+    return integerIndefinite();
   }
-  const int fractionBits = 63 - x.exponent;
-  const Wide scaled = Wide{x.significand} << 1;  // one more bit: the half
-  const auto whole = static_cast<std::uint64_t>(scaled >> (fractionBits + 1));
-  const Wide rest = scaled & ((Wide{1} << (fractionBits + 1)) - 1);
-  const Wide half = Wide{1} << fractionBits;
-  std::uint64_t rounded = whole;
-  if (rest > half || (rest == half && (whole & 1) != 0)) {
-    ++rounded;
+  if (isZero(*this)) {
+    return 0;
   }
-  return x.negative ? -static_cast<std::int64_t>(rounded) : static_cast<std::int64_t>(rounded);
+  const Unpacked x = unpack(*this);
+  if (x.exponent >= 64) {
+    return integerIndefinite();
+  }
+  return signedInteger(x.negative, shiftRight(Uint128{0, x.significand}, 63 - x.exponent));
 }
 
 SoftExtended SoftExtended::sqrt() const {
+  if (isInvalidEncoding()) {
+    return invalid();
+  }
   if (isNan()) {
     return propagateNan(*this, *this);
   }
@@ -318,8 +349,7 @@ SoftExtended SoftExtended::sqrt() const {
     return *this;  // the root of -0 is -0
   }
   if (negative()) {
-    raise(SoftFlags::kInvalid);
-    return kIndefinite;
+    return invalid();
   }
   if (isInfinite()) {
     return *this;
@@ -359,84 +389,60 @@ SoftExtended SoftExtended::sqrt() const {
     }
   }
   sig = (sig << 1) | (remainder != 0 ? 1 : 0);
-  return roundPack(false, e / 2 - 3, sig);
+  return normalizeRoundPack(false, e / 2 - 3, toHalves(sig));
 }
 
-std::int64_t SoftExtended::truncated() const {
-  if (isZero(*this) || !isFinite()) {
-    return 0;
+// The IEEE interchange bits of this number in a format of Precision bits
+// (with the hidden one) and ExponentBits of exponent, rounded to nearest.
+template <int Precision, int ExponentBits>
+std::uint64_t SoftExtended::narrowedBits() const {
+  constexpr int kFractionBits = Precision - 1;
+  constexpr int kFormatBias = (1 << (ExponentBits - 1)) - 1;
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << kFractionBits) - 1;
+  constexpr std::uint64_t kAllOnesExponent = ((std::uint64_t{1} << ExponentBits) - 1) << kFractionBits;
+  constexpr std::uint64_t kQuiet = std::uint64_t{1} << (kFractionBits - 1);
+  if (isInvalidEncoding()) {
+    raise(SoftFlags::kInvalid);
+    return (std::uint64_t{1} << (kFractionBits + ExponentBits)) | kAllOnesExponent | kQuiet;  // the default NaN
   }
-  const Unpacked x = unpack(*this);
-  if (x.exponent >= 63) {
-    return x.negative ? INT64_MIN : INT64_MAX;
-  }
-  if (x.exponent < 0) {
-    return 0;
-  }
-  const auto whole = static_cast<std::int64_t>(x.significand >> (63 - x.exponent));
-  return x.negative ? -whole : whole;
-}
-
-// precision counts the significand's bits with the hidden one (24 single,
-// 53 double); the exponent field has exponentBits bits.
-std::uint64_t SoftExtended::narrowedBits(int precision, int exponentBits) const {
-  const int fractionBits = precision - 1;
-  const std::uint64_t sign = negative() ? std::uint64_t{1} << (fractionBits + exponentBits) : 0;
-  const std::uint64_t allOnesExponent = ((std::uint64_t{1} << exponentBits) - 1) << fractionBits;
+  const std::uint64_t sign = negative() ? std::uint64_t{1} << (kFractionBits + ExponentBits) : 0;
   if (isNan()) {  // quieted, the payload's top bits kept; a signalling one is invalid
     if ((significand_ & kQuietBit) == 0) {
       raise(SoftFlags::kInvalid);
     }
-    return sign | allOnesExponent | (std::uint64_t{1} << (fractionBits - 1)) |
-           ((significand_ << 1) >> (64 - fractionBits));
+    return sign | kAllOnesExponent | kQuiet | ((significand_ << 1) >> (64 - kFractionBits));
   }
   if (isInfinite()) {
-    return sign | allOnesExponent;
+    return sign | kAllOnesExponent;
   }
   if (isZero(*this)) {
     return sign;
   }
-  const int bias = (1 << (exponentBits - 1)) - 1;
-  const int smallestExponent = 1 - bias;
   const Unpacked x = unpack(canonical(*this));
-  // All the bits at the format's normal exponents, fewer in its denormals.
-  const int keep = x.exponent >= smallestExponent ? precision : precision - (smallestExponent - x.exponent);
-  if (keep < 0) {
-    return sign;  // below half the smallest denormal
-  }
-  const int drop = 64 - keep;
-  std::uint64_t kept = drop >= 64 ? 0 : x.significand >> drop;
-  const std::uint64_t rest = drop >= 64 ? x.significand : x.significand & ((std::uint64_t{1} << drop) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (drop - 1);
-  if (rest > half || (rest == half && (kept & 1) != 0)) {
-    ++kept;
-  }
-  if (x.exponent < smallestExponent) {
-    return sign | kept;  // a denormal, or the smallest normal when rounding carried into it
-  }
-  int exponent = x.exponent;
-  if (kept == (std::uint64_t{1} << precision)) {
-    kept >>= 1;
-    ++exponent;
-  }
-  if (exponent > bias) {
+  const Rounded r = roundToFormat<Precision, 1 - kFormatBias, kFormatBias>(x.exponent, Uint128{x.significand, 0});
+  if (r.overflow) {
     raise(SoftFlags::kOverflow);
-    return sign | allOnesExponent;
+    return sign | kAllOnesExponent;
   }
-  return sign | (static_cast<std::uint64_t>(exponent + bias) << fractionBits) |
-         (kept & ((std::uint64_t{1} << fractionBits) - 1));
+  const bool normal = (r.significand >> kFractionBits) != 0;
+  const std::uint64_t biased = normal ? static_cast<std::uint64_t>(r.exponent + kFormatBias) : 0;
+  return sign | (biased << kFractionBits) | (r.significand & kFraction);
 }
 
 SoftExtended::operator float() const {
-  return bitCast<float>(static_cast<std::uint32_t>(narrowedBits(24, 8)));
+  return bitCast<float>(static_cast<std::uint32_t>(narrowedBits<24, 8>()));
+}
+
+SoftExtended::operator double() const {
+  return bitCast<double>(narrowedBits<53, 11>());
 }
 
 void SoftExtended::raiseInvalid() {
   raise(SoftFlags::kInvalid);
 }
 
-SoftExtended::operator double() const {
-  return bitCast<double>(narrowedBits(53, 11));
+void SoftExtended::raiseOverflow() {
+  raise(SoftFlags::kOverflow);
 }
 
 }  // namespace attractor::services

@@ -4,7 +4,11 @@
 // to nearest with ties to even, with gradual underflow into denormals, and
 // the x87's own answers for zeros, infinities and NaNs. It raises the fault
 // flags the x87 raises (overflow, division by zero, invalid) at the same
-// moments, for machines whose long double is another format.
+// moments, for machines whose long double is another format. Encodings the
+// x87 no longer accepts (an exponent with the integer bit clear: unnormals,
+// pseudo-zeros, pseudo-infinities, pseudo-NaNs) are invalid operands, as
+// there: the result is the default NaN with the invalid fault. A
+// pseudo-denormal (exponent 0, integer bit set) is the number it stands for.
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -12,6 +16,7 @@
 #include <type_traits>
 
 #include "services/BitCast.h"
+#include "services/Uint128.h"
 
 namespace attractor::services {
 
@@ -24,48 +29,66 @@ struct SoftFlags {
 };
 
 class SoftExtended {
+  // Before their callers: clang 14 does not find a constexpr member
+  // template defined further down when a constant expression calls it.
+  static constexpr SoftExtended fromMagnitude(bool negative, std::uint64_t magnitude) {
+    if (magnitude == 0) {
+      return fromBits(negative ? 0x8000 : 0, 0);
+    }
+    const std::uint16_t sign = negative ? std::uint16_t{0x8000} : std::uint16_t{0};
+    const int shift = std::countl_zero(magnitude);
+    return fromBits(static_cast<std::uint16_t>(sign | (kBias + 63 - shift)), magnitude << shift);
+  }
+  // An IEEE single or double (Precision bits with the hidden one, an
+  // exponent field of ExponentBits) from its bits.
+  template <int Precision, int ExponentBits, typename Bits>
+  static constexpr SoftExtended fromInterchange(Bits value) {
+    constexpr int kFractionBits = Precision - 1;
+    constexpr int kFormatBias = (1 << (ExponentBits - 1)) - 1;
+    const auto bits = static_cast<std::uint64_t>(value);
+    const auto sign = static_cast<std::uint16_t>(((bits >> (kFractionBits + ExponentBits)) & 1) != 0 ? 0x8000 : 0);
+    const int biased = static_cast<int>((bits >> kFractionBits) & ((1U << ExponentBits) - 1));
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << kFractionBits) - 1);
+    const std::uint64_t aligned = fraction << (63 - kFractionBits);
+    if (biased == (1 << ExponentBits) - 1) {
+      const std::uint64_t quiet = kIntegerBit >> 1;
+      if (fraction != 0 && (aligned & quiet) == 0 && !std::is_constant_evaluated()) {
+        raiseInvalid();
+      }
+      return fromBits(static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit | aligned | (fraction != 0 ? quiet : 0));
+    }
+    if (biased == 0) {
+      if (fraction == 0) {
+        return fromBits(sign, 0);
+      }
+      const int shift = std::countl_zero(aligned);  // the format's denormal is a normal here
+      return fromBits(static_cast<std::uint16_t>(sign | (kBias + 1 - kFormatBias - shift)), aligned << shift);
+    }
+    return fromBits(static_cast<std::uint16_t>(sign | (biased - kFormatBias + kBias)), kIntegerBit | aligned);
+  }
+
  public:
   constexpr SoftExtended() = default;  // +0
   // Like the built-in reals, integers and doubles convert implicitly: every
   // one of them is exactly an extended number.
   template <std::integral Integer>
-  constexpr SoftExtended(Integer value)  // NOLINT(google-explicit-constructor)
+  constexpr SoftExtended(Integer value)
       : SoftExtended(std::is_signed_v<Integer> ? fromInt64(static_cast<std::int64_t>(value))
                                                : fromUint64(static_cast<std::uint64_t>(value))) {}
-  constexpr SoftExtended(double value)  // NOLINT(google-explicit-constructor)
-      : SoftExtended(fromDouble(value)) {}
+  constexpr SoftExtended(double value) : SoftExtended(fromDouble(value)) {}
   static constexpr SoftExtended fromBits(std::uint16_t signAndExponent, std::uint64_t significand) {
     SoftExtended x;
     x.signExponent_ = signAndExponent;
     x.significand_ = significand;
     return x;
   }
-  // Exact conversions: every double and every 64-bit integer is one.
+  // Exact conversions: every float and double is an extended number. A
+  // signalling NaN arrives quieted, with the invalid fault, as the FPU
+  // loads it.
   static constexpr SoftExtended fromDouble(double value) {
-    const auto bits = bitCast<std::uint64_t>(value);
-    const std::uint16_t sign = (bits >> 63) != 0 ? std::uint16_t{0x8000} : std::uint16_t{0};
-    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    if (exponent == 0x7FF) {
-      // A signalling NaN arrives quieted, with the invalid fault, as the
-      // FPU loads it.
-      const std::uint64_t quiet = kIntegerBit >> 1;
-      if (fraction != 0 && (fraction << 11 & quiet) == 0 && !std::is_constant_evaluated()) {
-        raiseInvalid();
-      }
-      return fromBits(static_cast<std::uint16_t>(sign | 0x7FFF),
-                      kIntegerBit | (fraction << 11) | (fraction != 0 ? quiet : 0));
-    }
-    if (exponent == 0) {
-      if (fraction == 0) {
-        return fromBits(sign, 0);
-      }
-      const int shift = std::countl_zero(fraction);  // a double's denormal is a normal here
-      return fromBits(static_cast<std::uint16_t>(sign | (16383 - 1011 - shift)), fraction << shift);
-    }
-    return fromBits(static_cast<std::uint16_t>(sign | (exponent - 1023 + 16383)), kIntegerBit | (fraction << 11));
+    return fromInterchange<53, 11>(bitCast<std::uint64_t>(value));
   }
-  static constexpr SoftExtended fromFloat(float value) { return fromDouble(static_cast<double>(value)); }
+  static constexpr SoftExtended fromFloat(float value) { return fromInterchange<24, 8>(bitCast<std::uint32_t>(value)); }
   static constexpr SoftExtended fromInt64(std::int64_t value) {
     const std::uint64_t magnitude =
         value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
@@ -73,20 +96,21 @@ class SoftExtended {
   }
   static constexpr SoftExtended fromUint64(std::uint64_t value) { return fromMagnitude(false, value); }
 
-  [[nodiscard]] std::uint16_t signAndExponent() const { return signExponent_; }
-  [[nodiscard]] std::uint64_t significand() const { return significand_; }
+  [[nodiscard]] constexpr std::uint16_t signAndExponent() const { return signExponent_; }
+  [[nodiscard]] constexpr std::uint64_t significand() const { return significand_; }
 
   // Normal operands whose result stays normal take the short paths here,
-  // inline in the caller's loop; the rest is in the general ones.
-  friend SoftExtended operator+(SoftExtended a, SoftExtended b) {
+  // inline in the caller's loop (forced: WebAssembly's compiler otherwise
+  // makes calls of them); the rest is in the general ones.
+  [[gnu::always_inline]] friend SoftExtended operator+(SoftExtended a, SoftExtended b) {
     SoftExtended sum;
     return quickSum(a, b, sum) ? sum : generalSum(a, b);
   }
-  friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
+  [[gnu::always_inline]] friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
     SoftExtended difference;
     return quickSum(a, -b, difference) ? difference : generalDifference(a, b);
   }
-  friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
     SoftExtended product;
     return quickProduct(a, b, product) ? product : generalProduct(a, b);
   }
@@ -106,16 +130,36 @@ class SoftExtended {
     return static_cast<Integer>(truncated());
   }
 
-  // IEEE comparisons: NaN is unordered, -0 equals +0.
+  // IEEE comparisons: NaN is unordered, -0 equals +0. As on the x87, an
+  // ordering with a NaN raises invalid, an equality only with a signalling
+  // one; an invalid encoding raises it in both.
   friend bool operator==(SoftExtended a, SoftExtended b);
-  friend bool operator<(SoftExtended a, SoftExtended b);
+  // Normal numbers and zeros are ordered by sign, then exponent and
+  // significand (-0 is not below +0).
+  [[gnu::always_inline]] friend bool operator<(SoftExtended a, SoftExtended b) {
+    const bool zeroA = (a.signExponent_ & 0x7FFFU) == 0 && a.significand_ == 0;
+    const bool zeroB = (b.signExponent_ & 0x7FFFU) == 0 && b.significand_ == 0;
+    if ((isNormal(a) || zeroA) && (isNormal(b) || zeroB)) {
+      const Uint128 magnitudeA{a.signExponent_ & 0x7FFFU, a.significand_};
+      const Uint128 magnitudeB{b.signExponent_ & 0x7FFFU, b.significand_};
+      if (a.negative() != b.negative()) {
+        return a.negative() && !(zeroA && zeroB);
+      }
+      return a.negative() ? magnitudeB < magnitudeA : magnitudeA < magnitudeB;
+    }
+    return generalLess(a, b);
+  }
   friend bool operator!=(SoftExtended a, SoftExtended b) { return !(a == b); }
   friend bool operator>(SoftExtended a, SoftExtended b) { return b < a; }
   friend bool operator<=(SoftExtended a, SoftExtended b) { return a < b || a == b; }
   friend bool operator>=(SoftExtended a, SoftExtended b) { return b < a || a == b; }
 
-  [[nodiscard]] bool isNan() const { return exponent() == 0x7FFF && (significand_ << 1) != 0; }
-  [[nodiscard]] bool isInfinite() const { return exponent() == 0x7FFF && (significand_ << 1) == 0; }
+  [[nodiscard]] bool isNan() const {
+    return exponent() == 0x7FFF && (significand_ & kIntegerBit) != 0 && (significand_ << 1) != 0;
+  }
+  [[nodiscard]] bool isInfinite() const { return exponent() == 0x7FFF && significand_ == kIntegerBit; }
+  // An exponent above zero without the integer bit: no number at all.
+  [[nodiscard]] bool isInvalidEncoding() const { return exponent() != 0 && (significand_ & kIntegerBit) == 0; }
   [[nodiscard]] bool isFinite() const { return exponent() != 0x7FFF; }
   [[nodiscard]] bool negative() const { return (signExponent_ & 0x8000U) != 0; }
 
@@ -123,60 +167,105 @@ class SoftExtended {
   [[nodiscard]] SoftExtended floor() const;
   // The square root, rounded to nearest (invalid below zero).
   [[nodiscard]] SoftExtended sqrt() const;
-  // To the nearest integer, ties to even; |x| below 2^63.
-  [[nodiscard]] std::int64_t nearestInteger() const;
-  // Towards zero; |x| below 2^63.
+  // To the nearest integer, ties to even, and towards zero. Where there is
+  // no such 64-bit integer (a NaN, an infinity, too large) the result is
+  // the x87's integer indefinite, -2^63, with the invalid fault.
+  [[gnu::always_inline]] [[nodiscard]] std::int64_t nearestInteger() const {
+    // A normal number below 2^62: its whole part rounded on the bits after it.
+    const int e = exponent() - kBias;
+    if (isNormal(*this) && e <= 61) {
+      if (e < -1) {
+        return 0;  // below a half
+      }
+      const std::uint64_t whole = roundedShift(Uint128{0, significand_}, 63 - e).low;
+      return negative() ? -static_cast<std::int64_t>(whole) : static_cast<std::int64_t>(whole);
+    }
+    return generalNearestInteger();
+  }
   [[nodiscard]] std::int64_t truncated() const;
 
  private:
   static constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+  static constexpr int kBias = 16383;
   [[nodiscard]] int exponent() const { return signExponent_ & 0x7FFF; }
-  static constexpr SoftExtended fromMagnitude(bool negative, std::uint64_t magnitude) {
-    if (magnitude == 0) {
-      return {};
-    }
-    const std::uint16_t sign = negative ? std::uint16_t{0x8000} : std::uint16_t{0};
-    const int shift = std::countl_zero(magnitude);
-    return fromBits(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)), magnitude << shift);
-  }
   static void raiseInvalid();
+  static void raiseOverflow();
 
-  __extension__ typedef unsigned __int128 Wide;  // NOLINT(modernize-use-using)
+  static bool generalLess(SoftExtended a, SoftExtended b);
+  [[nodiscard]] std::int64_t generalNearestInteger() const;
   static SoftExtended generalSum(SoftExtended a, SoftExtended b);
   static SoftExtended generalDifference(SoftExtended a, SoftExtended b);
   static SoftExtended generalProduct(SoftExtended a, SoftExtended b);
+  // value = sig x 2^lowExponent, sig nonzero: its leading bit found, rounded.
+  static SoftExtended normalizeRoundPack(bool negative, int lowExponent, Uint128 sig);
+
+  // sig >> drop (drop at least 1), rounded to nearest with ties to even on
+  // the bits shifted out. Without branches on the data: which way a
+  // rounding goes is a coin toss that a branch predictor cannot learn.
+  [[gnu::always_inline]] static constexpr Uint128 roundedShift(Uint128 sig, int drop) {
+    if (drop > 128) {
+      return {};  // below a quarter of the last place kept
+    }
+    const Uint128 kept = shiftRight(sig, drop);
+    const Uint128 rest = sig - shiftLeft(kept, drop);
+    const Uint128 half = shiftLeft(Uint128{0, 1}, drop - 1);
+    const auto up = static_cast<std::uint64_t>(half < rest) | (static_cast<std::uint64_t>(rest == half) & kept.low & 1);
+    return kept + Uint128{0, up};
+  }
+
+  // A finite nonzero value rounded to a binary format of Precision bits whose
+  // normal numbers have their leading bit at MinExponent..MaxExponent.
+  struct Rounded {
+    std::uint64_t significand;  // the top one of Precision bits set unless denormal (or zero)
+    int exponent;               // of that top bit; MinExponent for a denormal
+    bool overflow;
+  };
+  // The one rounding of every operation and conversion: value = sig x
+  // 2^(exponent - 127), sig's bit 127 set. Below the normal range the value
+  // loses bits at the smallest exponent first (gradual underflow), the
+  // lost ones kept as a sticky bit.
+  template <int Precision, int MinExponent, int MaxExponent>
+  [[gnu::always_inline]] static constexpr Rounded roundToFormat(int exponent, Uint128 sig) {
+    if (exponent < MinExponent) {
+      sig = shiftRightSticky(sig, MinExponent - exponent);
+      exponent = MinExponent;
+    }
+    const Uint128 rounded = roundedShift(sig, 128 - Precision);
+    // Rounding up may carry into one bit more: 2^Precision, one place up.
+    std::uint64_t kept = rounded.low;
+    bool carried = false;
+    if constexpr (Precision == 64) {
+      carried = rounded.high != 0;
+      kept = carried ? kIntegerBit : kept;
+    } else {
+      carried = (kept >> Precision) != 0;
+      kept = carried ? kept >> 1 : kept;
+    }
+    exponent += static_cast<int>(carried);
+    return {kept, exponent, exponent > MaxExponent};
+  }
+  // value = sig x 2^(exponent - 127), sig's bit 127 set, rounded to this format.
+  [[gnu::always_inline]] static constexpr SoftExtended roundPack(bool negative, int exponent, Uint128 sig) {
+    const Rounded r = roundToFormat<64, 1 - kBias, kBias>(exponent, sig);
+    const std::uint16_t sign = negative ? 0x8000 : 0;
+    if (r.overflow) {
+      raiseOverflow();
+      return fromBits(static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit);
+    }
+    const int biased = (r.significand & kIntegerBit) != 0 ? r.exponent + kBias : 0;
+    return fromBits(static_cast<std::uint16_t>(sign | biased), r.significand);
+  }
 
   // An exponent field inside the range and the integer bit set.
-  static bool isNormal(SoftExtended x) {
+  [[gnu::always_inline]] static bool isNormal(SoftExtended x) {
     const unsigned biased = x.signExponent_ & 0x7FFFU;
     return biased - 1 < 0x7FFEU && (x.significand_ & kIntegerBit) != 0;
   }
   static bool staysNormal(int biased) { return biased >= 1 && biased < 0x7FFE; }
-  static int leadingZeros(Wide x) {
-    const auto high = static_cast<std::uint64_t>(x >> 64);
-    return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
-  }
-  // sig (bit 127 set) rounded to its top 64 bits, bit 127 at the biased
-  // exponent given, one below the top of the range for the carry. Without
-  // branches on the data: which way a rounding goes is a coin toss that a
-  // branch predictor cannot learn.
-  static SoftExtended roundedNormal(bool negative, int biased, Wide sig) {
-    auto kept = static_cast<std::uint64_t>(sig >> 64);
-    const auto rest = static_cast<std::uint64_t>(sig);
-    const auto up =
-        static_cast<std::uint64_t>(rest > kIntegerBit) | (static_cast<std::uint64_t>(rest == kIntegerBit) & kept & 1);
-    kept += up;
-    if (kept == 0) {  // carried out of the significand
-      kept = kIntegerBit;
-      ++biased;
-    }
-    return fromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), kept);
-  }
   // Two normal numbers at most 63 places apart: the exact sum or difference
-  // fits in 128 bits, and the one rounding needs no sticky bit. The larger
-  // magnitude is chosen, and the smaller added or taken away, without
-  // branches.
-  static bool quickSum(SoftExtended a, SoftExtended b, SoftExtended& sum) {
+  // fits in 128 bits. The larger magnitude is chosen, and the smaller added
+  // or taken away, without branches.
+  [[gnu::always_inline]] static bool quickSum(SoftExtended a, SoftExtended b, SoftExtended& sum) {
     if (!isNormal(a) || !isNormal(b)) {
       return false;
     }
@@ -187,11 +276,15 @@ class SoftExtended {
     if (apart > 63) {
       return false;
     }
-    const Wide big = Wide{swapped ? b.significand_ : a.significand_} << 63;
-    const Wide small = (Wide{swapped ? a.significand_ : b.significand_} << 63) >> apart;
-    const Wide minus = Wide{0} - Wide{a.negative() != b.negative()};  // all ones for a difference
-    const Wide exact = big + ((small ^ minus) - minus);
-    if (exact == 0) {
+    const std::uint64_t bigSig = swapped ? b.significand_ : a.significand_;
+    const std::uint64_t smallSig = swapped ? a.significand_ : b.significand_;
+    // Both significands at bits 126..63, the smaller then moved down.
+    const Uint128 big{bigSig >> 1, bigSig << 63};
+    const Uint128 small = shiftRight(Uint128{smallSig >> 1, smallSig << 63}, apart);
+    const std::uint64_t minusHalf = std::uint64_t{0} - static_cast<std::uint64_t>(a.negative() != b.negative());
+    const Uint128 minus{minusHalf, minusHalf};  // all ones for a difference
+    const Uint128 exact = big + ((small ^ minus) - minus);
+    if (isZero(exact)) {
       sum = {};  // x - x is +0
       return true;
     }
@@ -200,25 +293,26 @@ class SoftExtended {
     if (!staysNormal(biased)) {
       return false;
     }
-    sum = roundedNormal(swapped ? b.negative() : a.negative(), biased, exact << lead);
+    sum = roundPack(swapped ? b.negative() : a.negative(), biased - kBias, shiftLeft(exact, lead));
     return true;
   }
   // The product of two significands has its top bit at 127 or 126.
-  static bool quickProduct(SoftExtended a, SoftExtended b, SoftExtended& product) {
+  [[gnu::always_inline]] static bool quickProduct(SoftExtended a, SoftExtended b, SoftExtended& product) {
     if (!isNormal(a) || !isNormal(b)) {
       return false;
     }
-    const Wide exact = Wide{a.significand_} * b.significand_;
-    const int low = static_cast<int>(1 - (exact >> 127));  // 1 when the top bit is at 126
-    const int biased = a.exponent() + b.exponent() - 16383 + 1 - low;
+    const Uint128 exact = multiply(a.significand_, b.significand_);
+    const int low = static_cast<int>(1 - (exact.high >> 63));  // 1 when the top bit is at 126
+    const int biased = a.exponent() + b.exponent() - kBias + 1 - low;
     if (!staysNormal(biased)) {
       return false;
     }
-    product = roundedNormal(a.negative() != b.negative(), biased, exact << low);
+    product = roundPack(a.negative() != b.negative(), biased - kBias, shiftLeft(exact, low));
     return true;
   }
   // The IEEE interchange bits of this number rounded to a narrower format.
-  [[nodiscard]] std::uint64_t narrowedBits(int precision, int exponentBits) const;
+  template <int Precision, int ExponentBits>
+  [[nodiscard]] std::uint64_t narrowedBits() const;
 
   std::uint16_t signExponent_ = 0;
   std::uint64_t significand_ = 0;

@@ -19,6 +19,12 @@ void TextScreen::adoptCursor() {
   wrapPending_ = false;
 }
 
+void TextScreen::enterMode() {
+  display_.fillCells(TextCell{kBlank, kStartAttribute});
+  display_.resetPalette();
+  display_.setMode(machine::DisplayMode::text);
+}
+
 void TextScreen::clear() {
   display_.fillCells(TextCell{kBlank, attribute_});
   locate(1, 1);

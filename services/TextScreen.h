@@ -16,6 +16,8 @@ class TextScreen {
 
   // Takes over the cursor position the display shows.
   void adoptCursor();
+  // The cells blanked and the palette reset before the mode is shown.
+  void enterMode();
   void clear();
   void locate(int row, int column);
   // Foreground 0..31 (16..31 blinking) and background 0..15, both checked by the caller.

@@ -7,7 +7,7 @@
 namespace attractor::services {
 
 namespace {
-__extension__ typedef __int128 Wide;  // NOLINT(modernize-use-using)
+__extension__ typedef __int128 Wide;
 constexpr Wide kTimerHz = machine::kTimerInputHz;
 constexpr Wide kTimerCountsPerTick = 65536;  // the clock tick is a full count
 constexpr Wide kNanosPerSecond = 1'000'000'000;

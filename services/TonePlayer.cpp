@@ -12,19 +12,16 @@ void TonePlayer::startTimer() {
 
 void TonePlayer::append(QueuedTone tone) {
   if (state_ != State::playing) {
-    count_ = 0;
-    read_ = 0;
+    queue_.clear();
     remaining_ = 1;
   }
-  queue_[(read_ + count_) % kQueueEntries] = tone;
-  ++count_;
+  static_cast<void>(queue_.push(tone));
   state_ = State::playing;
 }
 
 std::optional<std::uint16_t> TonePlayer::stop() {
   const bool wasSounding = sounding_;
-  count_ = 0;
-  read_ = 0;
+  queue_.clear();
   remaining_ = 0;
   sounding_ = false;
   state_ = State::stopped;
@@ -41,13 +38,10 @@ std::optional<std::uint16_t> TonePlayer::fire(bool onTickBoundary) {
       --remaining_;
     }
     if (remaining_ == 0) {
-      if (count_ > 0) {
-        const QueuedTone next = queue_[read_];
-        read_ = (read_ + 1) % kQueueEntries;
-        --count_;
-        remaining_ = next.lengthUnits;
+      if (const auto next = queue_.pop()) {
+        remaining_ = next->lengthUnits;
         sounding_ = true;
-        change = next.divisor;
+        change = next->divisor;
       } else {
         if (sounding_) {
           change = kSilent;

@@ -2,10 +2,11 @@
 // The tone player's decisions, free of clocks and threads: the 32-entry
 // queue, the Stopped/Idle/Playing states and what each firing of the tone
 // timer does. ToneGenerator runs it against the clock.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+
+#include "machine/BoundedRing.h"
 
 namespace attractor::services {
 
@@ -24,8 +25,8 @@ class TonePlayer {
   static constexpr std::uint16_t kSilent = 0;
 
   [[nodiscard]] State state() const { return state_; }
-  [[nodiscard]] std::size_t waiting() const { return count_; }
-  [[nodiscard]] bool queueFull() const { return count_ == kQueueEntries; }
+  [[nodiscard]] std::size_t waiting() const { return queue_.size(); }
+  [[nodiscard]] bool queueFull() const { return queue_.size() == kQueueEntries; }
   [[nodiscard]] std::uint32_t remainingUnits() const { return remaining_; }
 
   // Stopped -> Idle: the timer starts, the speaker is silent.
@@ -46,9 +47,8 @@ class TonePlayer {
   void skipFirings(std::uint32_t count) { remaining_ -= count; }
 
  private:
-  std::array<QueuedTone, kQueueEntries> queue_{};
-  std::size_t read_ = 0;
-  std::size_t count_ = 0;
+  // The caller never appends to a full queue, so the rule is never used.
+  machine::BoundedRing<QueuedTone, kQueueEntries, machine::WhenFull::dropNewest> queue_;
   std::uint32_t remaining_ = 0;
   int idleCountdown_ = 0;
   bool sounding_ = false;

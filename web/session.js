@@ -32,30 +32,30 @@ Module.attractorSession = (function () {
     if (Module.attractorPage && Module.attractorPage.notice) Module.attractorPage.notice(text);
   }
 
-  // The bar: keep, open a file, and the link of the last session kept.
-  const bar = document.createElement('div');
-  bar.id = 'kept-session';
-  bar.style.cssText = 'position:fixed;top:0;right:0;padding:0.3em;font:13px sans-serif;color:#ccc;' +
-    'background:rgba(0,0,0,0.6);display:flex;gap:0.5em;align-items:center;opacity:0.35;transition:opacity 0.2s';
-  // Faint over the picture until the pointer comes to it.
-  bar.addEventListener('mouseenter', function () { bar.style.opacity = '1'; });
-  bar.addEventListener('mouseleave', function () { bar.style.opacity = '0.35'; });
+  // In the page's bar, beside its other buttons: keep, open a file, and
+  // the link of the last session kept.
+  const bar = document.getElementById('bar');
   const keep = document.createElement('button');
+  keep.type = 'button';
   keep.id = 'keep-session';
   keep.textContent = 'Keep this session';
-  const open = document.createElement('label');
-  open.textContent = 'Play a session file ';
+  const play = document.createElement('button');
+  play.type = 'button';
+  play.id = 'play-session';
+  play.textContent = 'Play a session file';
   const file = document.createElement('input');
   file.type = 'file';
   file.id = 'open-session';
   file.accept = '.session,text/plain';
-  open.appendChild(file);
+  file.hidden = true;
+  play.addEventListener('click', function () { play.blur(); file.click(); });
   const link = document.createElement('a');
   link.id = 'session-link';
   link.textContent = '';
-  link.style.color = '#9cf';
-  bar.append(keep, open, link);
-  document.body.appendChild(bar);
+  bar.insertBefore(link, bar.querySelector('#help-button'));
+  bar.insertBefore(keep, link);
+  bar.insertBefore(play, link);
+  bar.appendChild(file);
 
   keep.addEventListener('click', async function () {
     keep.blur();  // the keys are the program's

@@ -24,7 +24,7 @@ double localTimeOfDaySeconds() {
 
 // The one signal the process was asked to stop by; a signal handler can
 // only leave it in a lock-free atomic for the window's loop to find.
-std::atomic<int> stopSignal{0};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void noteStopSignal(int signal) {
@@ -148,8 +148,10 @@ void SdlMachine::handleEvents(int timeoutMs, bool& keyPressed, bool& closed) {
       handleTextInput(e.text.text);
     } else if (e.type == SDL_MOUSEMOTION) {
       presenter_->pointerMoved();
+    } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      presenter_->resized(e.window.data1, e.window.data2);
     } else if (e.type == SDL_WINDOWEVENT) {
-      presenter_->invalidate();  // exposed or resized: draw again
+      presenter_->invalidate();  // exposed or moved: draw again
     }
   } while (SDL_PollEvent(&e) != 0);
   deliverAwaitingKey();  // no text came with it: its own symbol stands
@@ -167,6 +169,14 @@ bool SdlMachine::handleKeyDown(const SDL_KeyboardEvent& event) {
   if (key.scancode == SDL_SCANCODE_PAUSE && (key.mod & KMOD_CTRL) == 0 && pauseKey_) {
     if (event.repeat == 0) {
       pauseKey_();
+    }
+    return false;
+  }
+  // The PC's BIOS took Print Screen for itself and the program never saw
+  // it; here it keeps the picture.
+  if (key.scancode == SDL_SCANCODE_PRINTSCREEN) {
+    if (event.repeat == 0) {
+      presenter_->savePicture(display_, nowNanos());
     }
     return false;
   }

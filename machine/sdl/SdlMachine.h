@@ -58,7 +58,8 @@ class SdlMachine final : public Machine {
   void handleEvents(int timeoutMs, bool& keyPressed, bool& closed);
   void wakeSleeper();
   void requestClose();
-  // A key press; false for one that only the window takes (Alt+Enter).
+  // A key press; false for one that only the window takes (Alt+Enter,
+  // Print Screen).
   bool handleKeyDown(const SDL_KeyboardEvent& event);
   void handleTextInput(const char* utf8);
   void deliverKey(const HostKeyEvent& event);

@@ -3,9 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
 #include <string_view>
 
 #include "machine/ScaleImage.h"
+#include "machine/Screenshot.h"
+#include "machine/sdl/DesktopFullScreen.h"
 #include "machine/sdl/WindowIcon.h"
 
 namespace attractor::machine {
@@ -41,12 +46,12 @@ bool rendersInSoftware(SDL_Renderer* renderer) {
   }
   using GetString = const unsigned char* (*)(unsigned);
   constexpr unsigned kGlRenderer = 0x1F01;
-  auto* getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));  // NOLINT
+  auto* getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned char* text = getString != nullptr ? getString(kGlRenderer) : nullptr;
   if (text == nullptr) {
     return false;
   }
-  const std::string_view glRenderer(reinterpret_cast<const char*>(text));  // NOLINT
+  const std::string_view glRenderer(reinterpret_cast<const char*>(text));
   for (const std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
     if (glRenderer.find(soft) != std::string_view::npos) {
       return true;
@@ -67,13 +72,29 @@ SDL_Point startSize() {
   return SDL_Point{kWidth * factor, kHeight * factor};
 }
 
+// How the frame reaches the window: ATTRACTOR_DRAWING=surface scales it on
+// the processor into the window's surface, =renderer through the renderer's
+// textures; otherwise the surface is taken where the renderer draws on the
+// processor anyway.
+enum class Drawing : std::uint8_t { detect, surface, renderer };
+
+Drawing drawingAsked() {
+  const char* asked = std::getenv("ATTRACTOR_DRAWING");  // read once at start
+  const std::string_view value = asked != nullptr ? asked : "";
+  if (value == "surface") {
+    return Drawing::surface;
+  }
+  if (value == "renderer") {
+    return Drawing::renderer;
+  }
+  return Drawing::detect;
+}
+
 void setIcon(SDL_Window* window) {
   const Image& icon = windowIcon();
   // SDL only reads the pixels while it takes its own copy.
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.pixels.data()), icon.width, icon.height,
-                                         32,  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-                                         icon.width * 4, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.pixels.data()), icon.width,
+                                                            icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGB888);
   if (surface != nullptr) {
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
@@ -86,11 +107,10 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, std::
   std::unique_ptr<SdlPresenter> p(new SdlPresenter());
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   const SDL_Point size = startSize();
+  p->title_ = title;
   p->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (p->window_ != nullptr) {
-    // Below the graphics plane's own size the text would lose its shape.
-    SDL_SetWindowMinimumSize(p->window_, kPlaneWidth, kPlaneHeight);
     setIcon(p->window_);
     p->renderer_ = SDL_CreateRenderer(p->window_, -1, 0);
   }
@@ -106,7 +126,8 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, std::
     error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
     return nullptr;
   }
-  if (rendersInSoftware(p->renderer_)) {
+  const Drawing drawing = drawingAsked();
+  if (drawing == Drawing::surface || (drawing == Drawing::detect && rendersInSoftware(p->renderer_))) {
     // Drawn on the processor anyway: scaling the frame straight into the
     // window's own surface costs a fraction of a software 3D pipeline.
     SDL_DestroyTexture(p->planeTexture_);
@@ -120,6 +141,14 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, std::
     // through a renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
+  // Below the graphics plane's own size the text would lose its shape. Set
+  // once the renderer is chosen: making one may put a new window in place
+  // of the first, without its size hints.
+  SDL_SetWindowMinimumSize(p->window_, kMinimumWidth, kMinimumHeight);
+  // Shown only now, so that the window manager finds the minimum in the
+  // window's hints when it first places it.
+  SDL_ShowWindow(p->window_);
+  p->desktopAnswersFullScreen_ = desktopAnswersFullScreen(p->window_);
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
     p->refreshHz_ = mode.refresh_rate;
@@ -145,17 +174,47 @@ SdlPresenter::~SdlPresenter() {
   }
 }
 
+bool SdlPresenter::fullScreen() const {
+  return borderlessFullScreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void SdlPresenter::toggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (!full) {
+  if (!fullScreen()) {
     SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    if (desktopAnswersFullScreen_) {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      // Nobody would answer the request: the window itself covers the
+      // display, without its border.
+      SDL_Rect bounds{0, 0, windowedWidth_, windowedHeight_};
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds);
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+      borderlessFullScreen_ = true;
+    }
     SDL_ShowCursor(SDL_DISABLE);
   } else {
-    SDL_SetWindowFullscreen(window_, 0);
+    if (borderlessFullScreen_) {
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+      borderlessFullScreen_ = false;
+    } else {
+      SDL_SetWindowFullscreen(window_, 0);
+    }
     // Without a window manager no resize event may come back; setting the
     // size makes SDL take the window's real size for the next frame.
     SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+  }
+  invalidate();
+}
+
+void SdlPresenter::resized(int width, int height) {
+  // A window manager holds the minimum itself; without one the window is
+  // made whatever size is asked, and is put back to the minimum here.
+  if (!fullScreen() && (width < kMinimumWidth || height < kMinimumHeight)) {
+    SDL_SetWindowSize(window_, std::max(width, kMinimumWidth), std::max(height, kMinimumHeight));
   }
   invalidate();
 }
@@ -165,12 +224,36 @@ void SdlPresenter::keysTyped() {
 }
 
 void SdlPresenter::pointerMoved() {
-  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+  if (!fullScreen()) {
     SDL_ShowCursor(SDL_ENABLE);
   }
 }
 
+void SdlPresenter::savePicture(const DisplayMemory& display, std::int64_t nowNanos) {
+  presentIfChanged(display, nowNanos);  // the picture as shown now
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const ScreenshotOutcome outcome = saveScreenshot(tracker_.frame(), picturesFolder(processEnvironment), local);
+  if (outcome.saved) {
+    showTitleNote("picture saved as " + outcome.path, nowNanos);
+  } else {
+    const std::string note = "the picture was not saved: " + outcome.path + ": " + outcome.reason;
+    std::cerr << title_ << ": " << note << "\n";
+    showTitleNote(note, nowNanos);
+  }
+}
+
+void SdlPresenter::showTitleNote(const std::string& note, std::int64_t nowNanos) {
+  SDL_SetWindowTitle(window_, (title_ + " - " + note).c_str());
+  titleNoteUntil_ = nowNanos + kTitleNoteNanos;
+}
+
 void SdlPresenter::presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos) {
+  if (titleNoteUntil_ >= 0 && nowNanos >= titleNoteUntil_) {
+    SDL_SetWindowTitle(window_, title_.c_str());
+    titleNoteUntil_ = -1;
+  }
   if (!tracker_.update(display, nowNanos)) {
     return;
   }

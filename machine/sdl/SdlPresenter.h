@@ -40,15 +40,32 @@ class SdlPresenter {
   }
   // Alt+Enter: full screen and back, drawn at once for the real size.
   void toggleFullScreen();
+  // The window took a new size (from the user, the window manager or the
+  // program itself).
+  void resized(int width, int height);
   // The pointer hides while keys are typed and in full screen, and shows
   // again when the mouse moves in a window.
   void keysTyped();
   void pointerMoved();
+  // Print Screen: the picture as it is now, at its own size, into the
+  // user's pictures folder; the title says where, or why not, for a while.
+  void savePicture(const DisplayMemory& display, std::int64_t nowNanos);
 
  private:
   SdlPresenter() = default;
+  [[nodiscard]] bool fullScreen() const;
   void presentWithRenderer(bool graphics);
+
+  // The smallest window: the graphics plane's size.
+  static constexpr int kMinimumWidth = kPlaneWidth;
+  static constexpr int kMinimumHeight = kPlaneHeight;
   void presentOnSurface();
+  void showTitleNote(const std::string& note, std::int64_t nowNanos);
+
+  // A note in the title (a picture saved, or not) stays this long.
+  static constexpr std::int64_t kTitleNoteNanos = 4'000'000'000;
+  std::string title_;
+  std::int64_t titleNoteUntil_ = -1;  // machine time; -1 while the title is plain
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -57,8 +74,12 @@ class SdlPresenter {
   SDL_Texture* enlarged_ = nullptr;  // the whole-factor stage of the scaling
   int enlargedWidth_ = 0;
   int enlargedHeight_ = 0;
-  int windowedWidth_ = 0;  // the window's size before full screen
+  int windowedWidth_ = 0;  // the window's size and place before full screen
   int windowedHeight_ = 0;
+  int windowedX_ = 0;
+  int windowedY_ = 0;
+  bool desktopAnswersFullScreen_ = true;
+  bool borderlessFullScreen_ = false;  // full screen made by the window itself
   int refreshHz_ = 60;
   FrameTracker tracker_;
   bool drawOnSurface_ = false;  // no graphics processor: scale on the CPU

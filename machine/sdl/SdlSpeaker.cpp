@@ -6,12 +6,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace attractor::machine {
 
 namespace {
 constexpr int kWantedSampleRate = 48000;
-constexpr std::uint16_t kBlockSamples = 256;  // 5.3 ms at 48 kHz
+
+// The samples of one block: 5.3 ms at 48 kHz for a sound card. SDL asks a
+// sound server for a buffer of a quarter of a block, and with blocks that
+// short the stream ran dry (breaks of 1.3 to 17 ms, over ten a second);
+// with 43 ms blocks it kept up even with every core busy.
+std::uint16_t blockSamplesFor(std::string_view driver) {
+  return driver == "pulseaudio" || driver == "pipewire" ? 2048 : 256;
+}
+
+// Rendering stays a block and this much more behind the machine's clock,
+// so that whatever the logic sets within a block is known before the block
+// is rendered: 12 ms for a sound card, 49 ms for a sound server, which
+// holds 20 to 30 ms more itself.
+constexpr std::int64_t kLatencyMarginNanos = 6'666'667;
 
 // Standard error goes nowhere while it lives: the sound libraries under SDL
 // write their own lines there while they look for a device, and the
@@ -49,11 +63,12 @@ std::unique_ptr<SdlSpeaker> SdlSpeaker::open(Clock clock, bool speakerFilter, st
     return nullptr;
   }
   std::unique_ptr<SdlSpeaker> speaker(new SdlSpeaker(std::move(clock)));
+  const char* driver = SDL_GetCurrentAudioDriver();
   SDL_AudioSpec wanted{};
   wanted.freq = kWantedSampleRate;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
-  wanted.samples = kBlockSamples;
+  wanted.samples = blockSamplesFor(driver != nullptr ? driver : "");
   wanted.callback = &SdlSpeaker::callback;
   wanted.userdata = speaker.get();
   SDL_AudioSpec obtained{};
@@ -67,7 +82,8 @@ std::unique_ptr<SdlSpeaker> SdlSpeaker::open(Clock clock, bool speakerFilter, st
   speaker->device_ = device;
   // The device opens paused, so the synthesis is in place before the first callback.
   speaker->synth_ = std::make_unique<SpeakerSynth>(obtained.freq, speakerFilter);
-  speaker->timeline_ = std::make_unique<SpeakerTimeline>(obtained.freq, kLatencyNanos);
+  const std::int64_t blockNanos = std::int64_t{obtained.samples} * 1'000'000'000 / std::max(1, obtained.freq);
+  speaker->timeline_ = std::make_unique<SpeakerTimeline>(obtained.freq, blockNanos + kLatencyMarginNanos);
   SDL_PauseAudioDevice(device, 0);
   return speaker;
 }
@@ -95,7 +111,7 @@ void SdlSpeaker::push(const SpeakerChange& change) {
 void SdlSpeaker::callback(void* self, std::uint8_t* stream, int bytes) {
   auto* speaker = static_cast<SdlSpeaker*>(self);
   const auto count = static_cast<std::size_t>(bytes) / sizeof(float);
-  speaker->fill(reinterpret_cast<float*>(stream), count);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+  speaker->fill(reinterpret_cast<float*>(stream), count);
 }
 
 void SdlSpeaker::fill(float* out, std::size_t count) {

@@ -1,8 +1,9 @@
 #pragma once
 // The speaker through an SDL audio device. Speaker changes arrive stamped
-// with machine time; the audio callback renders them a fixed short latency
-// behind the machine's clock, running the tone timer up to the end of each
-// block first, so timer and thread jitter never reach the sound.
+// with machine time; the audio callback renders them a fixed latency (a
+// block and a little more) behind the machine's clock, running the tone
+// timer up to the end of each block first, so timer and thread jitter never
+// reach the sound.
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -35,9 +36,6 @@ class SdlSpeaker {
   void push(const SpeakerChange& change);
 
  private:
-  // Rendering stays this far behind the machine's clock; with the device's
-  // own buffer the sound is heard well under 40 ms after its time.
-  static constexpr std::int64_t kLatencyNanos = 12'000'000;
   static constexpr std::size_t kPendingChanges = 1024;
   // An end at once fades the wave out over this long.
   static constexpr double kFadeSeconds = 0.004;

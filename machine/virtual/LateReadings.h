@@ -5,6 +5,7 @@
 // reading the session names, moves the clock on by what it found.
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "machine/SessionFormat.h"
@@ -36,6 +37,9 @@ class LateReadings final : public Machine {
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return machine_.timeOfDayAtStartSeconds(); }
   void sleepUntil(std::int64_t nanos) override { machine_.sleepUntil(nanos); }
   void setSpeaker(const SpeakerChange& change) override { machine_.setSpeaker(change); }
+  // Off for a kept session (its logic polled), but passed on all the same.
+  bool idleUntilInput() override { return machine_.idleUntilInput(); }
+  void inputState(InputState state, std::string_view label) override { machine_.inputState(state, label); }
 
  private:
   VirtualMachine& machine_;

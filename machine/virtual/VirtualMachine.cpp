@@ -1,6 +1,7 @@
 #include "machine/virtual/VirtualMachine.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace attractor::machine {
 
@@ -81,6 +82,21 @@ void VirtualMachine::jumpTo(std::int64_t nanos) {
   if (nanos > limit_) {
     throw VirtualTimeLimitReached{};
   }
+}
+
+bool VirtualMachine::idleUntilInput() {
+  if (!skipsIdleWaits_) {
+    return false;
+  }
+  std::int64_t until = std::numeric_limits<std::int64_t>::max();  // past the limit: it ends the session
+  for (std::size_t i = nextAction_; i < actions_.size(); ++i) {
+    if (actions_[i].kind == ActionKind::input) {
+      until = actions_[i].atNanos;
+      break;
+    }
+  }
+  sleepUntil(std::max(until, now_));
+  return true;
 }
 
 void VirtualMachine::runToneTimer() {

@@ -5,6 +5,7 @@
 // runs up to the present after every wait, and the speaker keeps a log.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "machine/Machine.h"
@@ -39,6 +40,14 @@ class VirtualMachine final : public Machine {
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
   void sleepUntil(std::int64_t nanos) override;
   void setSpeaker(const SpeakerChange& change) override { speakerLog_.push_back(change); }
+  // When the logic only waits for a key and skipping is on, time moves to
+  // the next scheduled input (observations on the way run at their times;
+  // with none left, to the limit). Off, the logic polls on virtual time.
+  bool idleUntilInput() override;
+  void setSkipsIdleWaits(bool skips) { skipsIdleWaits_ = skips; }
+  void inputState(InputState state, std::string_view label) override {
+    inputLog_.push_back(InputStateEntry{now_, state, std::string(label)});
+  }
 
   // A clock reading that finds the clock later than the last wait left it:
   // time moves on to `nanos`, running every action up to then. The tone
@@ -47,6 +56,14 @@ class VirtualMachine final : public Machine {
 
   // Every setting of the speaker so far, in time order.
   [[nodiscard]] const std::vector<SpeakerChange>& speakerLog() const { return speakerLog_; }
+
+  struct InputStateEntry {
+    std::int64_t atNanos;
+    InputState state;
+    std::string label;
+  };
+  // Every change of what the logic waits in, in order.
+  [[nodiscard]] const std::vector<InputStateEntry>& inputLog() const { return inputLog_; }
 
  private:
   struct Scheduled {
@@ -61,12 +78,14 @@ class VirtualMachine final : public Machine {
   MachineEvents* sink_ = nullptr;
   bool numLock_ = true;
   bool capsLock_ = false;
+  bool skipsIdleWaits_ = false;
   std::int64_t now_ = 0;
   double timeOfDay_;
   std::int64_t limit_;
   std::vector<Scheduled> actions_;
   std::size_t nextAction_ = 0;
   std::vector<SpeakerChange> speakerLog_;
+  std::vector<InputStateEntry> inputLog_;
 };
 
 }  // namespace attractor::machine

@@ -18,9 +18,10 @@ struct BrowserModifiers {
   bool capsLock = false;
 };
 
-// Nothing for keys the PC keyboard does not have, and for Pause without
-// Ctrl (Pause is only the Break key when Ctrl is held).
-std::optional<HostKeyEvent> browserKeyEvent(std::string_view code, std::string_view key, BrowserModifiers modifiers);
+// Nothing for keys the PC keyboard does not have. Pause is the Break key
+// when Ctrl is held, and Pause (kMakePause) otherwise.
+std::optional<HostKeyEvent> browserKeyEvent(std::string_view browserCode, std::string_view key,
+                                            BrowserModifiers modifiers);
 
 // The one character a `key` value stands for (UTF-8, as the page passes
 // it), or 0 for a named key ("Enter", "Dead", "F1") or an empty one.

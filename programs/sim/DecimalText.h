@@ -10,6 +10,16 @@
 
 namespace attractor::sim {
 
+// The most significant digits the short path writes, and room for its text.
+inline constexpr int kMaxShortDigits = 25;
+inline constexpr int kShortTextBytes = 40;
+
+// digits from 1 to kMaxShortDigits: the text into out (kShortTextBytes at
+// least), not terminated; returns the end of it. The cost does not depend
+// on the value.
+char* writeSignificantDigits(services::RealBits bits, int digits, char* out);
+
+// Any count of digits from 1.
 std::string significantDigits(services::RealBits bits, int digits);
 
 }  // namespace attractor::sim

@@ -3,11 +3,10 @@
 //   attractor-sim [--layers] [--clock SECONDS] [--speed FACTOR|max]
 //                 [--limit SECONDS] [--tones FILE] [--wav FILE]
 //                 [--trace FILE] [--gif FILE] [--fps N] SCRIPT
-#include <charconv>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,10 @@
 #include "machine/virtual/VirtualMachine.h"
 #include "programs/RunProgram.h"
 #include "programs/SpeakerSwitch.h"
+#include "programs/TerminalText.h"
 #include "programs/sim/GifRecording.h"
+#include "programs/sim/OutputFiles.h"
+#include "programs/sim/SimNumbers.h"
 #include "programs/sim/SimScript.h"
 #include "programs/sim/StepTrace.h"
 #include "services/KeyQueue.h"
@@ -28,6 +30,7 @@
 
 namespace {
 
+using attractor::terminalSafe;
 using attractor::machine::VirtualMachine;
 using attractor::sim::DumpKind;
 
@@ -51,22 +54,15 @@ struct SimOptions {
 };
 
 int usage(const std::string& why) {
-  std::cerr << "attractor-sim: " << why
+  std::cerr << "attractor-sim: " << terminalSafe(why)
             << "\nusage: attractor-sim [--layers] [--clock SECONDS] [--speed FACTOR|max] [--limit SECONDS]"
                " [--tones FILE] [--wav FILE] [--trace FILE] [--gif FILE] [--fps N] SCRIPT\n";
   return kStatusBadUsage;
 }
 
-std::optional<double> parseNonNegative(const std::string& text) {
-  try {
-    std::size_t used = 0;
-    const double value = std::stod(text, &used);
-    if (used == text.size() && std::isfinite(value) && value >= 0) {
-      return value;
-    }
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
+// One line of the simulator's own on standard error, its bytes made safe.
+void complain(const std::string& what) {
+  std::cerr << "attractor-sim: " << terminalSafe(what) << "\n";
 }
 
 // Fills options from the command line; returns an error message or "".
@@ -84,18 +80,27 @@ std::string parseOptions(const std::vector<std::string>& args, SimOptions& optio
     options.limitGiven |= arg == "--limit";
     if (arg == "--layers") {
       options.layers = true;
-    } else if (arg == "--clock" || arg == "--limit") {
+    } else if (arg == "--clock") {
       const auto text = value();
-      const auto seconds = text ? parseNonNegative(*text) : std::nullopt;
-      if (!seconds || (arg == "--clock" && *seconds >= 86400)) {
-        return arg + " needs a number of seconds";
+      const auto seconds =
+          text ? attractor::sim::numberIn(*text, 0, attractor::sim::kDayAndNightSeconds) : std::nullopt;
+      if (!seconds || *seconds >= attractor::sim::kDayAndNightSeconds) {
+        return "--clock needs a number of seconds from 0 to below 86400, not '" + text.value_or("") + "'";
       }
-      (arg == "--clock" ? options.clockSeconds : options.limitSeconds) = *seconds;
+      options.clockSeconds = *seconds;
+    } else if (arg == "--limit") {
+      const auto text = value();
+      const auto seconds =
+          text ? attractor::sim::numberIn(*text, 0, attractor::sim::kLongestSessionSeconds) : std::nullopt;
+      if (!seconds) {
+        return "--limit needs a number of seconds from 0 to 1000000, not '" + text.value_or("") + "'";
+      }
+      options.limitSeconds = *seconds;
     } else if (arg == "--speed") {
       const auto text = value();
       const auto nanos = text ? attractor::services::statementNanosForSpeed(*text) : std::nullopt;
       if (!nanos) {
-        return "--speed needs a factor of 0.01 or more, or max";
+        return "--speed needs a factor of 0.01 or more, or max, not '" + text.value_or("") + "'";
       }
       options.statementNanos = *nanos;
     } else if (arg == "--tones" || arg == "--wav" || arg == "--trace" || arg == "--gif") {
@@ -109,13 +114,12 @@ std::string parseOptions(const std::vector<std::string>& args, SimOptions& optio
                           : options.gifFile) = *text;
     } else if (arg == "--fps") {
       const auto text = value();
-      int fps = 0;
-      const char* end = text ? text->data() + text->size() : nullptr;
-      if (!text || std::from_chars(text->data(), end, fps).ptr != end || fps < 1 ||
-          fps > attractor::sim::GifRecording::kMostFramesPerSecond) {
-        return "--fps needs a whole number of frames a second from 1 to 100";
+      const auto fps =
+          text ? attractor::sim::numberIn(*text, 1, attractor::sim::GifRecording::kMostFramesPerSecond) : std::nullopt;
+      if (!fps || *fps != std::floor(*fps)) {
+        return "--fps needs a whole number of frames a second from 1 to 100, not '" + text.value_or("") + "'";
       }
-      options.framesPerSecond = fps;
+      options.framesPerSecond = static_cast<int>(*fps);
     } else if (!haveScript && (arg == "-" || arg.rfind("--", 0) != 0)) {
       options.script = arg;
       haveScript = true;
@@ -126,15 +130,17 @@ std::string parseOptions(const std::vector<std::string>& args, SimOptions& optio
   return haveScript ? "" : "no script given";
 }
 
-bool writeDump(VirtualMachine& vm, DumpKind kind, const std::string& path) {
+// The screen now, in the form the dump asks for.
+std::string dumpBytes(VirtualMachine& vm, DumpKind kind) {
   static attractor::machine::DisplaySnapshot snapshot;
   vm.display().snapshot(snapshot, true);
   if (kind == DumpKind::shot) {
     attractor::machine::Image image;
     attractor::machine::renderFrame(snapshot, attractor::machine::blinkPhaseAt(vm.nowNanos()), image);
-    return attractor::machine::writePng(path, image);
+    const std::vector<unsigned char> png = attractor::machine::encodePng(image);
+    return {png.begin(), png.end()};
   }
-  std::ofstream out(path, std::ios::binary);
+  std::ostringstream out;
   switch (kind) {
     case DumpKind::text:
       attractor::machine::writeTextDump(snapshot, out);
@@ -146,7 +152,38 @@ bool writeDump(VirtualMachine& vm, DumpKind kind, const std::string& path) {
       attractor::machine::writePlanePgm(snapshot, out);
       break;
   }
-  return static_cast<bool>(out);
+  return std::move(out).str();
+}
+
+const char* dumpName(DumpKind kind) {
+  switch (kind) {
+    case DumpKind::text:
+      return "text";
+    case DumpKind::attrs:
+      return "attrs";
+    case DumpKind::pixels:
+      return "pixels";
+    default:
+      return "shot";
+  }
+}
+
+// Every file the session will write, named as the user asked for it.
+std::vector<attractor::sim::NamedOutput> outputsOf(const SimOptions& options,
+                                                   const std::vector<attractor::sim::ScriptLine>& lines) {
+  std::vector<attractor::sim::NamedOutput> outputs;
+  for (const auto& [what, path] : {std::pair{"--trace", &options.traceFile}, std::pair{"--gif", &options.gifFile},
+                                   std::pair{"--tones", &options.tonesFile}, std::pair{"--wav", &options.wavFile}}) {
+    if (!path->empty()) {
+      outputs.push_back({what, *path});
+    }
+  }
+  for (const auto& line : lines) {
+    if (const auto* dump = std::get_if<std::pair<DumpKind, std::string>>(&line.action)) {
+      outputs.push_back({"line " + std::to_string(line.lineNumber) + "'s " + dumpName(dump->first), dump->second});
+    }
+  }
+  return outputs;
 }
 
 // Frame k of the recording at k / fps seconds of virtual time; each frame
@@ -179,28 +216,32 @@ int main(int argc, char** argv) {
                  "Runs the demo's logic headless on virtual time, driven by SCRIPT (- for standard input),\n"
                  "whose lines are: wait SECONDS, key NAME..., type TEXT, and text|attrs|pixels|shot FILE.\n"
                  "Exit status: the program's own, 3 when --limit cut the session off, 2 for a bad\n"
-                 "command line or script line. See attractor-sim(6).\n";
+                 "command line or script line, or an output that could not be written. See attractor-sim(6).\n";
     return 0;
   }
   if (const std::string problem = parseOptions(args, options); !problem.empty()) {
     return usage(problem);
   }
 
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (options.script != "-") {
-    file.open(options.script);
-    if (!file) {
-      return usage("cannot read script " + options.script);
-    }
-    in = &file;
+  std::string scriptText;
+  if (std::string reason; !attractor::sim::readWholeFile(options.script, scriptText, reason)) {
+    complain("cannot read the script " + (options.script == "-" ? std::string("from standard input") : options.script) +
+             " (" + reason + ")");
+    return kStatusBadUsage;
   }
-  auto parsed = attractor::sim::parseSessionScript(*in);
+  std::istringstream in(scriptText);
+  auto parsed = attractor::sim::parseSessionScript(in);
   if (const auto* error = std::get_if<attractor::sim::ScriptError>(&parsed)) {
-    std::cerr << "attractor-sim: " << options.script << ":" << error->lineNumber << ": " << error->message << "\n";
+    complain(options.script + ":" + std::to_string(error->lineNumber) + ": " + error->message);
     return kStatusBadUsage;
   }
   const auto& script = std::get<attractor::sim::Script>(parsed);
+  // Before anything is opened: no output may be the script or another output.
+  if (const std::string clash = attractor::sim::clashingOutput(options.script, outputsOf(options, script.lines));
+      !clash.empty()) {
+    complain(clash);
+    return kStatusBadUsage;
+  }
   if (script.session) {
     // A kept session replays as it was played, or not at all.
     if (options.setsSession) {
@@ -225,12 +266,18 @@ int main(int argc, char** argv) {
     return usage(openError);
   }
 
-  VirtualMachine vm(options.clockSeconds, std::llround(options.limitSeconds * 1e9));
+  VirtualMachine vm(options.clockSeconds, attractor::sim::nanosOf(options.limitSeconds));
+  // Unpaced, the logic's waits for a key cost no statements (see README);
+  // a kept session's logic polled for them, as the window and the page do,
+  // and its replay polls as often, so what it shows stays the same.
+  vm.setSkipsIdleWaits(!script.session && options.statementNanos == attractor::services::kMaxSpeedStatementNanos);
   bool sessionEnded = false;
   if (!options.gifFile.empty()) {
     scheduleGifFrame(vm, gif, options.framesPerSecond, sessionEnded);
   }
-  bool dumpFailed = false;
+  // A failed output is named when it fails; the others are still written,
+  // and the status says that one failed.
+  bool outputFailed = false;
   std::vector<attractor::machine::LateReadings::Reading> lateReadings;
   std::vector<int> lateLines;  // their lines in the script
   for (const auto& line : script.lines) {
@@ -247,29 +294,33 @@ int main(int argc, char** argv) {
       lateReadings.push_back({line.atNanos, late->ordinal, late->lateNanos});
       lateLines.push_back(line.lineNumber);
     } else if (const auto* keys = std::get_if<std::vector<attractor::sim::ScriptKey>>(&line.action)) {
-      vm.schedule(line.atNanos, VirtualMachine::ActionKind::input,
-                  [keys = *keys, number = line.lineNumber, &options](VirtualMachine& m) {
-                    std::size_t lost = 0;
-                    for (const auto& key : keys) {
-                      lost +=
-                          m.pressKey(key.makeCode, key.modifiers, key.keypad) == attractor::machine::PressOutcome::lost;
-                    }
-                    // The presses of one line arrive together, as on the PC, where
-                    // a full queue loses them; the script's author is told.
-                    if (lost > 0) {
-                      std::cerr << "attractor-sim: " << options.script << ":" << number << ": " << lost << " of "
-                                << keys.size() << " key presses lost: the key queue holds "
-                                << attractor::services::KeyQueue::kDepth << " (split the line with wait lines)\n";
-                    }
-                  });
+      vm.schedule(
+          line.atNanos, VirtualMachine::ActionKind::input,
+          [keys = *keys, number = line.lineNumber, &options](VirtualMachine& m) {
+            std::size_t lost = 0;
+            for (const auto& key : keys) {
+              lost += m.pressKey(key.makeCode, key.modifiers, key.keypad) == attractor::machine::PressOutcome::lost;
+            }
+            // The presses of one line arrive together, as on the PC, where
+            // a full queue loses them; the script's author is told.
+            if (lost > 0) {
+              complain(options.script + ":" + std::to_string(number) + ": " + std::to_string(lost) + " of " +
+                       std::to_string(keys.size()) + " key presses lost: the key queue holds " +
+                       std::to_string(attractor::services::KeyQueue::kDepth) + " (split the line with wait lines)");
+            }
+          });
     } else {
       const auto& [kind, path] = std::get<std::pair<DumpKind, std::string>>(line.action);
       vm.schedule(line.atNanos, VirtualMachine::ActionKind::observation,
-                  [kind = kind, path = path, number = line.lineNumber, &dumpFailed, &options](VirtualMachine& m) {
-                    if (!writeDump(m, kind, path)) {
-                      std::cerr << "attractor-sim: " << options.script << ":" << number << ": cannot write " << path
-                                << "\n";
-                      dumpFailed = true;
+                  [kind = kind, path = path, number = line.lineNumber, &outputFailed, &options](VirtualMachine& m) {
+                    const std::string bytes = dumpBytes(m, kind);
+                    std::string reason = "the picture could not be encoded";
+                    if (bytes.empty() || !attractor::sim::writeWholeFile(path, bytes, reason)) {
+                      std::string what = options.script + ":" + std::to_string(number) + ": cannot write ";
+                      what += path;
+                      what += " (" + reason + ")";
+                      complain(what);
+                      outputFailed = true;
                     }
                   });
     }
@@ -291,32 +342,36 @@ int main(int argc, char** argv) {
     missed = logicMachine.missedBefore(vm.nowNanos());
   }
   if (missed) {
-    std::cerr << "attractor-sim: " << options.script << ":" << lateLines[*missed]
-              << ": the replay never met this late reading: the session was kept by a program that decides "
-                 "differently, and is not replayed further\n";
+    complain(options.script + ":" + std::to_string(lateLines[*missed]) +
+             ": the replay never met this late reading: the session was kept by a program that decides "
+             "differently, and is not replayed further");
     return kStatusBadUsage;
   }
   sessionEnded = true;  // the recording's frames end with the session
   vm.runRemainingObservations();
-  if (!trace.close() || !gif.close()) {
-    std::cerr << "attractor-sim: cannot write the trace or the recording\n";
-    return kStatusBadUsage;
+  if (!trace.close()) {
+    complain("cannot write the trace " + options.traceFile);
+    outputFailed = true;
   }
-
-  bool soundFailed = false;
+  if (!gif.close()) {
+    complain("cannot write the recording " + options.gifFile);
+    outputFailed = true;
+  }
   if (!options.tonesFile.empty()) {
     const attractor::services::TickClock clock(vm);
     const auto tones = attractor::machine::soundedTones(vm.speakerLog(), clock.unitAt(0), clock.unitAt(vm.nowNanos()));
-    std::ofstream out(options.tonesFile, std::ios::binary | std::ios::trunc);
-    attractor::machine::writeToneLog(tones, out);
-    soundFailed = !out;
+    std::ostringstream log;
+    attractor::machine::writeToneLog(tones, log);
+    if (std::string reason; !attractor::sim::writeWholeFile(options.tonesFile, log.str(), reason)) {
+      complain("cannot write the tone log " + options.tonesFile + " (" + reason + ")");
+      outputFailed = true;
+    }
   }
-  if (!options.wavFile.empty()) {
-    soundFailed |= !attractor::machine::writeSpeakerWav(vm.speakerLog(), vm.nowNanos(), options.wavFile, kWavSampleRate,
-                                                        attractor::speakerFilterWanted());
+  if (!options.wavFile.empty() &&
+      !attractor::machine::writeSpeakerWav(vm.speakerLog(), vm.nowNanos(), options.wavFile, kWavSampleRate,
+                                           attractor::speakerFilterWanted())) {
+    complain("cannot write the sound recording " + options.wavFile);
+    outputFailed = true;
   }
-  if (soundFailed) {
-    std::cerr << "attractor-sim: cannot write the tone log or the recording\n";
-  }
-  return dumpFailed || soundFailed ? kStatusBadUsage : status;
+  return outputFailed ? kStatusBadUsage : status;
 }

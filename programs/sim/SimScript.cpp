@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "programs/sim/SimNumbers.h"
 #include "services/Pace.h"
 
 namespace attractor::sim {
@@ -12,6 +13,10 @@ namespace {
 
 using machine::keyForCharacter;
 using machine::Modifiers;
+
+std::string longestWaits() {
+  return std::to_string(static_cast<std::int64_t>(kLongestSessionSeconds));
+}
 
 std::optional<ScriptKey> keyForCharacterOf(char c) {
   if (c == ' ') {
@@ -35,34 +40,6 @@ std::optional<ScriptKey> keyForName(const std::string& name) {
     return keyForCharacterOf(name[0]);
   }
   return std::nullopt;
-}
-
-// Seconds as plain decimals ("2", "0.25"), read exactly to the nearest
-// nanosecond in whole numbers: a kept session's moments must come back as
-// they were written, and no double is needed (or on every library taken).
-std::optional<std::int64_t> parseSeconds(const std::string& text) {
-  constexpr std::int64_t kMostSeconds = 1'000'000;
-  const auto point = text.find('.');
-  const std::string whole = text.substr(0, point);
-  const std::string part = point == std::string::npos ? "" : text.substr(point + 1);
-  const auto digits = [](const std::string& t) { return t.find_first_not_of("0123456789") == std::string::npos; };
-  if ((whole.empty() && part.empty()) || !digits(whole) || !digits(part) || whole.size() > 7) {
-    return std::nullopt;
-  }
-  std::int64_t nanos = 0;
-  for (const char c : whole) {
-    nanos = nanos * 10 + (c - '0');
-  }
-  for (std::size_t i = 0; i < 9; ++i) {
-    nanos = nanos * 10 + (i < part.size() ? part[i] - '0' : 0);
-  }
-  if (part.size() > 9 && part[9] >= '5') {
-    ++nanos;  // the nearest nanosecond
-  }
-  if (nanos > kMostSeconds * 1'000'000'000) {
-    return std::nullopt;
-  }
-  return nanos;
 }
 
 std::optional<DumpKind> dumpKindFor(const std::string& word) {
@@ -154,8 +131,8 @@ std::optional<std::string> SessionReader::setting(const std::string& word, const
     settings_.layers = rest == "attractor-layers";
     note(now, "program " + rest);
   } else if (word == "clock") {
-    const auto nanos = parseSeconds(rest);
-    if (!nanos || *nanos >= 86'400'000'000'000) {
+    const auto nanos = nanosIn(rest, kDayAndNightSeconds);
+    if (!nanos || *nanos >= static_cast<std::int64_t>(kDayAndNightSeconds) * kNanosPerSecond) {
       return "clock needs the time of day in seconds, not '" + rest + "'";
     }
     settings_.startNanosOfDay = *nanos;
@@ -221,7 +198,7 @@ std::optional<std::string> SessionReader::take(const std::string& word, const st
   }
   if (word == "late") {
     const auto ordinal = args.size() == 2 ? parseCount(args[0]) : std::nullopt;
-    const auto late = args.size() == 2 ? parseSeconds(args[1]) : std::nullopt;
+    const auto late = args.size() == 2 ? nanosIn(args[1], kLongestSessionSeconds) : std::nullopt;
     if (!ordinal || *ordinal < 1 || !late || *late <= 0) {
       return "late needs the reading's number and how many seconds late it was, not '" + rest + "'";
     }
@@ -293,9 +270,13 @@ std::variant<Script, ScriptError> parseSessionScript(std::istream& in) {
       return error(std::move(*refusal));
     }
     if (word == "wait") {
-      const auto nanos = parseSeconds(rest);
+      const auto nanos = nanosIn(rest, kLongestSessionSeconds);
       if (!nanos) {
-        return error("wait needs a number of seconds, not '" + rest + "'");
+        return error("wait needs a number of seconds from 0 to " + longestWaits() + ", not '" + rest + "'");
+      }
+      // Both terms are at most kLongestSessionNanos, so the sum cannot wrap.
+      if (now + *nanos > kLongestSessionNanos) {
+        return error("the waits add up to more than " + longestWaits() + " seconds");
       }
       now += *nanos;
     } else if (word == "key") {

@@ -1,6 +1,7 @@
 #include "programs/sim/StepTrace.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,24 @@ namespace attractor::sim {
 
 namespace {
 constexpr std::size_t kBufferBytes = 1 << 20;  // no flush per line
+
+// The time in seconds with nine decimals, as "%.9f" writes nanos / 1e9: from
+// the whole nanoseconds where the double's quotient is within half a
+// nanosecond of them (below 10^15 ns), else through the double.
+char* writeSeconds(std::int64_t nanos, char* at, char* end) {
+  constexpr std::int64_t kWhole = 1'000'000'000;
+  if (nanos >= 0 && nanos < 1'000'000'000'000'000) {
+    at = std::to_chars(at, end, nanos / kWhole).ptr;
+    *at++ = '.';
+    char fraction[16];
+    const char* const last = std::to_chars(fraction, fraction + sizeof fraction, nanos % kWhole + kWhole).ptr;
+    const std::size_t length = static_cast<std::size_t>(last - fraction) - 1;  // without the leading 1
+    std::memcpy(at, fraction + 1, length);
+    return at + length;
+  }
+  const int written = std::snprintf(at, static_cast<std::size_t>(end - at), "%.9f", static_cast<double>(nanos) / 1e9);
+  return at + (written > 0 ? written : 0);
+}
 
 }  // namespace
 
@@ -55,14 +74,21 @@ void StepTrace::stepEnded(const orbit::StepEnd& step) {
   const services::Real dy = a.y - b.y;
   const services::Real dz = a.z - b.z;
   const services::Real distance = services::squareRoot(dx * dx + dy * dy + dz * dz);
-  // 21 significant digits read back to the same 64-bit significand.
-  std::fprintf(file_, "%d\t%d\t%d\t%.9f", step.run, step.pass, step.step, static_cast<double>(step.machineNanos) / 1e9);
-  for (const services::Real value : {a.x, a.y, a.z, b.x, b.y, b.z, distance}) {
-    const std::string text = significantDigits(services::bitsOf(value), 21);
-    std::fputc('\t', file_);
-    std::fwrite(text.data(), 1, text.size(), file_);
+  // One write a line: the stream's lock is taken once.
+  char line[256];
+  char* at = line;
+  for (const int count : {step.run, step.pass, step.step}) {
+    at = std::to_chars(at, line + sizeof line, count).ptr;
+    *at++ = '\t';
   }
-  std::fputc('\n', file_);
+  at = writeSeconds(step.machineNanos, at, line + sizeof line);
+  // 21 significant digits read back to the same 64-bit significand.
+  for (const services::Real value : {a.x, a.y, a.z, b.x, b.y, b.z, distance}) {
+    *at++ = '\t';
+    at = writeSignificantDigits(services::bitsOf(value), 21, at);
+  }
+  *at++ = '\n';
+  std::fwrite(line, 1, static_cast<std::size_t>(at - line), file_);
 }
 
 }  // namespace attractor::sim

@@ -1,11 +1,17 @@
 // The demo in a web page: attractor, or attractor-layers with ?layers, with
 // the page's settings (speed=, clock=, speaker=raw) in place of the desktop
-// program's environment. When it ends, the canvas keeps its last screen and
-// a key or a click starts it again.
+// program's environment. It starts when the page's start screen is left
+// (at once with ?autostart). When it ends, the canvas keeps its last screen
+// and a key or a click starts it again.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "machine/web/WebMachine.h"
 #include "programs/RunProgram.h"
@@ -26,6 +32,11 @@ EM_JS(double, attractor_local_time_of_day, (), {
   const now = new Date();
   return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
 });
+// The names of the page's query parameters, one a line.
+EM_JS(void, attractor_query_names, (char* names, int size), {
+  stringToUTF8(Array.from(new URLSearchParams(location.search).keys()).join("\n"), names, size);
+});
+EM_ASYNC_JS(void, attractor_wait_for_start, (), { await Module.attractorPage.started(); });
 EM_JS(void, attractor_notice, (const char* text), { Module.attractorPage.notice(UTF8ToString(text)); });
 EM_JS(void, attractor_program_ended, (int status), { Module.attractorPage.ended(status); });
 EM_JS(void, attractor_set_title, (const char* text), { document.title = UTF8ToString(text); });
@@ -47,6 +58,23 @@ attractor::machine::WebMachine* theMachine = nullptr;
 attractor::PageSession theSession;
 std::string keptText;  // what attractor_kept_session last handed out
 
+// The page's settings; autostart is the page's own (no start screen).
+constexpr std::array<std::string_view, 5> kParameters{"layers", "speed", "clock", "speaker", "autostart"};
+
+void noticeUnknownParameters() {
+  std::array<char, 1024> names{};
+  attractor_query_names(names.data(), static_cast<int>(names.size()));
+  std::istringstream lines(names.data());
+  for (std::string name; std::getline(lines, name);) {
+    if (std::find(kParameters.begin(), kParameters.end(), name) == kParameters.end()) {
+      attractor_notice(("there is no setting '" + name +
+                        "', so it is ignored (the page takes layers, speed=, clock=, "
+                        "speaker=raw and autostart)")
+                           .c_str());
+    }
+  }
+}
+
 bool queryHas(const char* name, std::string& value) {
   char text[128];
   if (attractor_query(name, text, sizeof text) != 0) {
@@ -67,7 +95,8 @@ std::int64_t statementNanosFromPage(std::string& speed) {
   return pace.statementNanos;
 }
 
-double timeOfDayFromPage() {
+// The time of day the program starts at: clock= when it is taken.
+std::optional<double> clockFromPage() {
   std::string clock;
   if (queryHas("clock", clock)) {
     const auto seconds = attractor::services::decimalSetting(clock);
@@ -77,15 +106,28 @@ double timeOfDayFromPage() {
     attractor_notice(
         ("clock must be seconds since midnight (0 to 86399), not '" + clock + "'; using the time of day").c_str());
   }
-  return attractor_local_time_of_day();
+  return std::nullopt;
+}
+
+bool speakerFilterFromPage() {
+  std::string speaker;
+  if (!queryHas("speaker", speaker)) {
+    return true;
+  }
+  if (speaker != "raw") {
+    attractor_notice(("speaker can only be raw (the square wave unfiltered), not '" + speaker +
+                      "'; the speaker is filtered as usual")
+                         .c_str());
+  }
+  return speaker != "raw";
 }
 
 }  // namespace
 
-// The page's audio callback: the speaker's next samples.
-extern "C" EMSCRIPTEN_KEEPALIVE void attractor_render_sound(float* out, int count, double sampleRate) {
+// The page's sound asks for the speaker's settings up to now.
+extern "C" EMSCRIPTEN_KEEPALIVE void attractor_feed_sound() {
   if (theMachine != nullptr) {
-    theMachine->renderSound(out, count, sampleRate);
+    theMachine->feedSound();
   }
 }
 
@@ -103,11 +145,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void attractor_toggle_pause() {
 int main() {
   std::string ignored;
   const bool layers = queryHas("layers", ignored);
-  std::string speaker;
-  const bool filter = !(queryHas("speaker", speaker) && speaker == "raw");
-  attractor_set_title(layers ? "attractor-layers" : "attractor");
+  attractor_set_title(layers ? "Chaos Pairs (layers)" : "Chaos Pairs");
+  noticeUnknownParameters();
+  const bool filter = speakerFilterFromPage();
   std::string speed;
   const std::int64_t pageStatementNanos = statementNanosFromPage(speed);
+  const std::optional<double> clock = clockFromPage();
   if (char* text = attractor_session_to_play(); text != nullptr) {
     std::string refusal;
     theSession.offer(text, refusal);
@@ -116,14 +159,15 @@ int main() {
       attractor_notice(refusal.c_str());
     }
   }
+  attractor_wait_for_start();
   // A kept session's own clock is the machine's time of day.
-  attractor::machine::WebMachine machine(timeOfDayFromPage(), filter);
+  attractor::machine::WebMachine machine(clock.value_or(attractor_local_time_of_day()), filter);
   theMachine = &machine;
   for (;;) {
     bool clearEachPass = !layers;
     std::int64_t statementNanos = pageStatementNanos;
     attractor::machine::Machine& logicMachine = theSession.begin(machine, clearEachPass, statementNanos, speed);
-    attractor_set_title(clearEachPass ? "attractor" : "attractor-layers");
+    attractor_set_title(clearEachPass ? "Chaos Pairs" : "Chaos Pairs (layers)");
     const attractor::ProgramResult result = attractor::runProgram(logicMachine, statementNanos, clearEachPass);
     if (theSession.end()) {
       attractor_notice(

@@ -20,7 +20,7 @@ version=$("$stage/usr/bin/attractor-sim" --version)
 
 for entry in attractor attractor-layers; do
   desktop-file-validate "$stage/usr/share/applications/$entry.desktop" || fail "$entry.desktop is not valid"
-  grep -q "^Exec=$entry$" "$stage/usr/share/applications/$entry.desktop" || fail "$entry.desktop runs something else"
+  grep -q "^Exec=/usr/games/$entry$" "$stage/usr/share/applications/$entry.desktop" || fail "$entry.desktop runs something else"
 done
 appstreamcli validate --no-net --pedantic "$stage/usr/share/metainfo/org.example.attractor.metainfo.xml" \
   >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "the metainfo is not valid"; }

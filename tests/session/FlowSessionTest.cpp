@@ -5,6 +5,7 @@
 
 #include "programs/RunProgram.h"
 #include "tests/session/Session.h"
+#include "tests/support/ServicesProbe.h"
 
 namespace attractor::testing {
 namespace {
@@ -194,10 +195,12 @@ TEST(Pace, TheTitleWaitIdlesOnVirtualTimeAtTheStatementPace) {
   Session session(0, 2.0);
   std::uint32_t stateAtOne = 0;
   std::uint32_t stateAtTwo = 0;
-  session.vm().schedule(1'000'000'000, machine::VirtualMachine::ActionKind::observation,
-                        [&](machine::VirtualMachine&) { stateAtOne = session.services().randomGenerator().state(); });
-  session.vm().schedule(2'000'000'000, machine::VirtualMachine::ActionKind::observation,
-                        [&](machine::VirtualMachine&) { stateAtTwo = session.services().randomGenerator().state(); });
+  session.vm().schedule(1'000'000'000, machine::VirtualMachine::ActionKind::observation, [&](machine::VirtualMachine&) {
+    stateAtOne = services::ServicesProbe::randomGenerator(session.services()).state();
+  });
+  session.vm().schedule(2'000'000'000, machine::VirtualMachine::ActionKind::observation, [&](machine::VirtualMachine&) {
+    stateAtTwo = services::ServicesProbe::randomGenerator(session.services()).state();
+  });
   EXPECT_EQ(session.run(), kStatusCutOff);  // nobody pressed a key
   EXPECT_EQ(session.vm().nowNanos(), 2'000'000'000);
 

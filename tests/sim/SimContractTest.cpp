@@ -391,5 +391,53 @@ TEST_F(SimContract, BadRecordingOptionsGiveStatusTwoAndSayWhy) {
   }
 }
 
+TEST_F(SimContract, AtMaxTheMenusWaitsAreSkippedAndTheRunStepsOnVirtualTime) {
+  // The menus with long waits; the run starts as the last number is read.
+  const std::string s = script("wait 0.3\nkey Space\nwait 50\n" + toARun("10 28 2.5", "10 28 2.7"));
+  const double runStart = 0.3 + 50 + 0.3 + 0.3 + 6 * 0.2 - 0.2;
+  std::ostringstream limit;
+  limit.precision(17);
+  limit << runStart + 0.0002;
+  const Outcome out = sim("--speed max --limit " + limit.str() + " --trace " + path("trace.tsv") + " " + s);
+  ASSERT_EQ(out.status, 3) << out.err;
+  const auto trace = readTrace(read(path("trace.tsv")));
+  // 0.2 ms of statements of a nanosecond: some 13,000 steps, more than a pass.
+  ASSERT_GT(trace.size(), 10001U);
+  EXPECT_EQ(trace[10001].pass, 2);
+  EXPECT_GE(trace.front().time, runStart);
+  EXPECT_LT(trace.back().time - trace.front().time, 0.0002 + 0.001);  // the logic's lead on the clock
+}
+
+TEST_F(SimContract, AtMaxAKeyEndsTheWaitAtItsOwnMomentAndEveryOutputIsTheScripts) {
+  // F1 half a minute into the view menu: the falling run starts then.
+  const std::string s = script("wait 0.3\nkey Space\nwait 30\nkey F1\n");
+  for (const std::string run : {"a", "b"}) {
+    const Outcome out = sim("--speed max --tones " + path(run + ".tones") + " --gif " + path(run + ".gif") + " " + s);
+    ASSERT_EQ(out.status, 0) << out.err;
+  }
+  EXPECT_EQ(read(path("a.tones")), read(path("b.tones")));
+  EXPECT_EQ(read(path("a.gif")), read(path("b.gif")));
+  const auto tones = lines(read(path("a.tones")));
+  ASSERT_EQ(tones.size(), 22U);  // the rising run and the falling run
+  const long fallingStart = std::stol(tones[11]);
+  const auto unitAt = [](double seconds) { return static_cast<long>(seconds * 1193182 / 2048); };
+  EXPECT_GE(fallingStart, unitAt(30.3));
+  EXPECT_LE(fallingStart, unitAt(30.3 + 0.03));
+}
+
+TEST_F(SimContract, AtMaxHowLongTheTitleWaitsChangesNothingThatFollows) {
+  // Every poll of the title's wait redraws its frame in fresh colours, so
+  // the view menu's colours tell how many polls it took. At max the wait
+  // moves on to the key press after the same few turns however long it is;
+  // at speed 1 a longer wait takes more turns.
+  const auto menuColours = [&](const std::string& speed, const std::string& wait) {
+    const std::string s = script("wait " + wait + "\nkey Space\nwait 0.3\nattrs " + path("menu.attrs") + "\nkey x\n");
+    EXPECT_EQ(sim("--speed " + speed + " " + s).status, 0) << speed << " " << wait;
+    return read(path("menu.attrs"));
+  };
+  EXPECT_EQ(menuColours("max", "1"), menuColours("max", "2"));
+  EXPECT_NE(menuColours("1", "1"), menuColours("1", "2"));
+}
+
 }  // namespace
 }  // namespace attractor::testing

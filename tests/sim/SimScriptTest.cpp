@@ -74,6 +74,11 @@ TEST(SimScript, KeyNamesAndTypedText) {
   const auto& key = std::get<std::vector<ScriptKey>>(breakLine[0].action)[0];
   EXPECT_EQ(key.makeCode, 70);
   EXPECT_TRUE(key.modifiers.ctrl);
+  // Pause, the same key without Ctrl.
+  const auto pauseLine = parsed("key Pause\n");
+  const auto& pause = std::get<std::vector<ScriptKey>>(pauseLine[0].action)[0];
+  EXPECT_EQ(pause.makeCode, machine::kMakePause);
+  EXPECT_FALSE(pause.modifiers.ctrl);
 }
 
 TEST(SimScript, BadLinesAreNamed) {
@@ -89,6 +94,45 @@ TEST(SimScript, BadLinesAreNamed) {
     EXPECT_EQ(std::get<ScriptError>(result).lineNumber, line) << text;
     EXPECT_FALSE(std::get<ScriptError>(result).message.empty());
   }
+}
+
+}  // namespace
+}  // namespace attractor::testing
+
+namespace attractor::testing {
+namespace {
+
+std::string errorOf(const std::string& text) {
+  std::istringstream in(text);
+  auto result = sim::parseScript(in);
+  if (!std::holds_alternative<sim::ScriptError>(result)) {
+    return "";
+  }
+  const auto& error = std::get<sim::ScriptError>(result);
+  return std::to_string(error.lineNumber) + ": " + error.message;
+}
+
+TEST(SimScript, WaitsTakeTheSettingsFormAndTheirSumIsBounded) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"wait 1000000\n", ""},
+      {"wait 1e6\nwait 0\n", ""},
+      {"wait .5\nwait 2.5e-1\n", ""},
+      {"wait 1000000.001\n", "1: wait needs a number of seconds from 0 to 1000000, not '1000000.001'"},
+      {"wait 1e300\n", "1: wait needs a number of seconds from 0 to 1000000, not '1e300'"},
+      {"wait 0x10\n", "1: wait needs a number of seconds from 0 to 1000000, not '0x10'"},
+      {"wait  5\n", "1: wait needs a number of seconds from 0 to 1000000, not ' 5'"},
+      {"wait inf\n", "1: wait needs a number of seconds from 0 to 1000000, not 'inf'"},
+      {"wait 600000\nwait 400000\nwait 0.000000001\n", "3: the waits add up to more than 1000000 seconds"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(errorOf(text), expected) << text;
+  }
+  // 9,300 of the longest waits would once have wrapped round.
+  std::string many;
+  for (int i = 0; i < 9300; ++i) {
+    many += "wait 1000000\n";
+  }
+  EXPECT_EQ(errorOf(many), "2: the waits add up to more than 1000000 seconds");
 }
 
 }  // namespace

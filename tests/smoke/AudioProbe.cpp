@@ -1,8 +1,12 @@
 // Checks what the real program sent to SDL's disk audio driver (raw 32-bit
 // float mono samples): the rising run of tones, then orbit tones, then the
 // falling run; or, with --ended-at-once, a recording cut short during a
-// tone that still falls to silence at its end instead of breaking off.
+// tone that still falls to silence at its end instead of breaking off; or,
+// with --gaps, the breaks in the sound: silences that begin or end without
+// the program's fade, as a device or sound server leaves them when it runs
+// dry, with a status of 1 when one is longer than MS milliseconds.
 //   audio_probe [--ended-at-once] FILE RATE
+//   audio_probe --gaps FILE RATE MS
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -93,13 +97,48 @@ int checkEndedAtOnce(const std::vector<float>& samples, double rate) {
   return 0;
 }
 
+// Silences of at least a quarter of a millisecond entered or left from a
+// sounding wave (a faded start or stop is quiet at its edge).
+int checkGaps(const std::vector<float>& samples, double rate, double longestMs) {
+  constexpr float kSilent = 1e-4F;
+  constexpr float kSounding = 0.02F;
+  const auto shortest = static_cast<std::size_t>(0.00025 * rate);
+  int gaps = 0;
+  double longest = 0;
+  double total = 0;
+  for (std::size_t i = 1; i < samples.size();) {
+    if (std::abs(samples[i]) >= kSilent) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < samples.size() && std::abs(samples[end]) < kSilent) {
+      ++end;
+    }
+    const bool abrupt =
+        std::abs(samples[i - 1]) > kSounding || (end < samples.size() && std::abs(samples[end]) > kSounding);
+    if (abrupt && end - i >= shortest && end < samples.size()) {
+      const double ms = static_cast<double>(end - i) * 1000.0 / rate;
+      std::printf("audio_probe: a gap of %.2f ms at %.3f s\n", ms, static_cast<double>(i) / rate);
+      ++gaps;
+      longest = std::max(longest, ms);
+      total += ms;
+    }
+    i = end;
+  }
+  std::printf("audio_probe: %d gaps in %.1f s, %.1f ms in all, the longest %.2f ms\n", gaps,
+              static_cast<double>(samples.size()) / rate, total, longest);
+  return longest > longestMs ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
   const bool endedAtOnce = argc == 4 && std::string(argv[1]) == "--ended-at-once";
-  if (argc != 3 && !endedAtOnce) {
-    std::fprintf(stderr, "usage: audio_probe [--ended-at-once] FILE RATE\n");
+  const bool gaps = argc == 5 && std::string(argv[1]) == "--gaps";
+  if (argc != 3 && !endedAtOnce && !gaps) {
+    std::fprintf(stderr, "usage: audio_probe [--ended-at-once] FILE RATE | --gaps FILE RATE MS\n");
     return 2;
   }
-  if (endedAtOnce) {
+  if (endedAtOnce || gaps) {
     ++argv;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -111,6 +150,9 @@ int main(int argc, char** argv) {
   const double rate = std::atof(argv[2]);
   if (endedAtOnce) {
     return checkEndedAtOnce(samples, rate);
+  }
+  if (gaps) {
+    return checkGaps(samples, rate, std::atof(argv[3]));
   }
   const auto windows = analyse(samples, rate);
   if (windows.empty()) {

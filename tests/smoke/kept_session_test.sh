@@ -24,7 +24,7 @@ start() {  # NAME ENVIRONMENT...: starts the program, sets $app and $window
   local name=$1; shift
   env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$name.f32" "$@" "$program" >"$work/$name.out" 2>"$work/$name.err" &
   app=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^attractor-layers$' | head -n1)
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Chaos Pairs [(]layers[)]$' | head -n1)
   # At the plane's own size every pixel of the window is one of the plane's.
   xdotool windowsize "$window" 640 480
 }

@@ -19,7 +19,7 @@ inline long double onTheFpu(SoftExtended x) {
   const std::uint64_t sig = x.significand();
   const std::uint16_t se = x.signAndExponent();
   std::memcpy(&v, &sig, 8);
-  std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+  std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
   return v;
 }
 
@@ -27,7 +27,7 @@ inline SoftExtended fromTheFpu(long double v) {
   std::uint64_t sig = 0;
   std::uint16_t se = 0;
   std::memcpy(&sig, &v, 8);
-  std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+  std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);
   return SoftExtended::fromBits(se, sig);
 }
 
@@ -67,7 +67,7 @@ inline SoftOutcome onTheFpu(SoftOp op, const SoftOperands& operands) {
       return {0, std::bit_cast<std::uint32_t>(f), raisedOnTheFpu()};
     }
     case SoftOp::nearestInteger: {
-      const long long n = opaque(std::llrint(a));  // NOLINT(google-runtime-int)
+      const long long n = opaque(std::llrint(a));
       return {0, static_cast<std::uint64_t>(n), raisedOnTheFpu()};
     }
     case SoftOp::floor:
@@ -76,6 +76,17 @@ inline SoftOutcome onTheFpu(SoftOp op, const SoftOperands& operands) {
       return number(static_cast<long double>(std::bit_cast<double>(raw)));
     case SoftOp::fromInt64:
       return number(static_cast<long double>(static_cast<std::int64_t>(raw)));
+    case SoftOp::fromFloat: {
+      // Loaded by the x87 itself: a conversion through SSE registers would quiet a signalling NaN before.
+      const auto bits32 = static_cast<std::uint32_t>(raw);
+      long double loaded = 0;
+      asm volatile("flds %1" : "=t"(loaded) : "m"(bits32));
+      return number(loaded);
+    }
+    case SoftOp::less: {
+      const bool less = opaque(a < b);
+      return {0, static_cast<std::uint64_t>(less), raisedOnTheFpu()};
+    }
   }
   return {};
 }

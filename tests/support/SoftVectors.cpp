@@ -47,6 +47,10 @@ std::string_view nameOf(SoftOp op) {
       return "fromDouble";
     case SoftOp::fromInt64:
       return "fromInt64";
+    case SoftOp::fromFloat:
+      return "fromFloat";
+    case SoftOp::less:
+      return "less";
   }
   return "?";
 }
@@ -86,6 +90,12 @@ SoftOutcome inSoftware(SoftOp op, const SoftOperands& operands) {
       return ofNumber(SoftExtended::fromDouble(std::bit_cast<double>(operands.raw)));
     case SoftOp::fromInt64:
       return ofNumber(SoftExtended::fromInt64(static_cast<std::int64_t>(operands.raw)));
+    case SoftOp::fromFloat:
+      return ofNumber(SoftExtended::fromFloat(std::bit_cast<float>(static_cast<std::uint32_t>(operands.raw))));
+    case SoftOp::less: {
+      const bool less = a < b;
+      return {0, static_cast<std::uint64_t>(less), SoftFlags::raised()};
+    }
   }
   return {};
 }
@@ -93,28 +103,26 @@ SoftOutcome inSoftware(SoftOp op, const SoftOperands& operands) {
 std::string show(SoftExtended x) {
   char text[64];
   std::snprintf(text, sizeof text, "%04x:%016llx (%.6g)", x.signAndExponent(),
-                static_cast<unsigned long long>(x.significand()),  // NOLINT(google-runtime-int)
-                static_cast<double>(x));
+                static_cast<unsigned long long>(x.significand()), static_cast<double>(x));
   return text;
 }
 
 std::string show(const SoftOutcome& outcome) {
   char text[64];
   std::snprintf(text, sizeof text, "%04x:%016llx flags %u", outcome.high, static_cast<unsigned long long>(outcome.low),
-                outcome.flags);  // NOLINT(google-runtime-int)
+                outcome.flags);
   return text;
 }
 
 std::string show(SoftOp op, const SoftOperands& operands) {
   std::string text(nameOf(op));
-  if (op == SoftOp::fromDouble || op == SoftOp::fromInt64) {
+  if (op >= SoftOp::fromDouble && op <= SoftOp::fromFloat) {
     char raw[24];
-    std::snprintf(raw, sizeof raw, " %016llx",
-                  static_cast<unsigned long long>(operands.raw));  // NOLINT(google-runtime-int)
+    std::snprintf(raw, sizeof raw, " %016llx", static_cast<unsigned long long>(operands.raw));
     return text + raw;
   }
   text += " " + show(operands.a);
-  if (op <= SoftOp::divide) {
+  if (op <= SoftOp::divide || op == SoftOp::less) {
     text += " with " + show(operands.b);
   }
   return text;
@@ -130,9 +138,71 @@ std::uint64_t SoftOperandSource::shortSignificand() {
   return sig & ~((std::uint64_t{1} << dropped) - 1);
 }
 
+std::uint64_t SoftOperandSource::patternedSignificand() {
+  const int kind = pick(0, 5);
+  const int from = pick(0, 63);
+  const int length = pick(1, 64);
+  const std::uint64_t ones = length >= 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << length) - 1);
+  const std::uint64_t run = ones << from;  // bits above 63 fall off
+  const std::uint64_t bit = std::uint64_t{1} << pick(0, 63);
+  switch (kind) {
+    case 0:
+      return run;
+    case 1:
+      return ~run;
+    case 2:
+      return bit;
+    case 3:
+      return ~bit;
+    case 4:
+      return run ^ bit;
+    default:
+      return ones >> pick(0, 63);  // ones at the bottom
+  }
+}
+
+// Exponent fields where results change class: next to the ends of the
+// range, next to one, and the powers of two between.
+int SoftOperandSource::patternedExponent() {
+  const int near = pick(0, 3);
+  switch (pick(0, 4)) {
+    case 0:
+      return 1 + near;
+    case 1:
+      return 0x7FFE - near;
+    case 2:
+      return 16383 - 2 + near;
+    case 3:
+      return (1 << pick(1, 14)) - 1 + near;
+    default: {
+      const int sign = pick(0, 1) != 0 ? 1 : -1;
+      const int apart = (1 << pick(0, 13)) + near - 1;
+      return 16383 + sign * apart;
+    }
+  }
+}
+
+// An exponent above zero with the integer bit clear: unnormals and
+// pseudo-zeros, pseudo-infinities and pseudo-NaNs.
+SoftExtended SoftOperandSource::invalidEncoding() {
+  const bool negative = pick(0, 1) != 0;
+  const int kind = pick(0, 3);
+  const std::uint64_t fraction = (pick(0, 1) != 0 ? bits() : patternedSignificand()) & ~(std::uint64_t{1} << 63);
+  switch (kind) {
+    case 0:
+      return make(negative, pick(1, 0x7FFE), fraction);
+    case 1:
+      return make(negative, pick(1, 0x7FFE), 0);
+    case 2:
+      return make(negative, 0x7FFF, 0);
+    default:
+      return make(negative, 0x7FFF, fraction | 1);
+  }
+}
+
 SoftExtended SoftOperandSource::any() {
   const bool negative = pick(0, 1) != 0;
-  const int kind = pick(0, 15);
+  const int kind = pick(0, 19);
   switch (kind) {
     case 0: {  // a denormal
       const std::uint64_t sig = bits();
@@ -146,6 +216,16 @@ SoftExtended SoftOperandSource::any() {
       return make(negative, 0x7FFF, (std::uint64_t{3} << 62) | (bits() >> 2));  // a quiet NaN
     case 4:
       return make(negative, 0x7FFF, (std::uint64_t{1} << 63) | ((bits() >> 2) | 1));  // a signalling NaN
+    case 16:
+      return invalidEncoding();
+    case 17: {  // a pseudo-denormal
+      const std::uint64_t sig = bits();
+      return make(negative, 0, sig | (std::uint64_t{1} << 63));
+    }
+    case 18: {  // a patterned denormal
+      const std::uint64_t sig = patternedSignificand();
+      return make(negative, 0, sig & ~(std::uint64_t{1} << 63));
+    }
     default:
       break;
   }
@@ -159,12 +239,30 @@ SoftExtended SoftOperandSource::any() {
   } else {
     exponent = pick(1, 0x7FFE);
   }
-  return make(negative, exponent, kind == 8 ? shortSignificand() : significand());
+  if (kind == 8) {
+    return make(negative, exponent, shortSignificand());
+  }
+  if (kind >= 9 && kind <= 12) {
+    if (kind >= 11) {
+      exponent = patternedExponent();
+    }
+    const std::uint64_t sig = patternedSignificand();
+    return make(negative, exponent, sig | (std::uint64_t{1} << 63));
+  }
+  return make(negative, exponent, significand());
 }
 
 SoftExtended SoftOperandSource::anyBelowTwoToThe62() {
   const bool negative = pick(0, 1) != 0;
-  const int kind = pick(0, 7);
+  const int kind = pick(0, 9);
+  if (kind == 8) {  // anything: NaNs, infinities, refused encodings, numbers too large
+    return any();
+  }
+  if (kind == 9) {  // near 2^63, where the integers end
+    const int exponent = pick(16383 + 61, 16383 + 64);
+    const std::uint64_t sig = pick(0, 1) != 0 ? patternedSignificand() : bits();
+    return make(negative, exponent, sig | (std::uint64_t{1} << 63));
+  }
   if (kind == 0) {  // zero or a denormal
     if (pick(0, 1) != 0) {
       return make(negative, 0, 0);
@@ -209,6 +307,16 @@ std::pair<SoftExtended, SoftExtended> SoftOperandSource::pair() {
     const bool negative = pick(0, 1) != 0;
     return {a, make(negative, std::clamp(other, 1, 0x7FFE), significand())};
   }
+  if (kind == 4) {  // patterned significands whose results land near the bottom of the range, or the top
+    const bool negative = pick(0, 1) != 0;
+    const std::uint64_t sigA = patternedSignificand();
+    const std::uint64_t sigB = patternedSignificand();
+    const int e = pick(1, 0x7FFE);
+    const bool high = pick(0, 1) != 0;
+    const int other = high ? 32766 - e + 16383 + pick(-3, 3) : 16383 - e + pick(-66, 2);
+    return {make(negative, e, sigA | (std::uint64_t{1} << 63)),
+            make(pick(0, 1) != 0, std::clamp(other, 1, 0x7FFE), sigB | (std::uint64_t{1} << 63))};
+  }
   if (kind == 3) {  // ties: short significands whose exact results need just one more bit
     const SoftExtended first = anyShort();
     return {first, anyShort()};
@@ -221,7 +329,8 @@ SoftOperands SoftOperandSource::next(SoftOp op) {
     case SoftOp::add:
     case SoftOp::subtract:
     case SoftOp::multiply:
-    case SoftOp::divide: {
+    case SoftOp::divide:
+    case SoftOp::less: {
       const auto [a, b] = pair();
       return {a, b, 0};
     }
@@ -231,6 +340,12 @@ SoftOperands SoftOperandSource::next(SoftOp op) {
     case SoftOp::fromDouble:
     case SoftOp::fromInt64:
       return {{}, {}, bits()};
+    case SoftOp::fromFloat: {  // NaNs and denormals often, signalling ones among them
+      const std::uint64_t raw = bits();
+      const int kind = pick(0, 3);
+      const std::uint64_t exponent = kind == 0 ? 0xFF : kind == 1 ? 0 : (raw >> 23) & 0xFF;
+      return {{}, {}, (raw & 0x807FFFFF) | (exponent << 23)};
+    }
     default:
       return {any(), {}, 0};
   }

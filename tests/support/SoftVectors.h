@@ -6,6 +6,7 @@
 // exists.
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -28,13 +29,20 @@ enum class SoftOp : std::uint8_t {
   floor,
   fromDouble,
   fromInt64,
+  fromFloat,
+  less,
 };
 
-inline constexpr SoftOp kSoftOps[] = {SoftOp::add,        SoftOp::subtract,   SoftOp::multiply, SoftOp::divide,
-                                      SoftOp::squareRoot, SoftOp::toDouble,   SoftOp::toFloat,  SoftOp::nearestInteger,
-                                      SoftOp::floor,      SoftOp::fromDouble, SoftOp::fromInt64};
+inline constexpr SoftOp kSoftOps[] = {SoftOp::add,        SoftOp::subtract,   SoftOp::multiply,  SoftOp::divide,
+                                      SoftOp::squareRoot, SoftOp::toDouble,   SoftOp::toFloat,   SoftOp::nearestInteger,
+                                      SoftOp::floor,      SoftOp::fromDouble, SoftOp::fromInt64, SoftOp::fromFloat,
+                                      SoftOp::less};
 
 std::string_view nameOf(SoftOp op);
+// For the test's messages.
+inline void PrintTo(SoftOp op, std::ostream* out) {
+  *out << nameOf(op);
+}
 
 // What an operation takes: one or two extended numbers, or 64 raw bits for
 // the conversions into the type.
@@ -61,9 +69,14 @@ std::string show(const SoftOutcome& outcome);
 std::string show(SoftOp op, const SoftOperands& operands);
 
 // Operands from every class: normals over the whole range and near its
-// ends, denormals, zeros, infinities, quiet and signalling NaNs, and
-// partners that make sums cancel, products overflow, quotients underflow
-// and results fall on ties. The integer roundings get numbers below 2^62.
+// ends, denormals, pseudo-denormals, zeros, infinities, quiet and
+// signalling NaNs, the encodings the x87 refuses, and partners that make
+// sums cancel, products overflow, quotients underflow and results fall on
+// ties. Besides random significands, patterned ones (runs of ones and
+// zeros, single bits), whose exact results put long runs of zeros or ones
+// just below the rounding place, and patterned exponents (next to the ends
+// of the range, to one and to the powers of two). The integer roundings get numbers mostly
+// below 2^62.
 class SoftOperandSource {
  public:
   explicit SoftOperandSource(std::uint64_t seed) : random_(seed) {}
@@ -76,6 +89,9 @@ class SoftOperandSource {
   std::uint64_t bits() { return random_(); }
   std::uint64_t significand() { return bits() | (std::uint64_t{1} << 63); }
   std::uint64_t shortSignificand();
+  std::uint64_t patternedSignificand();
+  int patternedExponent();
+  SoftExtended invalidEncoding();
   SoftExtended any();
   SoftExtended anyBelowTwoToThe62();
   SoftExtended anyShort();

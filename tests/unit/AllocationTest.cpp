@@ -48,7 +48,7 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace attractor::testing {
 
-using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
+using namespace attractor::testing::literals;
 namespace {
 
 using NoAllocation = ServiceFixture;

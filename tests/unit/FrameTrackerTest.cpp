@@ -84,7 +84,18 @@ TEST(FrameTracker, TheBlinkRedrawsWhereTheCursorShowsOrACellBlinks) {
     display.setCell(0, TextCell{'X', c.attribute});
     FrameTracker tracker;
     tracker.update(display, kCursorOn);
+    const Image before = tracker.frame();
     EXPECT_EQ(tracker.update(display, kCursorOff), c.redrawn) << c.what;
+    if (c.redrawn) {
+      // The frame shows the new phase, as a whole render of it does.
+      DisplaySnapshot snapshot;
+      display.snapshot(snapshot, false);
+      Image whole;
+      renderFrame(snapshot, blinkPhaseAt(kCursorOff), whole);
+      EXPECT_EQ(tracker.frame().pixels, whole.pixels) << c.what;
+      EXPECT_EQ(tracker.changes().empty(), !c.cursorVisible) << c.what;
+    }
+    EXPECT_EQ(tracker.frame().pixels != before.pixels, c.cursorVisible) << c.what << ": only the cursor shows it";
   }
 }
 

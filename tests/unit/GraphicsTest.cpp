@@ -12,7 +12,7 @@
 
 namespace attractor::testing {
 
-using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
+using namespace attractor::testing::literals;
 namespace {
 
 using services::Real;
@@ -83,13 +83,13 @@ TEST_F(Graphics, APendingFaultSkipsExactlyOnePointAndIsForgotten) {
   faultingAssignment(services::kErrorOverflow);
   s_.plotPoint(10, 10, 9);
   EXPECT_EQ(vm_.display().pixel(10, 10), 0);
-  EXPECT_EQ(s_.pendingArithmeticFault(), services::ArithmeticFaults::kNone);
+  EXPECT_EQ(ServicesProbe::pendingArithmeticFault(s_), services::ArithmeticFaults::kNone);
   s_.plotPoint(10, 10, 9);
   EXPECT_EQ(vm_.display().pixel(10, 10), 9);
   // A point dropped for its own reasons clears a pending fault too.
   faultingAssignment(services::kErrorArgument);
   s_.plotPoint(-50, 10, 9);
-  EXPECT_EQ(s_.pendingArithmeticFault(), services::ArithmeticFaults::kNone);
+  EXPECT_EQ(ServicesProbe::pendingArithmeticFault(s_), services::ArithmeticFaults::kNone);
 }
 
 TEST_F(Graphics, PlotPointInTextModeIsRefused) {
@@ -110,20 +110,20 @@ TEST_F(Graphics, SwitchingClearsButTheSameModeKeepsThePicture) {
   s_.printText("text");
   s_.setScreenMode(12);
   EXPECT_EQ(vm_.display().mode(), machine::DisplayMode::graphics);
-  EXPECT_EQ(s_.graphicsColour(), 15);
+  EXPECT_EQ(ServicesProbe::graphicsScreen(s_).colour(), 15);
   s_.plotPoint(100, 100, 9);
   s_.setColour(0, 0);
   s_.setScreenMode(12);  // already in effect: nothing is cleared
   EXPECT_EQ(vm_.display().pixel(100, 100), 9);
-  EXPECT_EQ(s_.graphicsColour(), 15);  // but the colour is reset
+  EXPECT_EQ(ServicesProbe::graphicsScreen(s_).colour(), 15);  // but the colour is reset
 
   s_.setScreenMode(0);
   EXPECT_EQ(vm_.display().mode(), machine::DisplayMode::text);
   EXPECT_EQ(rowText(5), "");
   EXPECT_EQ(cell(5, 5).attribute, 0x07);
-  EXPECT_EQ(s_.textScreen().attribute(), 0x07);
-  EXPECT_EQ(s_.textScreen().row(), 1);
-  EXPECT_EQ(s_.textScreen().column(), 1);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).attribute(), 0x07);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).row(), 1);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).column(), 1);
 
   s_.setScreenMode(12);
   EXPECT_EQ(vm_.display().pixel(100, 100), 0);  // a real switch clears the plane
@@ -133,18 +133,18 @@ TEST_F(Graphics, ColourInModeTwelveTakesLowBitsAndSetsTheBackground) {
   s_.setScreenMode(12);
   machine::DisplaySnapshot snapshot;
   s_.setColour(17, 1);  // EGA value 1: blue
-  EXPECT_EQ(s_.graphicsColour(), 1);
+  EXPECT_EQ(ServicesProbe::graphicsScreen(s_).colour(), 1);
   vm_.display().snapshot(snapshot, false);
   EXPECT_EQ(snapshot.paletteIndex[0], 1);
   s_.setColour(-1, 0);  // no error; black background
-  EXPECT_EQ(s_.graphicsColour(), 15);
+  EXPECT_EQ(ServicesProbe::graphicsScreen(s_).colour(), 15);
   vm_.display().snapshot(snapshot, false);
   EXPECT_EQ(snapshot.paletteIndex[0], 0);
   for (int entry = 1; entry < 16; ++entry) {
     EXPECT_EQ(snapshot.paletteIndex[static_cast<std::size_t>(entry)], entry);
   }
   s_.setColour(100);  // one argument: no range check in this mode either
-  EXPECT_EQ(s_.graphicsColour(), 4);
+  EXPECT_EQ(ServicesProbe::graphicsScreen(s_).colour(), 4);
 }
 
 TEST_F(Graphics, ClearScreenInModeTwelveBlanksThePlane) {

@@ -10,7 +10,7 @@
 
 namespace attractor::services {
 
-using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
+using namespace attractor::testing::literals;
 namespace {
 
 bool sameBits(Real a, Real b) {

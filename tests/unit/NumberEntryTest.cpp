@@ -9,7 +9,7 @@
 
 namespace attractor::testing {
 
-using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
+using namespace attractor::testing::literals;
 namespace {
 
 constexpr std::uint8_t kEnter = 28, kBackspace = 14, kEscape = 1, kLeft = 75, kTab = 15, kF1 = 59, kF2 = 60,
@@ -46,8 +46,8 @@ TEST_F(NumberEntry, PromptQuestionMarkAndEchoThenTheNextLine) {
   EXPECT_EQ(cell(10, 54).code, '2');  // typing starts two columns after the prompt's blank
   EXPECT_EQ(cell(10, 54).attribute, 11);
   EXPECT_EQ(cell(10, 52).attribute, 11);  // the question mark in the same colour
-  EXPECT_EQ(s_.textScreen().row(), 11);
-  EXPECT_EQ(s_.textScreen().column(), 1);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).row(), 11);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).column(), 1);
   EXPECT_FALSE(vm_.display().cursorVisible());
 }
 

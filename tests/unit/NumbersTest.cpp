@@ -11,7 +11,7 @@
 
 namespace attractor::testing {
 
-using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
+using namespace attractor::testing::literals;
 namespace {
 
 using services::Real;

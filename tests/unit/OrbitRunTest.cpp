@@ -8,7 +8,9 @@
 #include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
+#include "machine/PcTimer.h"
 #include "machine/SpeakerRecording.h"
 #include "machine/virtual/VirtualMachine.h"
 #include "orbit/OrbitRun.h"
@@ -17,10 +19,11 @@
 #include "services/Services.h"
 #include "services/TickClock.h"
 #include "tests/support/ExactDecimal.h"
+#include "tests/support/ServicesProbe.h"
 
 namespace attractor::testing {
 
-using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
+using namespace attractor::testing::literals;
 namespace {
 
 using orbit::SoundSetting;
@@ -378,7 +381,7 @@ TEST_F(LayersRunTest, AnOverflowSkipsExactlyTheNextPointAndTheRunGoesOn) {
     }
   }
   EXPECT_EQ(litPixels(vm_.display()), fromB);
-  EXPECT_EQ(s_.pendingArithmeticFault(), services::ArithmeticFaults::kNone);
+  EXPECT_EQ(services::ServicesProbe::pendingArithmeticFault(s_), services::ArithmeticFaults::kNone);
 }
 
 TEST_F(OrbitRunTest, DivergingPathsLeaveTheScreenAndTheRunGoesOn) {
@@ -483,6 +486,46 @@ TEST_F(OrbitRunTest, AnOverflowInAStepsPitchSkipsTheNextPoint) {
   EXPECT_LT(run_.variables().tonePitch, 1400);
 }
 
+// Each assignment of the pitch keeps its variable when it overflows: once
+// orbiterB's 10 x (x + y + z) does, f still holds orbiterA's pitch of the
+// same step and the next assignment adds 440 Hz, so every tone of B is A's
+// plus 440 Hz. Before that, B's pitch is beyond 16 bits and left out.
+TEST_F(OrbitRunTest, AnOverflowingPitchSoundsTheOtherOrbitersPlus440Hz) {
+  setParams(kSuggested, {0, 2.4e4931_real, 0});
+  stopAt(4.0);
+  ASSERT_FALSE(run(ViewPlane::xy, SoundSetting::on));
+  const auto tones = toneLog(vm_);
+  const auto divisorFor = [](Real pitch) {
+    const auto hz = orbit::stepToneFrequency(pitch);
+    return hz ? static_cast<std::uint16_t>(machine::kTimerInputHz / *hz) : std::uint16_t{0};
+  };
+  Trajectory a{.p = kSuggested};
+  std::vector<Real> pitchesA;  // orbiterA's f, formed in the program's order
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    a.step(0.01F);
+    Real sum = a.y + a.x;
+    sum = sum + a.z;
+    pitchesA.push_back(sum * 10 + 440);
+  }
+  // A alone, step by step, until the first tone that is not A's next.
+  std::size_t tone = 0;
+  std::size_t step = 0;
+  while (tone < tones.size() && tones[tone].divisor == divisorFor(pitchesA[step])) {
+    ++tone;
+    ++step;
+  }
+  ASSERT_GT(step, 1U) << "B's pitch overflowed from the start";
+  // The overflowing step's A tone was matched above; B's follows it.
+  --tone;
+  --step;
+  const std::size_t firstOverflow = step;
+  for (; tone + 1 < tones.size(); tone += 2, ++step) {
+    ASSERT_EQ(tones[tone].divisor, divisorFor(pitchesA[step])) << "A, step " << step + 1;
+    ASSERT_EQ(tones[tone + 1].divisor, divisorFor(pitchesA[step] + 440)) << "B, step " << step + 1;
+  }
+  EXPECT_GT(step - firstOverflow, 100U) << "too few steps heard to tell";
+}
+
 TEST(StepTones, PitchesRoundTiesToEvenAndStayInTheirRange) {
   struct Case {
     Real sum;  // x + y + z, with x carrying it all
@@ -531,7 +574,7 @@ TEST(OrbitRunPace, ASoundOffStepIsFifteenStatementsAndAPassStartFour) {
   for (const std::int64_t t : {first, later, nextPass}) {
     vm.schedule(t, machine::VirtualMachine::ActionKind::observation, [&](machine::VirtualMachine&) {
       steps.push_back(static_cast<double>(run.variables().stepCount));
-      randomStates.push_back(s.randomGenerator().state());
+      randomStates.push_back(services::ServicesProbe::randomGenerator(s).state());
     });
   }
   vm.schedule(nextPass + kSlice, machine::VirtualMachine::ActionKind::input,

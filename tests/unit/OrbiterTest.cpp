@@ -12,7 +12,7 @@
 
 namespace attractor::testing {
 
-using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
+using namespace attractor::testing::literals;
 namespace {
 
 using orbit::OrbiterPair;
@@ -64,7 +64,7 @@ TEST_F(OrbiterTest, WorkedValuesForBothTimeSteps) {
     EXPECT_EQ(pair.orbiterA.y, pair.orbiterB.y);
     EXPECT_EQ(pair.orbiterA.z, pair.orbiterB.z);
   }
-  EXPECT_EQ(s_.pendingArithmeticFault(), 0);
+  EXPECT_EQ(ServicesProbe::pendingArithmeticFault(s_), 0);
 }
 
 TEST_F(OrbiterTest, ConstantsEnterWithTheirStoredPrecision) {
@@ -96,7 +96,7 @@ TEST_F(OrbiterTest, AnOverflowingAssignmentKeepsItsCoordinateAndTheStepGoesOn) {
   EXPECT_EQ(pair.orbiterA.y, y);
   EXPECT_EQ(pair.orbiterA.z, expectedZ);
   EXPECT_NE(pair.orbiterA.z, z);
-  EXPECT_EQ(s_.pendingArithmeticFault(), services::ArithmeticFaults::kOverflow);
+  EXPECT_EQ(ServicesProbe::pendingArithmeticFault(s_), services::ArithmeticFaults::kOverflow);
 }
 
 TEST_F(OrbiterTest, FaultsAreToldApartAndTheFirstIsKept) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "machine/ScaleImage.h"
@@ -133,6 +134,40 @@ TEST(SharpBilinear, APartScaledAloneIsWhatTheWholeScaleGivesThere) {
     EXPECT_GT(shown.h, 0);
   }
   EXPECT_EQ(parts, whole);
+}
+
+// A change of mode: the frame after the part's scale has another size, here
+// the graphics plane's shape followed by the text screen's, which has fewer
+// rows than the last taps. Whatever part is asked for, the new frame is shown
+// whole, as a fresh scale of it would show it.
+TEST(SharpBilinear, AFrameOfAnotherSizeIsScaledWhole) {
+  auto pattern = [](int width, int height, std::uint32_t salt) {
+    Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+      image.pixels[i] = static_cast<std::uint32_t>((i + salt) * 2654435761U) & 0xFFFFFFU;
+    }
+    return image;
+  };
+  const Image plane = pattern(64, 48, 1);
+  const Image text = pattern(72, 40, 2);
+  constexpr int kWidth = 150;
+  constexpr int kHeight = 100;
+  for (const auto& [before, after] : {std::pair{&plane, &text}, std::pair{&text, &plane}}) {
+    std::vector<std::uint32_t> fresh(kWidth * kHeight);
+    SharpScaler reference;
+    reference.scale(*after, PixelTarget{fresh.data(), kWidth, kWidth, kHeight}, 7, 4, 128, 96);
+    std::vector<std::uint32_t> shown(kWidth * kHeight, 0xABCDEF);
+    SharpScaler scaler;
+    scaler.scale(*before, PixelTarget{shown.data(), kWidth, kWidth, kHeight}, 7, 4, 128, 96);
+    const PixelRect wrote = scaler.scalePart(*after, PixelTarget{shown.data(), kWidth, kWidth, kHeight},
+                                             PixelRect{after->width - 3, after->height - 3, 3, 3});
+    EXPECT_EQ(wrote.x, 7);
+    EXPECT_EQ(wrote.y, 4);
+    EXPECT_EQ(wrote.w, 128);
+    EXPECT_EQ(wrote.h, 96);
+    EXPECT_EQ(shown, fresh) << after->width << "x" << after->height << " after " << before->width << "x"
+                            << before->height;
+  }
 }
 
 }  // namespace

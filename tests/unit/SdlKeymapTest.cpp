@@ -2,6 +2,7 @@
 // the layout's symbol; and the first character of SDL's text input.
 #include <gtest/gtest.h>
 
+#include "machine/KeyTable.h"
 #include "machine/sdl/SdlKeymap.h"
 
 namespace attractor::machine {
@@ -54,6 +55,16 @@ TEST(SdlKeymap, PlacesModifiersLocksAndSymbols) {
        false,
        false,
        0},
+      {"Pause alone",
+       SDL_SCANCODE_PAUSE,
+       SDLK_PAUSE,
+       KMOD_LSHIFT,
+       kMakePause,
+       false,
+       {true, false, false},
+       false,
+       false,
+       0},
       {"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, 0, kMakeNumLock, false, {}, false, false, 0},
   };
   for (const Case& c : cases) {
@@ -68,8 +79,26 @@ TEST(SdlKeymap, PlacesModifiersLocksAndSymbols) {
     EXPECT_EQ(event->capsLock, c.capsLock) << c.what;
     EXPECT_EQ(event->keySymbol, c.keySymbol) << c.what;
   }
-  EXPECT_FALSE(hostKeyEvent(SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0).has_value());  // Pause alone
   EXPECT_FALSE(hostKeyEvent(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, 0).has_value());
+}
+
+// SDL's scancodes are the table's usages: each row's place comes out of
+// the translation, and SDL's own US keymap puts the row's character there.
+TEST(SdlKeymap, EveryRowOfTheKeyTable) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  for (const KeyRow& row : keyTable()) {
+    const auto scancode = static_cast<SDL_Scancode>(row.usage);
+    const SDL_Keycode usKey = SDL_GetKeyFromScancode(scancode);
+    const auto event = hostKeyEvent(scancode, usKey, KMOD_CTRL);  // with Ctrl, Pause is Break
+    ASSERT_TRUE(event.has_value()) << SDL_GetScancodeName(scancode);
+    EXPECT_EQ(event->makeCode, code(row.make)) << SDL_GetScancodeName(scancode);
+    EXPECT_EQ(event->keypad, row.keypad) << SDL_GetScancodeName(scancode);
+    if (!row.keypad && row.normal != 0) {
+      EXPECT_EQ(usKey, static_cast<SDL_Keycode>(row.normal)) << SDL_GetScancodeName(scancode);
+    }
+  }
+  SDL_Quit();
 }
 
 TEST(SdlKeymap, TheFirstCharacterOfATypedText) {

@@ -10,10 +10,12 @@
 #include "services/ProgramEnd.h"
 #include "services/Services.h"
 #include "tests/support/Opaque.h"
+#include "tests/support/ServicesProbe.h"
 
 namespace attractor::testing {
 
 using services::Real;
+using services::ServicesProbe;
 
 class ServiceFixture : public ::testing::Test {
  protected:

@@ -10,7 +10,7 @@ using Services = ServiceFixture;
 
 TEST_F(Services, StartHidesTheCursorAndLeavesTheScreen) {
   EXPECT_FALSE(vm_.display().cursorVisible());
-  EXPECT_EQ(s_.textScreen().attribute(), 0x07);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).attribute(), 0x07);
   EXPECT_EQ(cell(1, 1).code, 32);
 }
 
@@ -25,8 +25,8 @@ TEST_F(Services, LocateRange) {
   for (const Case& c : cases) {
     if (c.accepted) {
       s_.locate(c.row, c.column);
-      EXPECT_EQ(s_.textScreen().row(), c.row);
-      EXPECT_EQ(s_.textScreen().column(), c.column);
+      EXPECT_EQ(ServicesProbe::textScreen(s_).row(), c.row);
+      EXPECT_EQ(ServicesProbe::textScreen(s_).column(), c.column);
     } else {
       EXPECT_EQ(endStatus([&] { s_.locate(c.row, c.column); }), 5) << c.row << "," << c.column;
     }
@@ -69,8 +69,8 @@ TEST_F(Services, CharOfGivesOneCodeThatPrintsAsOneGlyph) {
   s_.locate(4, 4);
   s_.printText(s_.charOf(13));
   EXPECT_EQ(cell(4, 4).code, 13);
-  EXPECT_EQ(s_.textScreen().row(), 4);
-  EXPECT_EQ(s_.textScreen().column(), 5);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).row(), 4);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).column(), 5);
 }
 
 TEST_F(Services, ReadKeyStrings) {
@@ -120,16 +120,16 @@ TEST_F(Services, ExitKeyTrapStates) {
   s_.trapExitKey(1, [&] { ++runs; });
   press(59);
   EXPECT_EQ(s_.readKey(), std::string({'\0', 59}));
-  EXPECT_FALSE(s_.exitKeyTrap().pending());
+  EXPECT_FALSE(ServicesProbe::exitKeyTrap(s_).pending());
 
   s_.armExitKey(1);
   press(59, {false, true, false});  // with Ctrl, still F1
   EXPECT_EQ(s_.readKey(), "");      // taken away before the queue
-  EXPECT_TRUE(s_.exitKeyTrap().pending());
+  EXPECT_TRUE(ServicesProbe::exitKeyTrap(s_).pending());
   s_.checkExitKey();
   EXPECT_EQ(runs, 1);
-  EXPECT_FALSE(s_.exitKeyTrap().pending());
-  EXPECT_TRUE(s_.exitKeyTrap().armed());  // a handler that returns leaves it armed
+  EXPECT_FALSE(ServicesProbe::exitKeyTrap(s_).pending());
+  EXPECT_TRUE(ServicesProbe::exitKeyTrap(s_).armed());  // a handler that returns leaves it armed
 
   s_.checkExitKey();
   EXPECT_EQ(runs, 1);  // nothing pending, nothing runs
@@ -140,8 +140,8 @@ TEST_F(Services, F1WhileTheHandlerRunsIsKeptButRunsNothing) {
   s_.trapExitKey(1, [&] {
     ++runs;
     press(59);  // pressed again while the handler runs
-    EXPECT_TRUE(s_.exitKeyTrap().running());
-    EXPECT_FALSE(s_.exitKeyTrap().armed());
+    EXPECT_TRUE(ServicesProbe::exitKeyTrap(s_).running());
+    EXPECT_FALSE(ServicesProbe::exitKeyTrap(s_).armed());
     s_.checkExitKey();  // not armed: nothing runs
   });
   s_.armExitKey(1);
@@ -155,7 +155,7 @@ TEST_F(Services, F1WhileTheHandlerRunsIsKeptButRunsNothing) {
 
 TEST_F(Services, BreakIsTakenAwayAndHonouredWhereTheRulesSay) {
   press(70, {false, true, false});  // Ctrl+Break
-  EXPECT_TRUE(s_.breakRequested());
+  EXPECT_TRUE(ServicesProbe::breakRequested(s_));
   EXPECT_EQ(s_.readKey(), "");  // an empty queue does not look at it
   s_.checkExitKey();            // nor does the statement boundary
   press(2);
@@ -173,7 +173,7 @@ TEST_F(Services, BreakEndsPrintTextBeforeItWrites) {
 TEST_F(Services, ScrollLockAloneAndCtrlShiftBreakAreNotBreak) {
   press(70);
   press(70, {true, true, false});
-  EXPECT_FALSE(s_.breakRequested());
+  EXPECT_FALSE(ServicesProbe::breakRequested(s_));
 }
 
 TEST_F(Services, FatalReportGoesBelowTheCursorWithCodeAndLocation) {
@@ -202,8 +202,8 @@ TEST_F(Services, ClearScreenBlanksInTheCurrentColourAndHomesTheCursor) {
   s_.clearScreen();
   EXPECT_EQ(cell(25, 80).code, 32);
   EXPECT_EQ(cell(25, 80).attribute, 0x1C);
-  EXPECT_EQ(s_.textScreen().row(), 1);
-  EXPECT_EQ(s_.textScreen().column(), 1);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).row(), 1);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).column(), 1);
 }
 
 }  // namespace
@@ -226,6 +226,50 @@ TEST(CallSites, EveryCallHasItsOwnNumber) {
   const int line = __LINE__ + 1;
   const CallSite site = CallSite::here(Callee::locate).part(3);
   EXPECT_EQ(site.number(), line * 10000 + static_cast<int>(Callee::locate) * 10 + 3);
+}
+
+// Unpaced on a machine that skips idle waits: a loop that only polls for a
+// key, or polls and draws on the text screen as the title does, moves
+// straight to the next key press; one that does anything else between its
+// polls runs on virtual time.
+TEST(IdleWaits, OnlyALoopThatWaitsForAKeyMovesToTheNextKeyPress) {
+  enum class Between { nothing, text, arithmetic, pause };
+  for (const Between between : {Between::nothing, Between::text, Between::arithmetic, Between::pause}) {
+    const bool busy = between == Between::arithmetic || between == Between::pause;
+    machine::VirtualMachine vm(0, 3'600'000'000'000);
+    vm.setSkipsIdleWaits(true);
+    services::Services s(vm, services::kMaxSpeedStatementNanos, nullptr);
+    s.startServices();
+    vm.schedule(2'000'000'000, machine::VirtualMachine::ActionKind::input,
+                [](machine::VirtualMachine& m) { m.pressKey(machine::keyForCharacter('1')->makeCode, {}); });
+    Real value = 0;
+    std::string key;
+    int polls = 0;
+    while (key.empty() && polls < 10'000) {
+      s.checkExitKey();
+      if (between == Between::text) {
+        s.locate(5, 5);
+        s.setColour(s.roundToInt16(s.randomBrightColour()));
+        s.printText(s.charOf(205));
+      } else if (between == Between::arithmetic) {
+        s.guardedAssign(value, [&] { return value + 1; });
+      } else if (between == Between::pause) {
+        s.pause(Real{});
+      }
+      key = s.readKey();
+      ++polls;
+    }
+    if (busy) {
+      EXPECT_TRUE(key.empty()) << static_cast<int>(between);  // 10,000 polls of a few statements: far from 2 s
+      EXPECT_LT(vm.nowNanos(), 1'000'000) << static_cast<int>(between);
+    } else {
+      EXPECT_EQ(key, "1") << static_cast<int>(between);
+      // Two turns of the loop seen, one poll that idles, one that reads the key.
+      EXPECT_EQ(polls, 4) << static_cast<int>(between);
+      EXPECT_EQ(vm.nowNanos(), 2'000'000'000);
+      EXPECT_GE(s.logicNanos(), 2'000'000'000);
+    }
+  }
 }
 
 }  // namespace

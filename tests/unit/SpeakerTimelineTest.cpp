@@ -58,6 +58,47 @@ struct Device {
   }
 };
 
+// The page's device (WebSpeaker): the machine looks at each turn of the
+// page, every frame or at the device's reports, and reads where the
+// device's clock is, in its 128-sample blocks; every change made by then
+// is placed at once, far ahead of the device.
+struct PageDevice {
+  static constexpr std::int64_t kQuantum = 128;
+  static constexpr std::int64_t kPageLatency = 60'000'000;
+  double speed = 1;
+  double turnNanos = 16'666'667;
+
+  // holdsBeforeFirst: the holds taken before the first change was placed
+  // (in silence, where the coarse positions make the timeline hold afresh).
+  std::vector<double> play(SpeakerTimeline& timeline, const std::vector<Change>& changes, double seconds,
+                           int& holdsBeforeFirst) const {
+    std::vector<double> placed;
+    std::size_t next = 0;
+    bool sounding = false;
+    double lastPlaced = 0;
+    for (std::int64_t turn = 0;; ++turn) {
+      const auto now = static_cast<std::int64_t>(std::llround(static_cast<double>(turn) * turnNanos));
+      if (static_cast<double>(now) > seconds * 1e9) {
+        return placed;
+      }
+      const auto frames = static_cast<std::int64_t>(static_cast<double>(now) * kRate * speed / 1e9);
+      const std::int64_t position = frames / kQuantum * kQuantum;
+      const bool due = next < changes.size() && changes[next].atNanos <= now;
+      const bool quiet = !due && !sounding && static_cast<double>(position) > lastPlaced + 96;
+      timeline.follow(now, position, quiet, due ? std::optional(changes[next].atNanos) : std::nullopt);
+      if (next == 0) {
+        holdsBeforeFirst = timeline.holdsTaken();
+      }
+      while (next < changes.size() && changes[next].atNanos <= now) {
+        lastPlaced = std::max(timeline.sampleAt(changes[next].atNanos), static_cast<double>(position));
+        placed.push_back(lastPlaced);
+        sounding = changes[next].sounds;
+        ++next;
+      }
+    }
+  }
+};
+
 // Tones of 110 ms one after the other (the title's runs), from 0.2 s on.
 std::vector<Change> tonesBackToBack(double seconds) {
   std::vector<Change> changes;
@@ -67,21 +108,41 @@ std::vector<Change> tonesBackToBack(double seconds) {
   return changes;
 }
 
+// The heard length of each tone, in the device's own seconds, against its
+// logged one: the worst difference.
+double worstLengthError(const std::vector<double>& placed, const std::vector<Change>& changes, double speed,
+                        std::size_t from = 1) {
+  double worst = 0;
+  for (std::size_t i = from; i < placed.size(); ++i) {
+    const double heard = (placed[i] - placed[i - 1]) / (kRate * speed);
+    const double logged = static_cast<double>(changes[i].atNanos - changes[i - 1].atNanos) / 1e9;
+    worst = std::max(worst, std::abs(heard - logged));
+  }
+  return worst;
+}
+
 TEST(SpeakerTimeline, TonesKeepTheirLengthsOnADeviceFourPerCentFastOrSlow) {
+  const auto changes = tonesBackToBack(60);
   for (const double speed : {1.04, 0.96, 1.0}) {
-    SpeakerTimeline timeline(kRate, kLatency);
-    const auto changes = tonesBackToBack(60);
-    const Device device{speed};
-    const auto placed = device.play(timeline, changes, 61);
-    ASSERT_GT(placed.size(), 500U);
-    double worst = 0;
-    for (std::size_t i = 1; i < placed.size(); ++i) {
-      const double heard = (placed[i] - placed[i - 1]) / (kRate * speed);  // in the device's own seconds
-      const double logged = static_cast<double>(changes[i].atNanos - changes[i - 1].atNanos) / 1e9;
-      worst = std::max(worst, std::abs(heard - logged));
+    // The window's speaker, at each block the device takes.
+    SpeakerTimeline window(kRate, kLatency);
+    const auto inWindow = Device{speed}.play(window, changes, 61);
+    ASSERT_GT(inWindow.size(), 500U);
+    EXPECT_LT(worstLengthError(inWindow, changes, speed), 0.001) << "window " << speed;
+    EXPECT_EQ(window.holdsTaken(), 1) << "window " << speed;  // no jump after the first hold
+    // The page's, at the page's frames and at the device's 21 ms reports.
+    // Its coarse positions make the rate's first measurements rough: the
+    // first half second's tones are each within 4% of their lengths, the
+    // later ones within 1 ms.
+    for (const double turnNanos : {16'666'667.0, 21'333'333.0}) {
+      SpeakerTimeline page(kRate, PageDevice::kPageLatency);
+      int holdsBeforeFirst = 0;
+      const auto onPage = PageDevice{speed, turnNanos}.play(page, changes, 61, holdsBeforeFirst);
+      ASSERT_GT(onPage.size(), 500U);
+      EXPECT_LT(worstLengthError(onPage, changes, speed), 0.04 * 0.11) << "page " << speed << " " << turnNanos;
+      EXPECT_LT(worstLengthError(onPage, changes, speed, 6), 0.001) << "page " << speed << " " << turnNanos;
+      EXPECT_EQ(page.holdsTaken(), holdsBeforeFirst) << "page " << speed << " " << turnNanos;  // no jump
     }
-    EXPECT_LT(worst, 0.001) << speed;
-    EXPECT_EQ(timeline.holdsTaken(), 1) << speed;  // no jump after the first hold
   }
 }
 

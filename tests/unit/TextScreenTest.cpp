@@ -91,6 +91,97 @@ TEST_F(TextScreenTest, FreshLineRuleForTextsThatWouldRunOverTheEdge) {
   EXPECT_EQ(code(6, 9), 'c');
 }
 
+// Where a text's first and last codes land with the fresh-line rule, from
+// the cursor given or from a pending wrap in the corner (an "@" written at
+// row 25, column 80).
+TEST_F(TextScreenTest, FreshLineOnlyWhenTheTextFitsALineButNotTheRest) {
+  struct Cell {
+    int row;
+    int col;
+  };
+  struct Case {
+    const char* what;
+    bool afterPendingWrap;
+    Cell start;  // the cursor before; unused after a pending wrap
+    int length;
+    Cell first, last, cursor;
+  };
+  const Case cases[] = {
+      {"80 codes at column 1 fill the line", false, {5, 1}, 80, {5, 1}, {5, 80}, {6, 1}},
+      {"80 codes at column 2 start the next line", false, {5, 2}, 80, {6, 1}, {6, 80}, {7, 1}},
+      {"79 codes at column 2 end in column 80", false, {5, 2}, 79, {5, 2}, {5, 80}, {6, 1}},
+      {"79 codes at column 3 start the next line", false, {5, 3}, 79, {6, 1}, {6, 79}, {6, 80}},
+      {"81 codes start where the cursor is", false, {5, 2}, 81, {5, 2}, {6, 2}, {6, 3}},
+      {"2 codes after a pending wrap: one scroll", true, {}, 2, {25, 1}, {25, 2}, {25, 3}},
+      {"80 codes after a pending wrap fill the new line", true, {}, 80, {25, 1}, {25, 80}, {25, 80}},
+  };
+  const auto find = [&](char marker) {
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        if (code(row, col) == static_cast<std::uint8_t>(marker)) {
+          return Cell{row, col};
+        }
+      }
+    }
+    return Cell{0, 0};
+  };
+  for (const Case& c : cases) {
+    screen_.clear();
+    if (c.afterPendingWrap) {
+      screen_.locate(25, 80);
+      screen_.write("@", true);
+      ASSERT_TRUE(screen_.wrapPending()) << c.what;
+    } else {
+      screen_.locate(c.start.row, c.start.col);
+    }
+    std::string text(static_cast<std::size_t>(c.length), 'x');
+    text.front() = 'F';
+    text.back() = 'L';
+    screen_.write(text, true);
+    const Cell first = find('F');
+    const Cell last = find('L');
+    EXPECT_EQ(first.row, c.first.row) << c.what;
+    EXPECT_EQ(first.col, c.first.col) << c.what;
+    EXPECT_EQ(last.row, c.last.row) << c.what;
+    EXPECT_EQ(last.col, c.last.col) << c.what;
+    EXPECT_EQ(screen_.row(), c.cursor.row) << c.what;
+    EXPECT_EQ(screen_.column(), c.cursor.col) << c.what;
+    if (c.afterPendingWrap) {
+      EXPECT_EQ(rowOf('@'), 24) << c.what << ": scrolled once, no blank line";
+      EXPECT_EQ(code(24, 80), '@') << c.what;
+    }
+  }
+}
+
+TEST_F(TextScreenTest, StepBackOverAPendingWrapLandsOnTheLastCellWritten) {
+  screen_.locate(25, 79);
+  screen_.write("#@", true);
+  ASSERT_TRUE(screen_.wrapPending());
+  EXPECT_TRUE(screen_.stepBack());
+  EXPECT_FALSE(screen_.wrapPending());
+  EXPECT_EQ(screen_.row(), 25);
+  EXPECT_EQ(screen_.column(), 80);
+  EXPECT_EQ(code(25, 80), '@') << "nothing scrolled";
+  EXPECT_TRUE(screen_.stepBack());
+  EXPECT_EQ(screen_.column(), 79);
+  screen_.write("*", true);  // the next output lands where the cursor went back to
+  EXPECT_EQ(code(25, 79), '*');
+  EXPECT_EQ(code(25, 80), '@');
+}
+
+TEST_F(TextScreenTest, StepBackRunsToTheRowAboveAndStopsAtTheTopLeft) {
+  screen_.locate(5, 1);
+  EXPECT_TRUE(screen_.stepBack());
+  EXPECT_EQ(screen_.row(), 4);
+  EXPECT_EQ(screen_.column(), 80);
+  EXPECT_EQ(display_.cursorRow(), 4);
+  EXPECT_EQ(display_.cursorColumn(), 80);
+  screen_.locate(1, 1);
+  EXPECT_FALSE(screen_.stepBack());
+  EXPECT_EQ(screen_.row(), 1);
+  EXPECT_EQ(screen_.column(), 1);
+}
+
 TEST_F(TextScreenTest, EmptyTextWritesAndMovesNothing) {
   screen_.locate(25, 80);
   screen_.write("@", true);

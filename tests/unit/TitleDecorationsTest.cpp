@@ -37,7 +37,7 @@ TEST_F(Decorations, TheBoxFrameSharesItsColourDrawsAndKeepsTheCornersInColumn72s
   EXPECT_GT(changed, 5);  // each call draws afresh
   // The frame leaves the inside of the box and the current colour as drawn.
   EXPECT_EQ(rowText(10), std::string(7, ' ') + "\xBA" + std::string(64, ' ') + "\xBA");
-  EXPECT_EQ(s_.textScreen().attribute(), cell(18, 8).attribute);
+  EXPECT_EQ(ServicesProbe::textScreen(s_).attribute(), cell(18, 8).attribute);
 }
 
 TEST_F(Decorations, TheToneRunsAreElevenTonesOfTwoTicksEachWay) {

@@ -158,5 +158,24 @@ TEST(TonePlayer, AToneLastsItsUnitsAndAnIdlePlayerStopsAfterTwoTicks) {
   EXPECT_EQ(player.state(), State::stopped);
 }
 
+TEST(TonePlayer, ThirtyTwoTonesFillTheQueueAndPlayInTheOrderQueued) {
+  TonePlayer player;
+  player.startTimer();
+  for (std::uint16_t divisor = 1; divisor <= TonePlayer::kQueueEntries; ++divisor) {
+    EXPECT_FALSE(player.queueFull()) << divisor;
+    player.append({divisor, 1});
+  }
+  EXPECT_TRUE(player.queueFull());
+  EXPECT_EQ(player.fire(false), std::optional<std::uint16_t>(1));
+  EXPECT_FALSE(player.queueFull());
+  player.append({33, 1});  // into the place the first one left
+  EXPECT_TRUE(player.queueFull());
+  for (std::uint16_t divisor = 2; divisor <= 33; ++divisor) {
+    EXPECT_EQ(player.fire(false), std::optional<std::uint16_t>(divisor));
+  }
+  EXPECT_EQ(player.waiting(), 0U);
+  EXPECT_EQ(player.fire(false), std::optional<std::uint16_t>(kSilent));
+}
+
 }  // namespace
 }  // namespace attractor::services

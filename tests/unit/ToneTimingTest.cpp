@@ -12,7 +12,7 @@
 
 namespace attractor::testing {
 
-using namespace attractor::testing::literals;  // NOLINT(google-build-using-namespace)
+using namespace attractor::testing::literals;
 namespace {
 
 using services::Real;
@@ -51,7 +51,7 @@ TEST_F(Tones, TheFirstToneWaitsForATickAndTheNextReturnAtOnce) {
   EXPECT_EQ(tones[2].startUnit, 103);
   EXPECT_EQ(tones[2].divisor, 32248);
   EXPECT_EQ(tones[2].lengthUnits, 1);
-  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::stopped);
+  EXPECT_EQ(ServicesProbe::tonePlayerState(s_), TonePlayer::State::stopped);
 }
 
 TEST_F(Tones, DivisorsAndUnits) {
@@ -97,9 +97,9 @@ TEST_F(Tones, ToneSoonAfterTheLastStartsWithinAUnitLaterOneWaitsForATick) {
   s_.tone(440, 0.2);  // Idle: the next firing starts it
   EXPECT_EQ(unitNow(), 60);
   waitUntilUnit(68);
-  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::idle);
+  EXPECT_EQ(ServicesProbe::tonePlayerState(s_), TonePlayer::State::idle);
   waitUntilUnit(140);  // ended at 67; stopped at the second tick boundary after (128)
-  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::stopped);
+  EXPECT_EQ(ServicesProbe::tonePlayerState(s_), TonePlayer::State::stopped);
   s_.tone(440, 0.2);
   EXPECT_EQ(vm_.nowNanos(), clock_.tickStartNanos(5));  // unit 160
   s_.drainTones();
@@ -113,9 +113,9 @@ TEST_F(Tones, ToneSoonAfterTheLastStartsWithinAUnitLaterOneWaitsForATick) {
 TEST_F(Tones, AnIdlePlayerStopsOneToTwoTicksAfterItsLastTone) {
   s_.tone(440, 31.0_real / 32);  // units 33..63: ends on the tick boundary at 64
   waitUntilUnit(95);
-  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::idle);
+  EXPECT_EQ(ServicesProbe::tonePlayerState(s_), TonePlayer::State::idle);
   waitUntilUnit(96);  // one tick after its end
-  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::stopped);
+  EXPECT_EQ(ServicesProbe::tonePlayerState(s_), TonePlayer::State::stopped);
 }
 
 TEST_F(Tones, DurationZeroStopsAllSoundAtTheNextTick) {
@@ -124,7 +124,7 @@ TEST_F(Tones, DurationZeroStopsAllSoundAtTheNextTick) {
   waitUntilUnit(40);
   s_.tone(36, 0);  // the frequency is not examined
   EXPECT_EQ(vm_.nowNanos(), clock_.tickStartNanos(2));
-  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::stopped);
+  EXPECT_EQ(ServicesProbe::tonePlayerState(s_), TonePlayer::State::stopped);
   waitUntilUnit(300);
   const auto tones = sounded();
   ASSERT_EQ(tones.size(), 1U);  // the queued 880 Hz was dropped
@@ -145,7 +145,7 @@ TEST_F(Tones, RefusedTones) {
         << frequency << " Hz " << static_cast<double>(ticks);
   }
   s_.tone(440, 67108864);  // the longest is accepted
-  EXPECT_EQ(s_.tonePlayerState(), TonePlayer::State::playing);
+  EXPECT_EQ(ServicesProbe::tonePlayerState(s_), TonePlayer::State::playing);
 }
 
 TEST_F(Tones, EndProgramLetsQueuedTonesFinish) {

@@ -40,5 +40,24 @@ TEST(VirtualMachine, AnInputWakesTheSleeperAndTheLimitEndsTheSession) {
   EXPECT_EQ(vm.nowNanos(), 5'000);
 }
 
+TEST(VirtualMachine, IdlingMovesToTheNextInputOnlyWhenSkippingIsOn) {
+  VirtualMachine vm(0, 5'000);
+  std::vector<std::int64_t> seen;
+  vm.schedule(300, VirtualMachine::ActionKind::observation,
+              [&seen](VirtualMachine& m) { seen.push_back(m.nowNanos()); });
+  vm.schedule(700, VirtualMachine::ActionKind::input, [&seen](VirtualMachine& m) { seen.push_back(-m.nowNanos()); });
+  EXPECT_FALSE(vm.idleUntilInput());
+  EXPECT_EQ(vm.nowNanos(), 0);
+  EXPECT_TRUE(seen.empty());
+
+  vm.setSkipsIdleWaits(true);
+  EXPECT_TRUE(vm.idleUntilInput());
+  EXPECT_EQ(vm.nowNanos(), 700);  // the observation on the way at its time, then the input
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{300, -700}));
+  // No input left: the session has nothing more to wait for.
+  EXPECT_THROW(vm.idleUntilInput(), VirtualTimeLimitReached);
+  EXPECT_EQ(vm.nowNanos(), 5'000);
+}
+
 }  // namespace
 }  // namespace attractor::machine

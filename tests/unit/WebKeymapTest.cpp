@@ -66,7 +66,10 @@ TEST(WebKeymap, BrowserKeysAsThePcQueuesThem) {
 TEST(WebKeymap, PlacesThatAreNotThePcsAndTheBreakKey) {
   EXPECT_FALSE(browserKeyEvent("MetaLeft", "Meta", {}).has_value());
   EXPECT_FALSE(browserKeyEvent("AudioVolumeUp", "AudioVolumeUp", {}).has_value());
-  EXPECT_FALSE(browserKeyEvent("Pause", "Pause", {}).has_value()) << "Pause alone is no key of the PC's";
+  const auto pause = browserKeyEvent("Pause", "Pause", {});
+  ASSERT_TRUE(pause.has_value());
+  EXPECT_EQ(pause->makeCode, kMakePause) << "Pause without Ctrl is the Pause key";
+  EXPECT_EQ(pause->text, 0U);
   const auto ctrlPause = browserKeyEvent("Pause", "Pause", {.ctrl = true});
   ASSERT_TRUE(ctrlPause.has_value());
   EXPECT_EQ(ctrlPause->makeCode, kMakeScrollLockBreak);

@@ -128,7 +128,7 @@ async function main() {
     const cdp = await page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: path.resolve(work)});
     await page.setViewport({width: 960, height: 720});
-    await page.goto(`${origin}/?layers&speed=2`);
+    await page.goto(`${origin}/?layers&speed=2&autostart`);
     await sleep(1500);
     await page.keyboard.press('Space');
     await sleep(600);
@@ -206,7 +206,7 @@ async function main() {
     // A session file opened is played from the same link.
     const opened = await browser.newPage();
     watch(opened);
-    await opened.goto(`${origin}/?layers`);
+    await opened.goto(`${origin}/?layers&autostart`);
     const chooser = await opened.$('#open-session');
     await chooser.uploadFile(path.join(work, file));
     await opened.waitForFunction(() => location.hash.startsWith('#session='), {timeout: 10000});

@@ -1,0 +1,42 @@
+#pragma once
+// The page's clock and the logic's waits on it. The page has one thread, so
+// a wait is a yield to the browser: it unwinds the logic's stack (ASYNCIFY),
+// lets the page draw, take keys and feed the sound, and comes back when the
+// browser's timer fires.
+#include <cstdint>
+#include <functional>
+
+namespace attractor::machine {
+
+class WebClock {
+ public:
+  // yield: hands the page its turn for about this many milliseconds.
+  explicit WebClock(std::function<void(int)> yield);
+
+  // Nanoseconds of the page's clock since the machine started.
+  [[nodiscard]] std::int64_t realNanos() const;
+  // The machine's clock: the page's, but up to kMostBehindNanos behind it.
+  // A wait ends at the time it asked for, not when the browser's timer came
+  // back (later, by a few milliseconds), so the pace loses nothing to the
+  // browser's timers.
+  [[nodiscard]] std::int64_t nowNanos() const;
+  void sleepUntil(std::int64_t nanos);
+  // A yield of its own (the restart wait): the next run may take a whole frame.
+  void yielded() { lastYield_ = realNanos(); }
+
+  // However busy, the logic lets the page have its turn this often: keys,
+  // pictures and sound go on at least once a display frame.
+  static constexpr std::int64_t kLongestRunNanos = 12'000'000;
+  // The shortest wait in the browser.
+  static constexpr std::int64_t kShortestSleepNanos = 10'000'000;
+  // The machine's clock never falls further behind the page's than this.
+  static constexpr std::int64_t kMostBehindNanos = 50'000'000;
+
+ private:
+  std::function<void(int)> yield_;
+  double startMs_ = 0;
+  mutable std::int64_t clock_ = 0;
+  std::int64_t lastYield_ = 0;  // on the page's clock
+};
+
+}  // namespace attractor::machine

@@ -1,0 +1,44 @@
+#pragma once
+// The page's speaker. The samples are rendered by the page's sound
+// (web/sound.js: an AudioWorklet running SpeakerSynth built on its own);
+// here, on the page's thread where the machine's clock is, the settings are
+// placed in the device's stream of samples by the same SpeakerTimeline as
+// the window's, and posted to it as they are made.
+#include <cstdint>
+#include <memory>
+
+#include "machine/BoundedRing.h"
+#include "machine/Machine.h"
+#include "machine/SpeakerTimeline.h"
+
+namespace attractor::machine {
+
+class WebSpeaker {
+ public:
+  // speakerFilter: the small speaker's response, or the raw wave.
+  explicit WebSpeaker(bool speakerFilter);
+
+  // From the tone timer, in time order.
+  void push(const SpeakerChange& change);
+  // At each turn of the page: the tone timer up to the machine's clock,
+  // the device's place read, and every setting made so far posted. Without
+  // a sound device nothing is kept (the program runs silently).
+  void feed(std::int64_t nowNanos, MachineEvents* sink);
+
+ private:
+  // The samples sound this far behind the machine's clock: the page posts
+  // the settings at its turns, which come at least once a display frame
+  // but later when the browser is busy, and the device takes blocks of its
+  // own on top.
+  static constexpr std::int64_t kLatencyNanos = 60'000'000;
+  static constexpr std::size_t kPendingChanges = 1024;
+
+  std::unique_ptr<SpeakerTimeline> timeline_;
+  double sampleRate_ = 0;
+  // Where the speaker stops sounding, as far as the device has been told.
+  bool sounding_ = false;
+  double lastSample_ = 0;
+  BoundedRing<SpeakerChange, kPendingChanges, WhenFull::dropOldest> pending_;
+};
+
+}  // namespace attractor::machine

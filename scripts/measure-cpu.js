@@ -1,0 +1,139 @@
+// The share of one core that the window and the page use, side by side in
+// one run: the window (attractor, already on the X display in DISPLAY, its
+// process id given) and the page in headless Chromium, both taken through
+// the title, the view menu and a sound-on run at speed 1 with the same keys.
+//   node scripts/measure-cpu.js WINDOW_ID PAGE_DIR SECONDS WINDOW_PID
+// For the page it counts the renderer (where the page runs) and every
+// process of the browser. With MEASURE_SHOTS=DIR it leaves both pictures
+// at the end there.
+'use strict';
+const childProcess = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const puppeteer = require(path.join(__dirname, '../tests/web/node_modules/puppeteer-core'));
+
+const [windowId, pageDir, secondsText, windowPid] = process.argv.slice(2);
+const seconds = Number(secondsText || 10);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const hz = Number(childProcess.execSync('getconf CLK_TCK'));
+
+function ticks(pid) {
+  try {
+    const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+    return Number(fields[11]) + Number(fields[12]);  // utime + stime
+  } catch (error) {
+    return 0;  // gone
+  }
+}
+
+// Every process below `root`, itself included.
+function tree(root) {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const parent = Number(fs.readFileSync(`/proc/${name}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(name));
+    } catch (error) {
+      // gone
+    }
+  }
+  const all = [];
+  const todo = [root];
+  while (todo.length > 0) {
+    const pid = todo.pop();
+    all.push(pid);
+    todo.push(...(children.get(pid) || []));
+  }
+  return all;
+}
+
+function isRenderer(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+  } catch (error) {
+    return false;
+  }
+}
+
+function windowKey(name) {
+  childProcess.execFileSync('xdotool', ['key', '--window', windowId, name]);
+}
+
+// The same key to both; a number as its characters and Enter.
+async function both(page, key) {
+  if (/^[0-9.]{2,}$/.test(key)) {
+    for (const c of key) windowKey(c === '.' ? 'period' : c);
+    windowKey('Return');
+    await page.keyboard.type(key);
+    await page.keyboard.press('Enter');
+    return;
+  }
+  windowKey(key === 'Space' ? 'space' : key);
+  await page.keyboard.press(key);
+}
+
+async function main() {
+  const root = path.resolve(pageDir);
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+  const server = http.createServer((request, response) => {
+    const name = new URL(request.url, 'http://127.0.0.1').pathname;
+    const file = path.join(root, name === '/' ? 'index.html' : path.basename(name));
+    fs.readFile(file, (error, body) => {
+      response.writeHead(error ? 404 : 200, {'Content-Type': types[path.extname(file)] || 'text/plain'});
+      response.end(error ? '' : body);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({width: 960, height: 720});
+    await page.goto(`http://127.0.0.1:${server.address().port}/?autostart`);
+    const processes = tree(browser.process().pid);
+    const renderers = processes.filter(isRenderer);
+    const measure = async (what) => {
+      const count = (pids) => pids.reduce((sum, pid) => sum + ticks(pid), 0);
+      const before = [ticks(windowPid), count(renderers), count(tree(browser.process().pid))];
+      await sleep(seconds * 1000);
+      const after = [ticks(windowPid), count(renderers), count(tree(browser.process().pid))];
+      const share = after.map((value, i) => (100 * (value - before[i]) / hz / seconds).toFixed(1) + '%');
+      console.log(`${what.padEnd(10)} window ${share[0].padStart(6)}   page ${share[1].padStart(6)} ` +
+                  `(all browser processes ${share[2]})`);
+    };
+    await sleep(3000);  // past the start and the rising run
+    await measure('title');
+    await both(page, 'Space');
+    await sleep(1000);
+    await measure('view menu');
+    await both(page, '1');
+    await sleep(500);
+    await both(page, '1');  // sound on
+    for (const text of ['10', '28', '2.7', '10', '28', '2.71']) {
+      await sleep(300);
+      await both(page, text);
+    }
+    await sleep(2000);
+    await measure('run');
+    // What both showed at the end, to see that both were in the run.
+    if (process.env.MEASURE_SHOTS) {
+      fs.mkdirSync(process.env.MEASURE_SHOTS, {recursive: true});
+      childProcess.execFileSync('import', ['-window', windowId, path.join(process.env.MEASURE_SHOTS, 'window.png')]);
+      await page.screenshot({path: path.join(process.env.MEASURE_SHOTS, 'page.png')});
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((error) => {
+  console.error(error.stack || String(error));
+  process.exit(1);
+});

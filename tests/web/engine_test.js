@@ -1,0 +1,285 @@
+// The page's machine in a real browser (Debian's chromium, headless),
+// against the simulator running the same logic:
+//   node engine_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR
+// - sound from the start (?autostart): the title's rising run comes out of
+//   the AudioWorklet tone by tone, at the simulator's pitches and lengths;
+// - what the logic waits in and the text screen reach the page
+//   (Module.attractorPage.inputState and screenText): the states in the
+//   order the keys lead through them, the view menu's text as the
+//   simulator's, no text in graphics mode;
+// - speed=max: a screenshot and a key are answered, the page goes on
+//   painting frames while the logic runs flat out, F1 ends it;
+// - without a sound device the page says so and the program goes on.
+// It also reports the longest tasks the browser saw at max.
+'use strict';
+const assert = require('assert');
+const childProcess = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const {serve} = require('./serve');
+
+const [pageDir, sim, work] = process.argv.slice(2);
+if (!pageDir || !sim || !work) {
+  console.error('usage: node engine_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(work, {recursive: true});
+
+const clock = 3600;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The PC's timer: 1193182 Hz, a tick every 65536 counts; a tone unit is 1/32 tick.
+const timerHz = 1193182;
+const unitSeconds = 65536 / timerHz / 32;
+// The page's pitch stretches (web/sound.js): 20 ms each.
+const stretchSeconds = 0.02;
+
+function simulate(args, script) {
+  const file = path.join(work, `script-${Date.now()}-${Math.random()}.txt`);
+  fs.writeFileSync(file, script);
+  const run = childProcess.spawnSync(sim, [...args, file], {encoding: 'utf8'});
+  if (run.status !== 0 && run.status !== 3) {
+    throw new Error(`attractor-sim ${args.join(' ')}: status ${run.status}: ${run.stderr}`);
+  }
+}
+
+// Before the program starts: a record of what the page hears from it, and
+// a count of the browser's animation frames and of its long tasks.
+function watch() {
+  window.seen = {states: [], texts: [], frames: 0, longTasks: []};
+  const frame = () => {
+    window.seen.frames++;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.seen.longTasks.push(Math.round(entry.duration));
+  }).observe({entryTypes: ['longtask']});
+  window.Module = {
+    preRun: [() => {
+      const page = Module.attractorPage;
+      for (const [name, log] of [['inputState', 'states'], ['screenText', 'texts']]) {
+        const before = page[name];
+        page[name] = function (...args) {
+          window.seen[log].push(args);
+          if (before) before.apply(this, args);
+        };
+      }
+    }],
+  };
+}
+
+async function openPage(browser, port, query) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  await page.setViewport({width: 960, height: 720});
+  await page.evaluateOnNewDocument(watch);
+  await page.goto(`http://127.0.0.1:${port}/?clock=${clock}&${query}`);
+  return {page, problems};
+}
+
+const lastState = (page) => page.evaluate(() => {
+  const states = window.seen.states;
+  return states.length > 0 ? states[states.length - 1][0] : '';
+});
+const waitForState = (page, kind) =>
+  page.waitForFunction((wanted) => {
+    const states = window.seen.states;
+    return states.length > 0 && states[states.length - 1][0] === wanted;
+  }, {timeout: 15000}, kind);
+
+// The browser's animation frames in the next 2 s.
+async function frames(page) {
+  const before = await page.evaluate(() => window.seen.frames);
+  await sleep(2000);
+  return (await page.evaluate(() => window.seen.frames)) - before;
+}
+
+async function typeNumbers(page) {
+  for (const text of ['10', '28', '2.7', '10', '28', '2.71']) {
+    await page.keyboard.type(text, {delay: 20});
+    await page.keyboard.press('Enter');
+  }
+}
+
+// The kinds in `wanted` appear in `kinds` in this order (others between).
+function inOrder(kinds, wanted) {
+  let at = 0;
+  for (const kind of kinds) {
+    if (kind === wanted[at]) at++;
+  }
+  return at === wanted.length;
+}
+
+async function soundAndHooks(browser, port) {
+  const {page, problems} = await openPage(browser, port, 'autostart');
+  // The title's tones, from the simulator's tone log of its first 2 s.
+  const tonesFile = path.join(work, 'title-tones.txt');
+  simulate(['--clock', String(clock), '--limit', '2', '--tones', tonesFile], 'wait 2\n');
+  const tones = fs.readFileSync(tonesFile, 'utf8').trim().split('\n').map((line) => {
+    const [, divisor, units] = line.split('\t').map(Number);
+    return {hz: timerHz / divisor, seconds: units * unitSeconds};
+  });
+  assert.ok(tones.length >= 5, `the title plays its run (${tones.length} tones)`);
+  const runSeconds = tones.reduce((sum, tone) => sum + tone.seconds, 0);
+  await page.waitForFunction((samples) => {
+    const heard = Module.attractorSound.heard;
+    return heard.pitches.length > 0 && heard.pitches[heard.pitches.length - 1][0] > samples;
+  }, {timeout: 15000}, 0);
+  await sleep((runSeconds + 1) * 1000);
+  const heard = await page.evaluate(() => Module.attractorSound.heard);
+  assert.strictEqual(heard.way, 'AudioWorklet', 'the speaker runs in an AudioWorklet');
+  // Each tone, in turn, for about its length: the stretches at its pitch.
+  let from = 0;
+  for (const tone of tones) {
+    const near = (pitch) => Math.abs(pitch[1] - tone.hz) < tone.hz * 0.005;
+    const first = heard.pitches.findIndex((pitch, i) => i >= from && near(pitch));
+    assert.ok(first >= 0, `the run's ${tone.hz.toFixed(1)} Hz is heard after the tone before it`);
+    let count = 0;
+    while (first + count < heard.pitches.length && near(heard.pitches[first + count])) count++;
+    const whole = Math.floor(tone.seconds / stretchSeconds);
+    assert.ok(count >= whole - 1 && count <= whole + 1,
+              `${tone.hz.toFixed(1)} Hz sounds for ${count} stretches of 20 ms (${tone.seconds.toFixed(3)} s)`);
+    from = first + count;
+  }
+
+  // The view menu: its state, and its text as the simulator shows it.
+  assert.strictEqual(await lastState(page), 'title', 'the title waits for any key');
+  await page.keyboard.press('Space');
+  await waitForState(page, 'view-menu');
+  await sleep(500);
+  const menuFile = path.join(work, 'view-menu.txt');
+  simulate(['--clock', String(clock), '--limit', '5'], `wait 2\nkey Space\nwait 1\ntext ${menuFile}\n`);
+  const simText = fs.readFileSync(menuFile, 'utf8').split('\n').slice(0, 25).map((line) => line.replace(/ +$/, ''));
+  const texts = await page.evaluate(() => window.seen.texts.map((args) => args[0]));
+  assert.deepStrictEqual(texts[texts.length - 1].split('\n'), simText, 'the view menu\'s text is the simulator\'s');
+  assert.ok(texts.length >= 2 && texts[0] !== texts[texts.length - 1], 'the title\'s text came before the menu\'s');
+  // The browser's frames while the logic waits, for the run at max.
+  const idleFrames = await frames(page);
+
+  await page.keyboard.press('1');
+  await waitForState(page, 'sound-menu');
+  await page.keyboard.press('0');
+  await waitForState(page, 'number');
+  await typeNumbers(page);
+  await waitForState(page, 'run');
+  await sleep(500);
+  const seen = await page.evaluate(() => window.seen);
+  const kinds = seen.states.map((state) => state[0]);
+  assert.ok(inOrder(kinds, ['title', 'view-menu', 'sound-menu', 'number', 'run']), `states in order: ${kinds.join(' ')}`);
+  const numberEntries = kinds.filter((kind, i) => kind === 'number' && kinds[i - 1] !== 'number').length;
+  assert.ok(numberEntries >= 1, 'number entry was announced');
+  assert.ok(seen.states[seen.states.length - 1][1].length > 0, 'a run has a label');
+  assert.strictEqual(seen.texts[seen.texts.length - 1][0], '', 'no text in graphics mode');
+  assert.deepStrictEqual(problems, [], 'no console errors');
+  await page.close();
+  return {tones: tones.length, idleFrames};
+}
+
+// Browsers without a sound device: one whose context stays suspended (its
+// resume never settles), one that refuses to make a context. The page says
+// so, and the program goes on.
+async function noDevice(browser, port) {
+  const stand = {
+    suspended: () => {
+      Object.defineProperty(AudioContext.prototype, 'state', {get: () => 'suspended'});
+      AudioContext.prototype.resume = () => new Promise(() => {});
+    },
+    refused: () => {
+      window.AudioContext = function () {
+        throw new Error('no audio device');
+      };
+    },
+  };
+  const notices = {};
+  for (const [name, stub] of Object.entries(stand)) {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(stub);
+    await page.evaluateOnNewDocument(watch);
+    await page.goto(`http://127.0.0.1:${port}/?clock=${clock}&autostart`);
+    await page.waitForFunction(() => /No sound/.test(document.getElementById('notice').textContent), {timeout: 15000});
+    notices[name] = await page.evaluate(() => document.getElementById('notice').textContent);
+    assert.strictEqual(await page.evaluate(() => Module.attractorSound.sampleRate()), 0, `${name}: no device rate`);
+    await page.waitForFunction(() => window.seen.states.length > 0, {timeout: 15000});
+    await page.keyboard.press('Space');
+    await waitForState(page, 'view-menu');
+    await page.close();
+  }
+  return notices;
+}
+
+async function screenshotSoon(page) {
+  let timer = null;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error('no screenshot within 10 s at speed=max')), 10000);
+  });
+  try {
+    return await Promise.race([page.screenshot(), late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// idleFrames: the frames of 2 s at the view menu at the normal speed.
+async function atMax(browser, port, idleFrames) {
+  const {page, problems} = await openPage(browser, port, 'speed=max&autostart');
+  await page.waitForFunction(() => window.seen.states.length > 0, {timeout: 15000});
+  await screenshotSoon(page);
+  await page.keyboard.press('Space');
+  await waitForState(page, 'view-menu');
+  await page.keyboard.press('1');
+  await page.keyboard.press('0');
+  await waitForState(page, 'number');
+  await typeNumbers(page);
+  await waitForState(page, 'run');
+  const tasksBefore = await page.evaluate(() => window.seen.longTasks.length);
+  const labelsBefore = await page.evaluate(() => window.seen.states.length);
+  const shot = await screenshotSoon(page);
+  const runFrames = await frames(page);
+  const shotLater = await screenshotSoon(page);
+  const seen = await page.evaluate(() => window.seen);
+  const runLabels = new Set(seen.states.slice(labelsBefore - 1).filter((state) => state[0] === 'run').map((s) => s[1]));
+  assert.ok(runFrames >= idleFrames / 2, `frames go on at max (${runFrames} in 2 s, ${idleFrames} at a menu at speed 1)`);
+  assert.ok(!shot.equals(shotLater), 'the run goes on on the screen');
+  assert.ok(runLabels.size >= 2, `passes go by (${[...runLabels].join(', ')})`);
+  await page.keyboard.press('F1');
+  await page.waitForFunction(() => document.getElementById('screen').dataset.ended !== undefined, {timeout: 15000});
+  assert.deepStrictEqual(problems, [], 'no console errors');
+  const longTasks = seen.longTasks.slice(tasksBefore);
+  await page.close();
+  return {idleFrames, runFrames, passes: runLabels.size, longTasks};
+}
+
+async function main() {
+  const {server} = await serve(path.resolve(pageDir));
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+  });
+  try {
+    const port = server.address().port;
+    const sound = await soundAndHooks(browser, port);
+    const max = await atMax(browser, port, sound.idleFrames);
+    const notices = await noDevice(browser, port);
+    console.log(`web engine: the title's ${sound.tones} rising tones from the AudioWorklet at the simulator's pitches and` +
+                ` lengths; states and screen text as expected`);
+    console.log(`web engine: at speed=max ${max.runFrames} frames in 2 s of a run (${max.idleFrames} at a menu at speed 1),` +
+                ` ${max.passes} passes labelled; long tasks in the run: ${max.longTasks.length}` +
+                (max.longTasks.length > 0 ? ` (longest ${Math.max(...max.longTasks)} ms)` : ''));
+    console.log(`web engine: without a sound device the page says "${notices.suspended}" or "${notices.refused}"` +
+                ` and the program goes on`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((error) => {
+  console.error(`web engine: ${error.stack || error}`);
+  process.exit(1);
+});

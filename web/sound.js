@@ -1,0 +1,239 @@
+// The page's speaker: SpeakerSynth, built on its own as a small WebAssembly
+// module (Module.attractorSynthWasm, its bytes in hex), renders the samples in an
+// AudioWorklet, on the audio thread; where there is no AudioWorklet, in a
+// ScriptProcessorNode on the page's thread. The program (WebSpeaker) posts
+// the speaker's settings, each at the sample where it sounds, and reads
+// where the device is; the device's reports also drive the tone timer, so
+// the sound keeps going while a hidden page's timers sleep.
+Module.attractorSound = (function () {
+  // Renders the speaker in whichever thread it runs in: the synth's
+  // settings in, blocks of samples out. Also keeps the loudest sample and
+  // the pitch of each stretch of output for those who look from outside.
+  // It reaches nothing outside itself: its source is the worklet's too.
+  function SpeakerRenderer(module, rate, filter) {
+    const imports = {};
+    for (const wanted of WebAssembly.Module.imports(module)) {
+      imports[wanted.module] = imports[wanted.module] || {};
+      imports[wanted.module][wanted.name] = function () { throw new Error('the speaker synth stopped'); };
+    }
+    const synth = new WebAssembly.Instance(module, imports).exports;
+    if (synth._initialize) synth._initialize();
+    synth.synth_start(rate, filter ? 1 : 0);
+    // A stretch's pitch from the first and the last upward zero crossing in it.
+    const stretch = Math.round(rate * 0.02);
+    let counted = 0;
+    let last = 0;
+    let firstRise = -1;
+    let lastRise = -1;
+    let rises = 0;
+    this.peak = 0;
+    this.pitches = [];  // [first sample of the stretch, Hz or 0], the latest ones
+    this.take = function (changes) {
+      for (let i = 0; i < changes.length; i += 2) synth.synth_change(changes[i], changes[i + 1]);
+    };
+    this.position = function () { return synth.synth_position(); };
+    this.render = function (out) {
+      const from = synth.synth_render(out.length);
+      out.set(new Float32Array(synth.memory.buffer, from, out.length));
+      for (let i = 0; i < out.length; i++) {
+        const value = out[i];
+        this.peak = Math.max(this.peak, Math.abs(value));
+        if (last < 0 && value >= 0) {
+          const at = counted + (last / (last - value));
+          if (firstRise < 0) firstRise = at;
+          lastRise = at;
+          rises++;
+        }
+        last = value;
+        if (++counted % stretch === 0) {
+          const hz = rises > 2 ? (rises - 1) * rate / (lastRise - firstRise) : 0;
+          this.pitches.push([counted - stretch, hz]);
+          if (this.pitches.length > 500) this.pitches.shift();
+          firstRise = -1;
+          rises = 0;
+        }
+      }
+    };
+  }
+
+  function defineProcessor() {
+    class SpeakerProcessor extends AudioWorkletProcessor {
+      constructor(options) {
+        super();
+        const given = options.processorOptions;
+        this.blocks = 0;
+        this.reportBlocks = given.reportBlocks;
+        try {
+          this.renderer = new SpeakerRenderer(given.module, sampleRate, given.filter);
+        } catch (error) {
+          this.port.postMessage({failed: String(error)});
+          throw error;
+        }
+        this.port.onmessage = (event) => {
+          if (event.data.reportBlocks) this.reportBlocks = event.data.reportBlocks;
+          else this.renderer.take(event.data);
+        };
+      }
+      process(inputs, outputs) {
+        const out = outputs[0][0];
+        if (this.blocks === 0) this.port.postMessage({start: currentFrame});
+        this.renderer.render(out);
+        for (let channel = 1; channel < outputs[0].length; channel++) outputs[0][channel].set(out);
+        if (++this.blocks % this.reportBlocks === 0) {
+          const pitches = this.renderer.pitches;
+          this.renderer.pitches = [];
+          this.port.postMessage({blocks: this.blocks, peak: this.renderer.peak, pitches: pitches});
+        }
+        return true;
+      }
+    }
+    registerProcessor('attractor-speaker', SpeakerProcessor);
+  }
+
+  // The device reports every this many blocks of 128 samples: often (21 ms)
+  // while the page is hidden, where its reports are all that run the tone
+  // timer, seldom (171 ms) while the page's own turns do that.
+  const reportBlocks = () => (document.hidden ? 8 : 64);
+  let filter = true;
+  let audio = null;
+  let worklet = null;   // the AudioWorkletNode
+  let renderer = null;  // the page thread's, without AudioWorklet
+  let startFrame = -1;  // the device's frame of the synth's first sample
+  let changes = [];
+  let problem = '';
+  // What the speaker has rendered, for those who look from outside.
+  const heard = {blocks: 0, peak: 0, pitches: [], way: ''};
+
+  function synthModule() {
+    const hex = Module.attractorSynthWasm;
+    const bytes = new Uint8Array(hex.length / 2);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
+    return WebAssembly.compile(bytes);
+  }
+
+  function fail(reason) {
+    problem = 'No sound (' + reason + '): the program runs silently at the same pace.';
+    worklet = null;
+    renderer = null;
+    if (audio) audio.close().catch(function () {});
+    if (Module.attractorPage && Module.attractorPage.soundChanged) Module.attractorPage.soundChanged();
+  }
+
+  function feedProgram() {
+    if (Module._attractor_feed_sound) Module._attractor_feed_sound();
+  }
+
+  function report(data) {
+    if (data.failed) {
+      fail('the sound renderer failed: ' + data.failed);
+      return;
+    }
+    if (data.start !== undefined) {
+      startFrame = data.start;
+      return;
+    }
+    heard.blocks = data.blocks;
+    heard.peak = Math.max(heard.peak, data.peak);
+    for (const pitch of data.pitches) heard.pitches.push(pitch);
+    if (heard.pitches.length > 500) heard.pitches.splice(0, heard.pitches.length - 500);
+    feedProgram();
+  }
+
+  async function startWorklet(module) {
+    const source = SpeakerRenderer.toString() + '\n(' + defineProcessor.toString() + ')();\n';
+    const url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
+    try {
+      await audio.audioWorklet.addModule(url);
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+    worklet = new AudioWorkletNode(audio, 'attractor-speaker', {
+      numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: {module: module, filter: filter, reportBlocks: reportBlocks()},
+    });
+    worklet.port.onmessage = function (event) { report(event.data); };
+    worklet.onprocessorerror = function (event) { fail('the sound renderer failed: ' + (event.message || 'an error')); };
+    worklet.connect(audio.destination);
+    document.addEventListener('visibilitychange', function () {
+      if (worklet) worklet.port.postMessage({reportBlocks: reportBlocks()});
+    });
+    heard.way = 'AudioWorklet';
+  }
+
+  function startScriptProcessor(module) {
+    const node = audio.createScriptProcessor(1024, 0, 1);
+    renderer = new SpeakerRenderer(module, audio.sampleRate, filter);
+    startFrame = 0;
+    node.onaudioprocess = function (event) {
+      feedProgram();
+      if (!renderer) return;
+      renderer.render(event.outputBuffer.getChannelData(0));
+      heard.blocks++;
+      heard.peak = Math.max(heard.peak, renderer.peak);
+      for (const pitch of renderer.pitches) heard.pitches.push(pitch);
+      renderer.pitches = [];
+      if (heard.pitches.length > 500) heard.pitches.splice(0, heard.pitches.length - 500);
+    };
+    node.connect(audio.destination);
+    heard.way = 'ScriptProcessorNode';
+  }
+
+  // Browsers start sound only after the user has done something (or when
+  // the browser's own settings allow it at once).
+  async function start() {
+    if (problem) return;
+    if (audio) {
+      // A context made outside a handler the browser counts stays suspended.
+      if (audio.state === 'suspended') audio.resume().catch(function () {});
+      return;
+    }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) {
+      fail('this browser has no Web Audio');
+      return;
+    }
+    try {
+      audio = new Context();
+    } catch (error) {
+      fail(error.message || String(error));
+      return;
+    }
+    // Without a device the context stays suspended (its resume may never
+    // settle), or never takes a block.
+    setTimeout(function () {
+      if (!problem && (audio.state !== 'running' || startFrame < 0)) fail('no sound device answers');
+    }, 3000);
+    if (Module.attractorPage && Module.attractorPage.soundChanged) Module.attractorPage.soundChanged();
+    try {
+      const module = await synthModule();
+      if (audio.audioWorklet && window.AudioWorkletNode) await startWorklet(module);
+      else startScriptProcessor(module);
+      await audio.resume();
+    } catch (error) {
+      if (!problem) fail(error.message || String(error));
+    }
+  }
+
+  return {
+    heard: heard,
+    start: start,
+    started: function () { return audio !== null && !problem; },
+    problem: function () { return problem; },
+    setFilter: function (on) { filter = on; },
+    // The device's rate: 0 without sound, -1 while it starts (settings wait).
+    sampleRate: function () {
+      if (!audio || problem) return 0;
+      return startFrame < 0 ? -1 : audio.sampleRate;
+    },
+    // Samples the synth has rendered by now, as the device's clock says.
+    position: function () {
+      if (renderer) return renderer.position();
+      return Math.max(0, Math.round(audio.currentTime * audio.sampleRate) - startFrame);
+    },
+    change: function (sample, divisor) { changes.push(sample, divisor); },
+    flush: function () {
+      if (worklet) worklet.port.postMessage(changes);
+      else if (renderer) renderer.take(changes);
+      changes = [];
+    },
+  };
+})();
