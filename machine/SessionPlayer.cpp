@@ -99,6 +99,7 @@ void SessionPlayer::sleepUntil(std::int64_t nanos) {
   start();
   const std::int64_t shown = shown_.load();
   if (nanos <= shown || closed_) {
+    real_.sleepUntil(real_.nowNanos());  // the real machine's turn (see waitFor)
     return;
   }
   const bool inputDue = nextInput_ < inputs_.size() && inputs_[nextInput_].atNanos <= nanos;
@@ -136,6 +137,9 @@ void SessionPlayer::waitFor(std::int64_t sessionNanos) {
       if (real - target > kMostBehindNanos) {
         offsetNanos_.store(real - sessionNanos);
       }
+      // A wait already over, which gives the real machine its turn: the
+      // page yields to the browser in its waits, even at max.
+      real_.sleepUntil(real);
       return;
     }
     real_.sleepUntil(std::min(target, real + kLongestRealWait));

@@ -73,7 +73,11 @@ std::int64_t SessionRecorder::nowNanos() const {
 void SessionRecorder::sleepUntil(std::int64_t nanos) {
   const std::int64_t shown = shown_.load();
   if (nanos <= shown) {
-    return;  // the virtual machine's clock would not move either
+    // The virtual machine's clock would not move either; the real machine
+    // has its turn all the same (the page yields to the browser in its
+    // waits, even in one already over, as at max).
+    real_.sleepUntil(nanos);
+    return;
   }
   for (;;) {
     if (inputWaiting()) {
