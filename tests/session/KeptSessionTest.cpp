@@ -141,8 +141,10 @@ KeyPress pressTyping(char c) {
   return pressOf(key->makeCode, key->shift);
 }
 
-// Title, the view and sound menus, six numbers, then s, f and F1 in the run.
-std::vector<TimedPress> sessionPresses(char sound, const std::string& numbers) {
+// Title, the view and sound menus, six numbers, then s, f and F1 in the run;
+// with pcPause, Pause held the run for a while after the s presses and a
+// Space went on.
+std::vector<TimedPress> sessionPresses(char sound, const std::string& numbers, bool pcPause = false) {
   std::vector<TimedPress> presses;
   std::int64_t at = 300'000'000;
   auto press = [&](const KeyPress& key, std::int64_t after) {
@@ -157,6 +159,10 @@ std::vector<TimedPress> sessionPresses(char sound, const std::string& numbers) {
   }
   press(pressTyping('s'), 500'000'000);
   press(pressTyping('s'), 130'000'000);
+  if (pcPause) {
+    press(pressOf(machine::kMakePause), 170'000'000);
+    press(pressOf(57), 900'000'000);
+  }
   press(pressTyping('f'), 400'000'000);
   press(pressOf(machine::kMakeF1), 600'000'000);
   return presses;
@@ -268,17 +274,24 @@ TEST_F(KeptSession, ReplaysEveryStepToneAndTheScreenAtF1) {
     std::string numbers;
     bool layers;
     long minSteps;  // trace lines the run reaches at least before F1
+    bool pcPause = false;
   };
   const Case cases[] = {
       {"sound off, layers", '0', "10\n28\n2.5\n10\n28\n2.7\n", true, 1000},
       {"sound on", '1', "10\n28\n2.5\n10\n28.5\n2.5\n", false, 50},
       // orbiterB overflows in its first step: faults and the points not drawn
       {"a fault", '0', "10\n28\n2.5\n10\n1e4932\n2.5\n", true, 1000},
+      // the logic held in the run by Pause, with sound on, until a Space
+      {"a pause in the run", '1', "10\n28\n2.5\n10\n28.5\n2.5\n", false, 50, true},
   };
   std::uint64_t seed = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string session = play(sessionPresses(c.sound, c.numbers), seed++, c.layers);
+    const std::string session = play(sessionPresses(c.sound, c.numbers, c.pcPause), seed++, c.layers);
+    if (c.pcPause) {
+      const std::string pauseToken = machine::pressToken(pressOf(machine::kMakePause));
+      EXPECT_NE(session.find("input " + pauseToken), std::string::npos) << "the pause should be in the session";
+    }
     EXPECT_NE(session.find("\nlate "), std::string::npos) << "the stalls should have been written down";
     EXPECT_LT(session.size(), 4000U);
     std::ofstream(path("kept.session")) << withScreenAtF1(session);
