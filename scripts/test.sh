@@ -32,6 +32,7 @@ echo "== web"
 node tests/web/features_test.js
 node tests/web/page_test.js build/check/web/web build/check/default/programs/attractor-sim build/check/web/test
 node tests/web/engine_test.js build/check/web/web build/check/default/programs/attractor-sim build/check/web/engine-test
+node tests/web/kept_session_test.js build/check/web/web build/check/default/programs/attractor-sim build/check/web/kept
 echo "== benchmarks (a short run, to see that they work)"
 ./build/check/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null
 echo "== static checks"

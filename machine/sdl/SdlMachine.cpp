@@ -166,6 +166,12 @@ bool SdlMachine::handleKeyDown(const SDL_KeyboardEvent& event) {
     }
     return false;
   }
+  if (key.scancode == SDL_SCANCODE_PAUSE && (key.mod & KMOD_CTRL) == 0 && pauseKey_) {
+    if (event.repeat == 0) {
+      pauseKey_();
+    }
+    return false;
+  }
   // The PC's BIOS took Print Screen for itself and the program never saw
   // it; here it keeps the picture.
   if (key.scancode == SDL_SCANCODE_PRINTSCREEN) {

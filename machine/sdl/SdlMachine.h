@@ -47,6 +47,9 @@ class SdlMachine final : public Machine {
   void runWindow(const std::function<bool()>& holdScreen);
   // Any thread: the logic has ended.
   void logicEnded();
+  // Before runWindow: the Pause key (without Ctrl) goes to this handler
+  // instead (the playback of a kept session pauses with it).
+  void onPauseKey(std::function<void()> handler) { pauseKey_ = std::move(handler); }
   // The signal (SIGINT, SIGTERM) that ended the program, or 0.
   [[nodiscard]] int stoppedBySignal() const { return stoppedBy_; }
 
@@ -81,6 +84,7 @@ class SdlMachine final : public Machine {
   std::unique_ptr<SdlPresenter> presenter_;
   std::optional<HostKeyEvent> awaitingText_;  // a press waiting for its text
   std::unique_ptr<SdlSpeaker> speaker_;
+  std::function<void()> pauseKey_;  // main thread
 };
 
 }  // namespace attractor::machine

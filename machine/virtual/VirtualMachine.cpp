@@ -43,6 +43,10 @@ PressOutcome VirtualMachine::pressKey(std::uint8_t makeCode, Modifiers modifiers
   return sink_->keyPressed(pcKeyPressFor(usLayoutEvent(makeCode, keypad, modifiers, numLock_, capsLock_)));
 }
 
+PressOutcome VirtualMachine::deliverPress(const KeyPress& press) {
+  return sink_ != nullptr ? sink_->keyPressed(press) : PressOutcome::ignored;
+}
+
 void VirtualMachine::requestClose() {
   if (sink_ != nullptr) {
     sink_->closeRequested();
@@ -62,6 +66,19 @@ void VirtualMachine::sleepUntil(std::int64_t nanos) {
   }
   now_ = std::max(now_, target);
   runToneTimer();
+  if (nanos > limit_) {
+    throw VirtualTimeLimitReached{};
+  }
+}
+
+void VirtualMachine::jumpTo(std::int64_t nanos) {
+  const std::int64_t target = std::min(nanos, limit_);
+  while (nextAction_ < actions_.size() && actions_[nextAction_].atNanos <= target) {
+    Scheduled next = takeNextAction();
+    now_ = std::max(now_, next.atNanos);
+    next.action(*this);
+  }
+  now_ = std::max(now_, target);
   if (nanos > limit_) {
     throw VirtualTimeLimitReached{};
   }

@@ -31,6 +31,8 @@ class VirtualMachine final : public Machine {
   // PC after start-up, Caps Lock off, and their keys toggle them.
   PressOutcome pressKey(std::uint8_t makeCode, Modifiers modifiers, bool keypad = false);
   void requestClose();
+  // Hands over a press as a kept session recorded it.
+  PressOutcome deliverPress(const KeyPress& press);
 
   DisplayMemory& display() override { return display_; }
   void setEventSink(MachineEvents* sink) override { sink_ = sink; }
@@ -46,6 +48,11 @@ class VirtualMachine final : public Machine {
   void inputState(InputState state, std::string_view label) override {
     inputLog_.push_back(InputStateEntry{now_, state, std::string(label)});
   }
+
+  // A clock reading that finds the clock later than the last wait left it:
+  // time moves on to `nanos`, running every action up to then. The tone
+  // timer is left to the logic, which may be reading the clock for it.
+  void jumpTo(std::int64_t nanos);
 
   // Every setting of the speaker so far, in time order.
   [[nodiscard]] const std::vector<SpeakerChange>& speakerLog() const { return speakerLog_; }

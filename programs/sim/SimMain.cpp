@@ -13,6 +13,7 @@
 #include "machine/FrameRenderer.h"
 #include "machine/PngFile.h"
 #include "machine/SpeakerRecording.h"
+#include "machine/virtual/LateReadings.h"
 #include "machine/virtual/ScreenDumps.h"
 #include "machine/virtual/VirtualMachine.h"
 #include "programs/RunProgram.h"
@@ -36,9 +37,10 @@ using attractor::sim::DumpKind;
 constexpr int kStatusBadUsage = 2;
 constexpr int kStatusLimit = 3;
 constexpr int kWavSampleRate = 48000;
-constexpr double kDayAndNightSeconds = 86400;
 
 struct SimOptions {
+  bool setsSession = false;  // --layers, --clock or --speed given
+  bool limitGiven = false;
   bool layers = false;
   double clockSeconds = 0;
   std::int64_t statementNanos = attractor::services::kDefaultStatementNanos;
@@ -74,12 +76,15 @@ std::string parseOptions(const std::vector<std::string>& args, SimOptions& optio
       }
       return args[++i];
     };
+    options.setsSession |= arg == "--layers" || arg == "--clock" || arg == "--speed";
+    options.limitGiven |= arg == "--limit";
     if (arg == "--layers") {
       options.layers = true;
     } else if (arg == "--clock") {
       const auto text = value();
-      const auto seconds = text ? attractor::sim::numberIn(*text, 0, kDayAndNightSeconds) : std::nullopt;
-      if (!seconds || *seconds >= kDayAndNightSeconds) {
+      const auto seconds =
+          text ? attractor::sim::numberIn(*text, 0, attractor::sim::kDayAndNightSeconds) : std::nullopt;
+      if (!seconds || *seconds >= attractor::sim::kDayAndNightSeconds) {
         return "--clock needs a number of seconds from 0 to below 86400, not '" + text.value_or("") + "'";
       }
       options.clockSeconds = *seconds;
@@ -225,17 +230,29 @@ int main(int argc, char** argv) {
     return kStatusBadUsage;
   }
   std::istringstream in(scriptText);
-  auto parsed = attractor::sim::parseScript(in);
+  auto parsed = attractor::sim::parseSessionScript(in);
   if (const auto* error = std::get_if<attractor::sim::ScriptError>(&parsed)) {
     complain(options.script + ":" + std::to_string(error->lineNumber) + ": " + error->message);
     return kStatusBadUsage;
   }
-  const auto& lines = std::get<std::vector<attractor::sim::ScriptLine>>(parsed);
+  const auto& script = std::get<attractor::sim::Script>(parsed);
   // Before anything is opened: no output may be the script or another output.
-  if (const std::string clash = attractor::sim::clashingOutput(options.script, outputsOf(options, lines));
+  if (const std::string clash = attractor::sim::clashingOutput(options.script, outputsOf(options, script.lines));
       !clash.empty()) {
     complain(clash);
     return kStatusBadUsage;
+  }
+  if (script.session) {
+    // A kept session replays as it was played, or not at all.
+    if (options.setsSession) {
+      return usage("a kept session sets its own program, clock and speed: drop --layers, --clock and --speed");
+    }
+    options.layers = script.session->layers;
+    options.clockSeconds = static_cast<double>(script.session->startNanosOfDay) / 1e9;
+    options.statementNanos = *attractor::services::statementNanosForSpeed(script.session->speed);
+    if (!options.limitGiven && !script.lines.empty()) {
+      options.limitSeconds += static_cast<double>(script.lines.back().atNanos) / 1e9;
+    }
   }
 
   // The recordings' files are opened first, so a bad one ends nothing.
@@ -250,8 +267,10 @@ int main(int argc, char** argv) {
   }
 
   VirtualMachine vm(options.clockSeconds, attractor::sim::nanosOf(options.limitSeconds));
-  // Unpaced, the logic's waits for a key cost no statements (see README).
-  vm.setSkipsIdleWaits(options.statementNanos == attractor::services::kMaxSpeedStatementNanos);
+  // Unpaced, the logic's waits for a key cost no statements (see README);
+  // a kept session's logic polled for them, as the window and the page do,
+  // and its replay polls as often, so what it shows stays the same.
+  vm.setSkipsIdleWaits(!script.session && options.statementNanos == attractor::services::kMaxSpeedStatementNanos);
   bool sessionEnded = false;
   if (!options.gifFile.empty()) {
     scheduleGifFrame(vm, gif, options.framesPerSecond, sessionEnded);
@@ -259,8 +278,22 @@ int main(int argc, char** argv) {
   // A failed output is named when it fails; the others are still written,
   // and the status says that one failed.
   bool outputFailed = false;
-  for (const auto& line : lines) {
-    if (const auto* keys = std::get_if<std::vector<attractor::sim::ScriptKey>>(&line.action)) {
+  std::vector<attractor::machine::LateReadings::Reading> lateReadings;
+  std::vector<int> lateLines;  // their lines in the script
+  for (const auto& line : script.lines) {
+    if (const auto* input = std::get_if<attractor::machine::SessionInput>(&line.action)) {
+      vm.schedule(line.atNanos, VirtualMachine::ActionKind::input, [input = *input](VirtualMachine& m) {
+        for (const auto& press : input.presses) {
+          static_cast<void>(m.deliverPress(press));
+        }
+        if (input.close) {
+          m.requestClose();
+        }
+      });
+    } else if (const auto* late = std::get_if<attractor::sim::LateReading>(&line.action)) {
+      lateReadings.push_back({line.atNanos, late->ordinal, late->lateNanos});
+      lateLines.push_back(line.lineNumber);
+    } else if (const auto* keys = std::get_if<std::vector<attractor::sim::ScriptKey>>(&line.action)) {
       vm.schedule(
           line.atNanos, VirtualMachine::ActionKind::input,
           [keys = *keys, number = line.lineNumber, &options](VirtualMachine& m) {
@@ -293,13 +326,26 @@ int main(int argc, char** argv) {
     }
   }
 
+  attractor::machine::LateReadings logicMachine(vm, std::move(lateReadings));
   int status = 0;
+  std::optional<std::size_t> missed;
   try {
-    status = attractor::runProgram(vm, options.statementNanos, !options.layers, nullptr,
+    status = attractor::runProgram(logicMachine, options.statementNanos, !options.layers, nullptr,
                                    options.traceFile.empty() ? nullptr : &trace)
                  .status;
   } catch (const attractor::machine::VirtualTimeLimitReached&) {
     status = kStatusLimit;
+  } catch (const attractor::machine::SessionDiverged& diverged) {
+    missed = diverged.reading;
+  }
+  if (!missed) {
+    missed = logicMachine.missedBefore(vm.nowNanos());
+  }
+  if (missed) {
+    complain(options.script + ":" + std::to_string(lateLines[*missed]) +
+             ": the replay never met this late reading: the session was kept by a program that decides "
+             "differently, and is not replayed further");
+    return kStatusBadUsage;
   }
   sessionEnded = true;  // the recording's frames end with the session
   vm.runRemainingObservations();

@@ -18,4 +18,9 @@ std::int64_t nanosOf(double seconds) {
   return std::llround(seconds * 1e9);
 }
 
+std::optional<std::int64_t> nanosIn(std::string_view text, double highestSeconds) {
+  const auto seconds = numberIn(text, 0, highestSeconds);
+  return seconds ? std::optional(nanosOf(*seconds)) : std::nullopt;
+}
+
 }  // namespace attractor::sim

@@ -14,11 +14,20 @@ namespace attractor::sim {
 // for a recording's frame count.
 inline constexpr double kLongestSessionSeconds = 1'000'000;
 inline constexpr std::int64_t kLongestSessionNanos = 1'000'000'000'000'000;
+// A time of day lies below this many seconds.
+inline constexpr double kDayAndNightSeconds = 86'400;
+inline constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 // The number the whole text writes, if it lies from lowest to highest.
 std::optional<double> numberIn(std::string_view text, double lowest, double highest);
 
 // Whole nanoseconds of a number of seconds from 0 to kLongestSessionSeconds.
 std::int64_t nanosOf(double seconds);
+
+// Whole nanoseconds of the seconds the whole text writes, from 0 to
+// `highestSeconds` (at most kLongestSessionSeconds). Up to nine decimals
+// come back exactly, as a kept session's moments must: in that range the
+// double's error stays well under half a nanosecond.
+std::optional<std::int64_t> nanosIn(std::string_view text, double highestSeconds);
 
 }  // namespace attractor::sim

@@ -4,28 +4,50 @@
 //   key NAME...       press and release keys at this moment
 //   type TEXT         one key press per character ("\n" is Enter)
 //   text|attrs|pixels|shot FILE   write the screen now
+// and the lines of a kept session (machine/SessionFormat.h): session,
+// program, clock, speed, input, late and end.
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "machine/PcKeyboard.h"
+#include "machine/SessionFormat.h"
 
 namespace attractor::sim {
 
 struct ScriptKey {
-  std::uint8_t makeCode;
+  std::uint8_t makeCode = 0;
   machine::Modifiers modifiers;
   bool keypad = false;
 };
 
 enum class DumpKind { text, attrs, pixels, shot };
 
+// A clock reading of a kept session that found the logic behind.
+struct LateReading {
+  int ordinal;  // which reading since the clock last moved
+  std::int64_t lateNanos;
+};
+
 struct ScriptLine {
   int lineNumber = 0;
   std::int64_t atNanos = 0;  // virtual time at which the line acts
-  std::variant<std::vector<ScriptKey>, std::pair<DumpKind, std::string>> action;
+  std::variant<std::vector<ScriptKey>, std::pair<DumpKind, std::string>, machine::SessionInput, LateReading> action;
+};
+
+// What a kept session sets for the whole run.
+struct SessionSettings {
+  bool layers = false;
+  std::int64_t startNanosOfDay = 0;
+  std::string speed;
+};
+
+struct Script {
+  std::vector<ScriptLine> lines;
+  std::optional<SessionSettings> session;  // for a kept session
 };
 
 struct ScriptError {
@@ -34,6 +56,10 @@ struct ScriptError {
 };
 
 // Parses a whole script; the first bad line is reported and nothing runs.
+// A kept session is taken only whole and unchanged: cut short, edited, or
+// of a newer version, it is refused with the line that says so.
+std::variant<Script, ScriptError> parseSessionScript(std::istream& in);
+// The same for a script that may not be a session, as its lines only.
 std::variant<std::vector<ScriptLine>, ScriptError> parseScript(std::istream& in);
 
 }  // namespace attractor::sim

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "machine/web/WebMachine.h"
 #include "programs/RunProgram.h"
 #include "programs/SpeedSetting.h"
+#include "programs/web/PageSession.h"
 #include "services/Pace.h"
 
 // NOLINTBEGIN
@@ -38,12 +40,23 @@ EM_ASYNC_JS(void, attractor_wait_for_start, (), { await Module.attractorPage.sta
 EM_JS(void, attractor_notice, (const char* text), { Module.attractorPage.notice(UTF8ToString(text)); });
 EM_JS(void, attractor_program_ended, (int status), { Module.attractorPage.ended(status); });
 EM_JS(void, attractor_set_title, (const char* text), { document.title = UTF8ToString(text); });
+// The kept session the page was opened with (its link or a file), or null.
+EM_ASYNC_JS(char*, attractor_session_to_play, (), {
+  const text = await Module.attractorSession.toPlay();
+  if (text === null) return 0;
+  const size = lengthBytesUTF8(text) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(text, copy, size);
+  return copy;
+});
 // clang-format on
 // NOLINTEND
 
 namespace {
 
 attractor::machine::WebMachine* theMachine = nullptr;
+attractor::PageSession theSession;
+std::string keptText;  // what attractor_kept_session last handed out
 
 // The page's settings; autostart is the page's own (no start screen).
 constexpr std::array<std::string_view, 5> kParameters{"layers", "speed", "clock", "speaker", "autostart"};
@@ -71,12 +84,13 @@ bool queryHas(const char* name, std::string& value) {
   return true;
 }
 
-std::int64_t statementNanosFromPage() {
-  std::string speed;
+// The pace, and its setting as taken ("" for the normal pace).
+std::int64_t statementNanosFromPage(std::string& speed) {
   queryHas("speed", speed);
   const attractor::SpeedSetting pace = attractor::speedSetting("speed", speed);
   if (!pace.refusal.empty()) {
     attractor_notice(pace.refusal.c_str());
+    speed.clear();
   }
   return pace.statementNanos;
 }
@@ -117,19 +131,49 @@ extern "C" EMSCRIPTEN_KEEPALIVE void attractor_feed_sound() {
   }
 }
 
+// The page's "Keep this session": the session so far, as a kept file.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* attractor_kept_session() {
+  keptText = theSession.keptText();
+  return keptText.c_str();
+}
+
+// The Pause key while a kept session plays.
+extern "C" EMSCRIPTEN_KEEPALIVE void attractor_toggle_pause() {
+  theSession.togglePause();
+}
+
 int main() {
   std::string ignored;
   const bool layers = queryHas("layers", ignored);
   attractor_set_title(layers ? "Chaos Pairs (layers)" : "Chaos Pairs");
   noticeUnknownParameters();
   const bool filter = speakerFilterFromPage();
-  const std::int64_t statementNanos = statementNanosFromPage();
+  std::string speed;
+  const std::int64_t pageStatementNanos = statementNanosFromPage(speed);
   const std::optional<double> clock = clockFromPage();
+  if (char* text = attractor_session_to_play(); text != nullptr) {
+    std::string refusal;
+    theSession.offer(text, refusal);
+    free(text);  // NOLINT(cppcoreguidelines-no-malloc): the page's copy, made with malloc
+    if (!refusal.empty()) {
+      attractor_notice(refusal.c_str());
+    }
+  }
   attractor_wait_for_start();
+  // A kept session's own clock is the machine's time of day.
   attractor::machine::WebMachine machine(clock.value_or(attractor_local_time_of_day()), filter);
   theMachine = &machine;
   for (;;) {
-    const attractor::ProgramResult result = attractor::runProgram(machine, statementNanos, !layers);
+    bool clearEachPass = !layers;
+    std::int64_t statementNanos = pageStatementNanos;
+    attractor::machine::Machine& logicMachine = theSession.begin(machine, clearEachPass, statementNanos, speed);
+    attractor_set_title(clearEachPass ? "Chaos Pairs" : "Chaos Pairs (layers)");
+    const attractor::ProgramResult result = attractor::runProgram(logicMachine, statementNanos, clearEachPass);
+    if (theSession.end()) {
+      attractor_notice(
+          "The playback parted from the kept session (it was kept by a program that decides differently) and was "
+          "ended there.");
+    }
     attractor_program_ended(result.status);
     machine.waitForRestart();
   }

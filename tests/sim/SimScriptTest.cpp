@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "machine/SessionFormat.h"
 #include "programs/sim/SimScript.h"
 
 namespace attractor::testing {
@@ -94,6 +95,27 @@ TEST(SimScript, BadLinesAreNamed) {
     EXPECT_EQ(std::get<ScriptError>(result).lineNumber, line) << text;
     EXPECT_FALSE(std::get<ScriptError>(result).message.empty());
   }
+}
+
+// A kept session's moments are written as whole seconds with up to nine
+// decimals and must read back to the nanosecond, up to the longest session.
+TEST(SimScript, SecondsAsKeptSessionsWriteThemReadBackExactly) {
+  const std::int64_t moments[] = {1,
+                                  999'999'999,
+                                  1'000'000'001,
+                                  86'399'999'999'999,
+                                  123'456'789'012'345,
+                                  999'999'999'999'999,
+                                  1'000'000'000'000'000};
+  for (const std::int64_t nanos : moments) {
+    const std::string text = machine::secondsText(nanos);
+    const auto lines = parsed("wait " + text + "\ntext out.txt\n");
+    ASSERT_EQ(lines.size(), 1U) << text;
+    EXPECT_EQ(lines[0].atNanos, nanos) << text;
+  }
+  // The other forms of the same number, as everywhere.
+  EXPECT_EQ(parsed("wait 1e-9\ntext out.txt\n").at(0).atNanos, 1);
+  EXPECT_EQ(parsed("wait .000000001\ntext out.txt\n").at(0).atNanos, 1);
 }
 
 }  // namespace

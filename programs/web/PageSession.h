@@ -1,0 +1,45 @@
+#pragma once
+// The page's kept sessions: every live run is kept as it is played (the
+// page's "Keep this session" takes it), and a page opened with a kept
+// session (its link, or a session file opened) plays it back first.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "machine/SessionPlayer.h"
+#include "machine/SessionRecorder.h"
+#include "programs/KeptSessionFile.h"
+
+namespace attractor {
+
+class PageSession {
+ public:
+  // The session the page was opened with; text that is refused is said in
+  // one line and the page plays live.
+  void offer(const std::string& text, std::string& refusal);
+
+  // The machine for the next run, with that run's settings: a player for
+  // the offered session (once), otherwise a recorder of the live run.
+  machine::Machine& begin(machine::Machine& real, bool& clearEachPass, std::int64_t& statementNanos,
+                          const std::string& speed);
+  // After the run: whether a playback parted from its session.
+  bool end();
+
+  // The session as kept so far (or the one being played); empty before a run.
+  [[nodiscard]] std::string keptText() const;
+  void togglePause() {
+    if (player_) {
+      player_->togglePause();
+    }
+  }
+
+ private:
+  std::string offeredText_;
+  std::optional<KeptSession> offered_;
+  std::unique_ptr<machine::SessionPlayer> player_;
+  std::unique_ptr<machine::SessionRecorder> recorder_;
+  std::string lastText_;
+};
+
+}  // namespace attractor

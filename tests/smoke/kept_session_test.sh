@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# A session kept in the real window under a virtual X display and replayed
+# by the simulator: attractor-layers driven through the menus into a run,
+# "s", "s" and "f" pressed, a picture of the window taken just before F1
+# ends it. The simulator's shots 0.3 s before F1 and at F1 must hold the
+# window's picture between them, and its sound the same tones. The kept
+# file then plays back in the window to its end (Pause holds it meanwhile),
+# Escape ends a playback, and a file cut short (or one that cannot be
+# written) is refused in one line.
+#   kept_session_test.sh ATTRACTOR_LAYERS ATTRACTOR_SIM PROBE WORKDIR
+set -euo pipefail
+program=$1 sim=$2 probe=$3 work=$4
+rm -rf "$work" && mkdir -p "$work"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+
+start() {  # NAME ENVIRONMENT...: starts the program, sets $app and $window
+  local name=$1; shift
+  env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$name.f32" "$@" "$program" >"$work/$name.out" 2>"$work/$name.err" &
+  app=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Chaos Pairs [(]layers[)]$' | head -n1)
+  # At the plane's own size every pixel of the window is one of the plane's.
+  xdotool windowsize "$window" 640 480
+}
+finish() {  # NAME: waits for the program's end; its status must be 0
+  local status=0
+  timeout 30 tail --pid=$app -f /dev/null || { echo "kept: $1 did not end"; exit 1; }
+  wait $app || status=$?
+  app=
+  [ "$status" -eq 0 ] || { echo "kept: $1 ended with status $status"; cat "$work/$1.err"; exit 1; }
+}
+
+start kept ATTRACTOR_RECORD="$work/kept.session"
+sleep 1.5
+xdotool key --window "$window" a
+sleep 0.5
+xdotool key --window "$window" 2
+sleep 0.5
+xdotool key --window "$window" 0
+sleep 0.5
+for value in "1 0" "2 8" "2 period 5" "1 0" "2 8" "2 period 7"; do
+  # shellcheck disable=SC2086
+  xdotool key --window "$window" --delay 40 $value Return
+done
+sleep 2.5
+xdotool key --window "$window" s
+sleep 0.4
+xdotool key --window "$window" s
+sleep 1.2
+xdotool key --window "$window" f
+sleep 2
+import -window "$window" "$work/window.png"
+xdotool key --window "$window" F1 2>/dev/null || true
+finish kept
+
+# The shots go in at their moments; the session's waits may be split, its
+# lines stay as they are.
+python3 - "$work/kept.session" "$work/shots.session" "$work" <<'PY'
+import sys
+from decimal import Decimal
+lines = open(sys.argv[1]).read().splitlines()
+now, f1 = Decimal(0), None
+for line in lines:
+    word = line.split()
+    if word and word[0] == "wait":
+        now += Decimal(word[1])
+    elif word and word[0] == "input" and any(t.startswith("3b") for t in word[1:]):
+        f1 = now
+        break
+assert f1 is not None, "no F1 in the session"
+shots = [(f1 - Decimal("0.3"), "shot %s/earlier.png" % sys.argv[3]), (f1, "shot %s/later.png" % sys.argv[3])]
+out, now = [], Decimal(0)
+for line in lines:
+    word = line.split()
+    if word and word[0] == "wait":
+        end = now + Decimal(word[1])
+        while shots and shots[0][0] < end:
+            at, shot = shots.pop(0)
+            if at > now:
+                out.append("wait %s" % (at - now))
+                now = at
+            out.append(shot)
+        if end > now:
+            out.append("wait %s" % (end - now))
+        now = end
+    elif shots and shots[0][0] <= now and word and word[0] != "#":
+        out.append(shots.pop(0)[1])
+        out.append(line)
+        continue
+    else:
+        out.append(line)
+open(sys.argv[2], "w").write("\n".join(out) + "\n")
+PY
+"$sim" --wav "$work/replay.wav" "$work/shots.session" >"$work/sim.out" 2>"$work/sim.err" || {
+  echo "kept: the simulator refused the kept session"; cat "$work/sim.err"; exit 1; }
+"$probe" between "$work/window.png" "$work/earlier.png" "$work/later.png" || {
+  echo "kept: the window's picture before F1 is not between the replay's shots ($work)"; exit 1; }
+"$probe" tones "$work/kept.f32" 48000 "$work/replay.wav" || {
+  echo "kept: the window's tones are not the replay's"; exit 1; }
+
+# Played back in the window, the session runs to its own end (its F1);
+# Pause holds it in the run meanwhile, and Pause again lets it go on.
+start played ATTRACTOR_PLAY="$work/kept.session"
+sleep 10
+xdotool key --window "$window" Pause
+sleep 0.3
+import -window "$window" "$work/held.png"
+sleep 1
+import -window "$window" "$work/still-held.png"
+xdotool key --window "$window" Pause
+differing=$(compare -metric AE "$work/held.png" "$work/still-held.png" null: 2>&1 || true)
+[ "$differing" = "0" ] || { echo "kept: Pause did not hold the playback ($differing pixels changed)"; exit 1; }
+finish played
+"$probe" tones "$work/played.f32" 48000 "$work/replay.wav" || {
+  echo "kept: the playback's tones are not the session's"; exit 1; }
+# Escape ends a playback at once.
+start escaped ATTRACTOR_PLAY="$work/kept.session"
+sleep 2
+xdotool key --window "$window" Escape 2>/dev/null || true
+finish escaped
+# A file cut short is refused before any window opens.
+head -n 8 "$work/kept.session" >"$work/cut.session"
+status=0
+ATTRACTOR_PLAY="$work/cut.session" "$program" >"$work/cut.out" 2>"$work/cut.err" || status=$?
+if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/cut.err")" -ne 1 ] || ! grep -q "cut short" "$work/cut.err"; then
+  echo "kept: a cut file was not refused in one line (status $status)"; cat "$work/cut.err"; exit 1
+fi
+# So is a session file that cannot be written.
+status=0
+ATTRACTOR_RECORD="$work/no-such-folder/kept.session" "$program" >"$work/unwritable.out" 2>"$work/unwritable.err" || status=$?
+if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/unwritable.err")" -ne 1 ] || ! grep -q "cannot write" "$work/unwritable.err"; then
+  echo "kept: an unwritable session file was not refused in one line (status $status)"; cat "$work/unwritable.err"; exit 1
+fi
+echo "kept: a session kept in the window replays in the simulator between its shots with its tones, plays back in the window, Escape ends a playback, a cut file is refused"
