@@ -116,6 +116,30 @@ SoftExtended SoftExtended::normalizeRoundPack(bool negative, int lowExponent, Ui
   return roundPack(negative, lowExponent + 127 - lead, shiftLeft(sig, lead));
 }
 
+SoftExtended SoftExtended::slowSum(std::uint16_t signExponentA, std::uint64_t significandA, std::uint16_t signExponentB,
+                                   std::uint64_t significandB) {
+  return generalSum(fromBits(signExponentA, significandA), fromBits(signExponentB, significandB));
+}
+
+SoftExtended SoftExtended::slowDifference(std::uint16_t signExponentA, std::uint64_t significandA,
+                                          std::uint16_t signExponentB, std::uint64_t significandB) {
+  return generalDifference(fromBits(signExponentA, significandA), fromBits(signExponentB, significandB));
+}
+
+SoftExtended SoftExtended::slowProduct(std::uint16_t signExponentA, std::uint64_t significandA,
+                                       std::uint16_t signExponentB, std::uint64_t significandB) {
+  return generalProduct(fromBits(signExponentA, significandA), fromBits(signExponentB, significandB));
+}
+
+bool SoftExtended::slowLess(std::uint16_t signExponentA, std::uint64_t significandA, std::uint16_t signExponentB,
+                            std::uint64_t significandB) {
+  return generalLess(fromBits(signExponentA, significandA), fromBits(signExponentB, significandB));
+}
+
+std::int64_t SoftExtended::slowNearestInteger(std::uint16_t signExponent, std::uint64_t significand) {
+  return fromBits(signExponent, significand).generalNearestInteger();
+}
+
 SoftExtended SoftExtended::generalDifference(SoftExtended a, SoftExtended b) {
   if (a.isInvalidEncoding() || b.isInvalidEncoding()) {
     return invalid();

@@ -104,15 +104,18 @@ class SoftExtended {
   // makes calls of them); the rest is in the general ones.
   [[gnu::always_inline]] friend SoftExtended operator+(SoftExtended a, SoftExtended b) {
     SoftExtended sum;
-    return quickSum(a, b, sum) ? sum : generalSum(a, b);
+    return quickSum(a, b, sum) ? sum : slowSum(a.signExponent_, a.significand_, b.signExponent_, b.significand_);
   }
   [[gnu::always_inline]] friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
     SoftExtended difference;
-    return quickSum(a, -b, difference) ? difference : generalDifference(a, b);
+    return quickSum(a, -b, difference)
+               ? difference
+               : slowDifference(a.signExponent_, a.significand_, b.signExponent_, b.significand_);
   }
   [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
     SoftExtended product;
-    return quickProduct(a, b, product) ? product : generalProduct(a, b);
+    return quickProduct(a, b, product) ? product
+                                       : slowProduct(a.signExponent_, a.significand_, b.signExponent_, b.significand_);
   }
   friend SoftExtended operator/(SoftExtended a, SoftExtended b);
   SoftExtended operator-() const { return fromBits(static_cast<std::uint16_t>(signExponent_ ^ 0x8000U), significand_); }
@@ -147,7 +150,7 @@ class SoftExtended {
       }
       return a.negative() ? magnitudeB < magnitudeA : magnitudeA < magnitudeB;
     }
-    return generalLess(a, b);
+    return slowLess(a.signExponent_, a.significand_, b.signExponent_, b.significand_);
   }
   friend bool operator!=(SoftExtended a, SoftExtended b) { return !(a == b); }
   friend bool operator>(SoftExtended a, SoftExtended b) { return b < a; }
@@ -180,7 +183,7 @@ class SoftExtended {
       const std::uint64_t whole = roundedShift(Uint128{0, significand_}, 63 - e).low;
       return negative() ? -static_cast<std::int64_t>(whole) : static_cast<std::int64_t>(whole);
     }
-    return generalNearestInteger();
+    return slowNearestInteger(signExponent_, significand_);
   }
   [[nodiscard]] std::int64_t truncated() const;
 
@@ -196,6 +199,18 @@ class SoftExtended {
   static SoftExtended generalSum(SoftExtended a, SoftExtended b);
   static SoftExtended generalDifference(SoftExtended a, SoftExtended b);
   static SoftExtended generalProduct(SoftExtended a, SoftExtended b);
+  // The general operations called from the inline paths with the operands'
+  // fields, not the operands: WebAssembly passes a structure through memory,
+  // and the inline path's values would then live there too.
+  static SoftExtended slowSum(std::uint16_t signExponentA, std::uint64_t significandA, std::uint16_t signExponentB,
+                              std::uint64_t significandB);
+  static SoftExtended slowDifference(std::uint16_t signExponentA, std::uint64_t significandA,
+                                     std::uint16_t signExponentB, std::uint64_t significandB);
+  static SoftExtended slowProduct(std::uint16_t signExponentA, std::uint64_t significandA, std::uint16_t signExponentB,
+                                  std::uint64_t significandB);
+  static bool slowLess(std::uint16_t signExponentA, std::uint64_t significandA, std::uint16_t signExponentB,
+                       std::uint64_t significandB);
+  static std::int64_t slowNearestInteger(std::uint16_t signExponent, std::uint64_t significand);
   // value = sig x 2^lowExponent, sig nonzero: its leading bit found, rounded.
   static SoftExtended normalizeRoundPack(bool negative, int lowExponent, Uint128 sig);
 
