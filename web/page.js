@@ -129,6 +129,11 @@ Module.attractorPage = (function () {
   let enlarged = null;
   function drawView(x, y, w, h) {
     if (!picture || !scale.x) return;
+    // At one pixel for one the frame goes in as it is.
+    if (!scale.x.taps && !scale.y.taps && scale.x.factor === 1 && scale.y.factor === 1) {
+      viewContext.putImageData(picture, 0, 0, x, y, w, h);
+      return;
+    }
     if (!enlarged || enlarged.width !== view.width || enlarged.height !== view.height) {
       enlarged = viewContext.createImageData(view.width, view.height);
     }
