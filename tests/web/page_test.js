@@ -457,63 +457,7 @@ async function testEngine(name) {
       }
     }
     await sleep(3000);
-    const run = await canvasPixels(page);
-    assert.deepStrictEqual([run.width, run.height], [640, 480], 'the run is on the graphics screen');
-    const shown = new Uint8Array(640 * 480);
-    let lit = 0;
-    for (let p = 0; p < shown.length; p++) {
-      const colour = colourNumber(run.rgba[p * 4], run.rgba[p * 4 + 1], run.rgba[p * 4 + 2]);
-      assert.ok(colour >= 0, `pixel ${p} is one of the sixteen colours`);
-      shown[p] = colour;
-      if (colour !== 0) lit++;
-    }
-    assert.ok(lit > 200, `the canvas shows a pass (${lit} pixels lit)`);
-
-    // The simulator's passes, each as it stands at its last step. At a
-    // hundredth of the speed a statement takes longer than the pace's lead
-    // of the clock, so a picture taken just after a step's end shows the
-    // logic just after it. What a pass draws does not depend on the speed.
-    const simSpeed = 0.01;
-    const stretch = speed / simSpeed;
-    const slowScript = simScript.replace(/^wait ([0-9.]+)$/gm, (line, seconds) => `wait ${Number(seconds) * stretch}`);
-    const keysDone = steps.reduce((sum, step) => sum + step.wait, 0) * stretch;
-    const passes = 16;
-    const slowArgs = ['--clock', String(clock), '--speed', String(simSpeed), '--limit', String(keysDone + 210 * passes)];
-    const trace = path.join(work, 'trace.tsv');
-    simulate([...slowArgs, '--trace', trace], slowScript + `wait ${210 * passes}\n`);
-    const passEnds = new Map();
-    for (const line of fs.readFileSync(trace, 'utf8').split('\n').slice(1)) {
-      const fields = line.split('\t');
-      if (fields.length > 3) passEnds.set(Number(fields[1]), Number(fields[3]));
-    }
-    let dumps = slowScript;
-    let at = keysDone;
-    for (const [pass, end] of passEnds) {
-      const when = end + 0.0005;  // half a statement after its last step
-      dumps += `wait ${(when - at).toFixed(9)}\npixels ${path.join(work, `pass-${pass}.pgm`)}\n`;
-      at = when;
-    }
-    simulate(slowArgs, dumps);
-    // The places must be the pass's own, pixel for pixel; the pass's colour
-    // is one random bright colour, and which one depends on how long the
-    // title ran (its notes draw random colours while it waits), so only its
-    // being one bright colour for the whole pass is checked.
-    const colours = new Set(Array.from(shown).filter((colour) => colour !== 0));
-    assert.strictEqual(colours.size, 1, `a pass in one colour (${[...colours].join(' ')})`);
-    assert.ok([...colours][0] >= 9, 'a bright colour');
-    let matched = 0;
-    for (const pass of passEnds.keys()) {
-      const file = path.join(work, `pass-${pass}.pgm`);
-      if (!fs.existsSync(file)) continue;
-      const pgm = fs.readFileSync(file);
-      const plane = pgm.subarray(pgm.length - 640 * 480);
-      let differs = false;
-      for (let p = 0; p < shown.length && !differs; p++) {
-        if (shown[p] !== 0 && plane[p] === 0) differs = true;
-      }
-      if (!differs) matched = pass;
-    }
-    assert.ok(matched > 0, 'the canvas is part of one of the simulator\'s passes, pixel for pixel');
+    const {matched, lit} = await checkPass(page, simScript);
 
     // F1 ends the program; the page says so.
     await page.keyboard.press('F1');
