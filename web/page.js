@@ -30,10 +30,13 @@ Module.attractorPage = (function () {
     const first = trimmed.charAt(0).toUpperCase() + trimmed.slice(1);
     return /[.!?]$/.test(first) ? first : first + '.';
   }
+  // A program that did not load is the only thing said (see shell.html).
+  const loadFailed = () => !!pageLoadFailed.file;
   function say() {
+    if (loadFailed()) return;
     const speakerProblem = !features.sound ? ['This browser plays no sound.']
                          : speaker.problem() ? [sentence(speaker.problem())] : [];
-    const lines = ended ? ['The program has ended. Press a key or tap to start it again.']
+    const lines = ended ? ['The program has ended. Press a key or ' + (features.touch ? 'tap' : 'click') + ' to start it again.']
                         : notices.concat(speakerProblem, soundNotice && features.sound && !speaker.started() &&
                                                            !speaker.problem() ? [soundNotice] : []);
     noticeStrip.replaceChildren(...lines.map(function (line) {
@@ -41,7 +44,18 @@ Module.attractorPage = (function () {
       p.textContent = line;
       return p;
     }));
+    placeNotices();
     layout();
+  }
+  // While the start screen is up the notices are on it, above its text.
+  const startNotices = document.getElementById('start-notices');
+  function placeNotices() {
+    if (!startPanel.hidden) {
+      if (noticeStrip.parentNode !== startNotices) startNotices.append(noticeStrip);
+    } else if (noticeStrip.parentNode === startNotices) {
+      if (stage.classList.contains('beside')) side.append(noticeStrip);
+      else stage.after(noticeStrip);
+    }
   }
   function addNotice(text) {
     const line = sentence(text);
@@ -80,6 +94,7 @@ Module.attractorPage = (function () {
         stage.before(bar);
         stage.after(noticeStrip);
       }
+      placeNotices();
     }
     const room = box.getBoundingClientRect();
     if (room.width <= 0 || room.height <= 0) return;
@@ -222,10 +237,11 @@ Module.attractorPage = (function () {
     });
   }
 
+  const modifierKeys = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta'];
   window.addEventListener('keydown', function (event) {
-    if (browserKeeps(event)) return;
+    if (browserKeeps(event) || loadFailed()) return;
     if (!startPanel.hidden) {
-      if (event.key === 'Tab' || event.key === 'Shift' || event.key === 'Control' || event.key === 'Alt') return;
+      if (event.key === 'Tab' || modifierKeys.includes(event.key)) return;
       event.preventDefault();
       start();
       return;
@@ -238,6 +254,8 @@ Module.attractorPage = (function () {
       return;
     }
     event.preventDefault();
+    // After the end a key starts the program again; a modifier alone is not one.
+    if (ended && modifierKeys.includes(event.key)) return;
     startSound();
     // Alt+Enter is the page's, as it is the window's: full screen and back.
     if (event.altKey && !event.ctrlKey && event.code === 'Enter') {
@@ -252,7 +270,7 @@ Module.attractorPage = (function () {
   });
   // A click on the page's own buttons and links is not one for the program.
   window.addEventListener('mousedown', function (event) {
-    if (event.target.closest && event.target.closest('button, a')) return;
+    if (loadFailed() || (event.target.closest && event.target.closest('button, a'))) return;
     if (startPanel.hidden && helpPanel.hidden) {
       startSound();
       clicked = true;
@@ -260,7 +278,7 @@ Module.attractorPage = (function () {
   });
   for (const gesture of ['touchend', 'click']) {
     window.addEventListener(gesture, function () {
-      if (startPanel.hidden && helpPanel.hidden) startSound();
+      if (startPanel.hidden && helpPanel.hidden && !loadFailed()) startSound();
     });
   }
 
@@ -335,11 +353,16 @@ Module.attractorPage = (function () {
   // The text screen's lines, at most a few times a second; in a run the
   // run's label.
   let readerText = '';
+  // Arrows, box drawing, blocks, shapes and the symbols (notes, suits, faces).
+  const decoration = /[\u2190-\u21ff\u2022\u221f\u2500-\u26ff]/g;
   let readerTimer = null;
   function updateReader() {
     readerTimer = null;
     const text = inputKind === 'run' && inputLabel ? inputLabel : readerText;
-    const lines = text.split('\n').filter(function (line) { return line.trim() !== ''; });
+    // Borders, notes and other drawing are left out, so that the title
+    // reads as its words; a line of drawing alone goes.
+    const lines = text.split('\n').map(function (line) { return line.replace(decoration, ' '); })
+                      .filter(function (line) { return /[\p{L}\p{N}]/u.test(line); });
     const shown = Array.from(reader.children);
     lines.forEach(function (line, i) {
       if (shown[i]) {
@@ -360,15 +383,27 @@ Module.attractorPage = (function () {
   let startRequested = null;
   const started = new Promise(function (resolve) { startRequested = resolve; });
   function start() {
-    if (startPanel.hidden) return;
+    if (startPanel.hidden || loadFailed()) return;
     startPanel.hidden = true;
+    placeNotices();
     startSound();
     view.focus();
     startRequested();
   }
   startPanel.addEventListener('click', start);
+  // A tap starts; a swipe scrolls the start screen (on a phone it is longer
+  // than the screen) and does not.
+  let touchFrom = null;
+  startPanel.addEventListener('touchstart', function (event) {
+    const touch = event.changedTouches[0];
+    touchFrom = {x: touch.clientX, y: touch.clientY, top: startPanel.scrollTop};
+  }, {passive: true});
   startPanel.addEventListener('touchend', function (event) {
-    event.preventDefault();
+    const touch = event.changedTouches[0];
+    const from = touchFrom;
+    touchFrom = null;
+    if (!from || Math.hypot(touch.clientX - from.x, touch.clientY - from.y) > 10 || startPanel.scrollTop !== from.top) return;
+    if (event.cancelable) event.preventDefault();
     start();
   });
   for (const place of document.querySelectorAll('.keys-help')) {
@@ -420,9 +455,17 @@ Module.attractorPage = (function () {
   }
 
   // A load that fails says why, instead of a black picture.
+  // Before the program runs, that is its file not loading (or not a
+  // program); later, the program stopping.
   Module.onAbort = function (what) {
-    addNotice('The demo could not start: ' + String(what || 'unknown reason').replace(/\.$/, ''));
+    if (!Module.calledRun) pageLoadFailed('index.wasm');
+    else addNotice('The program stopped: ' + String(what || 'unknown reason').replace(/\.$/, ''));
   };
+  // A fetch of the WebAssembly that fails in the network is not always
+  // taken to the abort handler.
+  window.addEventListener('unhandledrejection', function () {
+    if (!Module.calledRun) pageLoadFailed('index.wasm');
+  });
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
     navigator.serviceWorker.register('service-worker.js').catch(function () {});
   }
@@ -441,6 +484,7 @@ Module.attractorPage = (function () {
   }
 
   say();
+  if (loadFailed()) startPanel.hidden = true;
   return {
     sound: speaker.heard,
     soundChanged: say,

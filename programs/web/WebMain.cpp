@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/web/WebMachine.h"
 #include "programs/RunProgram.h"
@@ -32,9 +33,13 @@ EM_JS(double, attractor_local_time_of_day, (), {
   const now = new Date();
   return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
 });
-// The names of the page's query parameters, one a line.
-EM_JS(void, attractor_query_names, (char* names, int size), {
-  stringToUTF8(Array.from(new URLSearchParams(location.search).keys()).join("\n"), names, size);
+// The page's query parameters, two lines each: the name, then the value
+// (line ends in either made spaces).
+EM_JS(void, attractor_query_pairs, (char* pairs, int size), {
+  const plain = function(text) { return text.split(String.fromCharCode(13)).join(" ").split("\n").join(" "); };
+  const lines = [];
+  for (const pair of new URLSearchParams(location.search)) lines.push(plain(pair[0]), plain(pair[1]));
+  stringToUTF8(lines.join("\n"), pairs, size);
 });
 EM_ASYNC_JS(void, attractor_wait_for_start, (), { await Module.attractorPage.started(); });
 EM_JS(void, attractor_notice, (const char* text), { Module.attractorPage.notice(UTF8ToString(text)); });
@@ -61,17 +66,39 @@ std::string keptText;  // what attractor_kept_session last handed out
 // The page's settings; autostart is the page's own (no start screen).
 constexpr std::array<std::string_view, 5> kParameters{"layers", "speed", "clock", "speaker", "autostart"};
 
-void noticeUnknownParameters() {
-  std::array<char, 1024> names{};
-  attractor_query_names(names.data(), static_cast<int>(names.size()));
-  std::istringstream lines(names.data());
+// The settings that are flags, given without a value.
+constexpr std::array<std::string_view, 2> kFlags{"layers", "autostart"};
+
+bool isOneOf(const std::string& name, const auto& names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Each setting the page cannot take as written is named: one not known, a
+// flag given a value, a value left out, a setting given again (the first
+// is taken, as queryHas takes it).
+void noticeParameterProblems() {
+  std::array<char, 2048> pairs{};
+  attractor_query_pairs(pairs.data(), static_cast<int>(pairs.size()));
+  std::istringstream lines(pairs.data());
+  std::vector<std::string> seen;
   for (std::string name; std::getline(lines, name);) {
-    if (std::find(kParameters.begin(), kParameters.end(), name) == kParameters.end()) {
+    std::string value;
+    std::getline(lines, value);
+    if (!isOneOf(name, kParameters)) {
       attractor_notice(("there is no setting '" + name +
                         "', so it is ignored (the page takes layers, speed=, clock=, "
                         "speaker=raw and autostart)")
                            .c_str());
+    } else if (isOneOf(name, seen)) {
+      attractor_notice(
+          ("the setting '" + name + "' is given more than once; the first is taken and '" + value + "' is ignored")
+              .c_str());
+    } else if (isOneOf(name, kFlags) && !value.empty()) {
+      attractor_notice(("the setting '" + name + "' takes no value, so '" + value + "' is ignored").c_str());
+    } else if (!isOneOf(name, kFlags) && value.empty()) {
+      attractor_notice(("the setting '" + name + "' is given no value, so it is ignored").c_str());
     }
+    seen.push_back(name);
   }
 }
 
@@ -98,7 +125,7 @@ std::int64_t statementNanosFromPage(std::string& speed) {
 // The time of day the program starts at: clock= when it is taken.
 std::optional<double> clockFromPage() {
   std::string clock;
-  if (queryHas("clock", clock)) {
+  if (queryHas("clock", clock) && !clock.empty()) {
     const auto seconds = attractor::services::decimalSetting(clock);
     if (seconds && *seconds >= 0 && *seconds < 86400) {
       return *seconds;
@@ -111,7 +138,7 @@ std::optional<double> clockFromPage() {
 
 bool speakerFilterFromPage() {
   std::string speaker;
-  if (!queryHas("speaker", speaker)) {
+  if (!queryHas("speaker", speaker) || speaker.empty()) {
     return true;
   }
   if (speaker != "raw") {
@@ -146,7 +173,7 @@ int main() {
   std::string ignored;
   const bool layers = queryHas("layers", ignored);
   attractor_set_title(layers ? "Chaos Pairs (layers)" : "Chaos Pairs");
-  noticeUnknownParameters();
+  noticeParameterProblems();
   const bool filter = speakerFilterFromPage();
   std::string speed;
   const std::int64_t pageStatementNanos = statementNanosFromPage(speed);

@@ -13,9 +13,11 @@
 //   starts it again;
 // - in Chromium, the page around the program: the touch keys for each of
 //   the program's waits and the screen reader's text; the start screen and
-//   its first key; the notices; the picture button's PNG; no sound device;
-//   the help panel, the full-screen button, the link to the other program
-//   and the icons; sharp scaling at two sizes and two pixel ratios; a
+//   its first key, and on a phone its swipe and its tap; the end's notice
+//   and the keys that start again; the notices, on the start screen too;
+//   a program whose file does not load or is not one; the picture
+//   button's PNG; no sound device; the help panel, the full-screen button,
+//   the link to the other program and the icons; sharp scaling at two sizes and two pixel ratios; a
 //   phone's run by touch alone, upright and sideways, against the
 //   simulator's pass; an offline reload that plays;
 // - the feature table: full screen, AudioWorklet, Web Audio and touch taken
@@ -180,6 +182,7 @@ function againstShots(screen, shots) {
 // The page's files; the preludes (scripts an engine cannot run before the
 // page's own, see engines.js) go in front of the page's scripts.
 const preludeName = '/test-prelude.js';
+const faultyFiles = {'/broken/index.wasm': 'not WebAssembly', '/no-wasm/index.wasm': null, '/no-js/index.js': null};
 function serve(root, preludes) {
   // The page's weight: each file once (the offline cache asks for them again).
   const served = {files: new Map(), requests: [], missing: [],
@@ -192,14 +195,17 @@ function serve(root, preludes) {
       response.end(preludes.join('\n'));
       return;
     }
-    // The same page under /broken/, with WebAssembly that does not load.
-    if (name === '/broken/index.wasm') {
-      response.writeHead(200, {'Content-Type': 'application/wasm'});
-      response.end('not WebAssembly');
+    // The same page with a file of its program missing or spoilt: under
+    // /broken/ WebAssembly that is not, under /no-wasm/ and /no-js/ none;
+    // /cut/ is the whole page, for a file cut off in the network.
+    const variant = /^\/(broken|no-wasm|no-js|cut)\//.exec(name);
+    if (name in faultyFiles) {
+      response.writeHead(faultyFiles[name] === null ? 404 : 200, {'Content-Type': 'application/wasm'});
+      response.end(faultyFiles[name] === null ? undefined : faultyFiles[name]);
       return;
     }
-    if (name.startsWith('/broken/')) {
-      fs.readFile(path.join(root, name.slice('/broken/'.length) || 'index.html'), (error, body) => {
+    if (variant) {
+      fs.readFile(path.join(root, name.slice(variant[0].length) || 'index.html'), (error, body) => {
         response.writeHead(error ? 404 : 200, {'Content-Type': types[path.extname(name) || '.html'] || 'application/octet-stream'});
         response.end(error ? undefined : body);
       });
@@ -685,6 +691,16 @@ async function checkPageInterface(browser, base, problems) {
   });
   assert.strictEqual(writes.text, 'line 49', 'the reader shows the latest screen');
   assert.ok(writes.count <= 3, `fifty screens in a moment make few changes for the reader (${writes.count})`);
+  // A title in a border of notes reads as its words.
+  await page.evaluate(() => Module.attractorPage.screenText(
+      '╔════════════════╗\n║♪♫♪♫♪♫♪♫♪♫♪♫♪♫♪♫║\n║ ♪ Chaos Pairs ♫║\n║                ║\n║►press a key◄   ║\n╚════════════════╝'));
+  await page.waitForFunction(() => /Chaos/.test(document.getElementById('reader').textContent), {timeout: 3000});
+  assert.deepStrictEqual(
+      await page.evaluate(() => Array.from(document.getElementById('reader').children, (e) => e.textContent.trim().replace(/\s+/g, ' '))),
+      ['Chaos Pairs', 'press a key'], 'the title\'s words without its border');
+  // The end's notice on a touch screen.
+  await page.evaluate(() => Module.attractorPage.ended(0));
+  assert.match(await page.evaluate(() => document.getElementById('notice').textContent), /\btap\b/, 'a touch screen is tapped');
   await page.close();
 }
 
@@ -701,6 +717,11 @@ async function checkStartScreen(browser, base, problems) {
   assert.match(panel.text, /Lorenz/, 'it says what the demo is');
   assert.match(panel.text, /[Ff]lashing/, 'it warns of the flashing');
   assert.match(panel.text, /F1/, 'it lists the keys');
+  assert.deepStrictEqual(await page.evaluate(() => {
+    const start = document.getElementById('start');
+    return [start.getAttribute('role'), start.getAttribute('aria-modal'),
+            document.getElementById(start.getAttribute('aria-labelledby')).textContent];
+  }), ['dialog', 'true', 'Chaos Pairs'], 'a modal dialog, named');
   await sleep(1500);
   const waiting = await canvasPixels(page);
   assert.ok(!waiting.rgba.some((value, i) => i % 4 !== 3 && value !== 0), 'the program waits behind the start screen');
@@ -715,7 +736,44 @@ async function checkStartScreen(browser, base, problems) {
   const later = await canvasPixels(page);
   assert.deepStrictEqual([later.width, later.height], [720, 400], 'the title is a text screen');
   assert.ok(litAlike(first, later) > 0.9, 'still the title a second later');
+  // Ended, a mouse's page says click; a modifier alone does not start it
+  // again, another key does.
+  await page.keyboard.press('F1');
+  await page.waitForFunction(() => document.getElementById('screen').dataset.ended !== undefined, {timeout: 15000});
+  const endNotice = await page.evaluate(() => document.getElementById('notice').textContent);
+  assert.ok(/\bclick\b/.test(endNotice) && !/\btap\b/.test(endNotice), `the end says click: ${endNotice}`);
+  for (const modifier of ['Shift', 'Control', 'Alt']) await page.keyboard.press(modifier);
+  await sleep(1000);
+  assert.notStrictEqual(await page.evaluate(() => document.getElementById('screen').dataset.ended), undefined,
+                        'a modifier alone does not start it again');
+  await page.keyboard.press('KeyA');
+  await page.waitForFunction(() => document.getElementById('screen').dataset.ended === undefined, {timeout: 5000});
   await page.close();
+}
+
+// On a phone, upright and sideways, the start screen is longer than the
+// screen: a swipe scrolls it and does not start the program; a tap does.
+async function checkStartScreenOnPhone(browser, base, problems) {
+  for (const size of [{width: 390, height: 844}, {width: 844, height: 390}]) {
+    const page = await openPage(browser, `${base}?clock=${clock}`, {...size, isMobile: true, hasTouch: true}, problems);
+    const panel = () => page.evaluate(() => {
+      const start = document.getElementById('start');
+      return {hidden: start.hidden, top: start.scrollTop, room: start.scrollHeight - start.clientHeight};
+    });
+    const before = await panel();
+    assert.ok(before.room > 0, `${size.width}x${size.height}: the start screen is longer than the screen`);
+    const x = size.width / 2;
+    await page.touchscreen.touchStart(x, size.height * 0.83);
+    for (let step = 1; step <= 8; step++) await page.touchscreen.touchMove(x, size.height * (0.83 - step * 0.06));
+    await page.touchscreen.touchEnd();
+    await sleep(500);
+    const swiped = await panel();
+    assert.ok(!swiped.hidden && swiped.top > 0, `${size.width}x${size.height}: a swipe scrolls: ${JSON.stringify(swiped)}`);
+    await page.touchscreen.tap(x, size.height / 2);
+    await page.waitForFunction(() => document.getElementById('start').hidden, {timeout: 3000});
+    await waitForPicture(page);
+    await page.close();
+  }
 }
 
 // Each setting the page cannot take is named in a sentence of its own, in a
@@ -736,12 +794,65 @@ async function checkNotices(browser, base) {
   assert.ok(strip.top >= view.bottom - 0.5 || strip.bottom <= view.top + 0.5, 'the notices are outside the picture');
   await page.close();
 
-  // A page whose WebAssembly does not load.
-  const broken = await openPage(browser, `${base}broken/?autostart`, {width: 960, height: 720});
-  await broken.waitForFunction(() => /could not start/.test(document.getElementById('notice').textContent), {timeout: 10000});
-  const said = await broken.evaluate(() => document.getElementById('notice').textContent);
-  assert.match(said, /could not start: .{8,}/, `the reason is given: ${said}`);
-  await broken.close();
+  // Settings written wrongly, named on the start screen, where they are seen.
+  const written = await openPage(browser, `${base}?speed=&layers=3&speaker=raw&speaker=x`, {width: 960, height: 720});
+  await written.waitForFunction(() => document.querySelectorAll('#notice p').length >= 3, {timeout: 10000});
+  const shown = await written.evaluate(() => Array.from(document.querySelectorAll('#notice p'), (p) => {
+    const box = p.getBoundingClientRect();
+    const top = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+    return {text: p.textContent, seen: p.contains(top)};
+  }));
+  for (const [named, said] of [['speed', /no value/], ['layers', /no value.*'3'/], ['speaker', /more than once.*'x'/]]) {
+    const lines = shown.filter((line) => line.text.includes(`'${named}'`));
+    assert.ok(lines.length === 1 && said.test(lines[0].text), `'${named}' named once: ${shown.map((line) => line.text)}`);
+  }
+  for (const line of shown) {
+    assert.match(line.text, /^[A-Z][^]*[.!?]$/, `one sentence: ${line.text}`);
+    assert.ok(line.seen, `seen on the start screen: ${line.text}`);
+  }
+  assert.strictEqual(await written.evaluate(() => document.getElementById('start').hidden), false, 'the start screen is up');
+  await written.close();
+
+  // A program that does not load says so in one sentence with the reason,
+  // seen at once, and keys then do nothing.
+  const failures = [
+    {path: 'cut/', cut: '/cut/index.wasm', file: 'index.wasm', reason: 'the network failed'},
+    {path: 'no-js/', file: 'index.js', reason: 'not found'},
+    {path: 'no-wasm/', file: 'index.wasm', reason: 'not found'},
+    {path: 'broken/', file: 'index.wasm', reason: 'not a program this browser can run'},
+  ];
+  for (const failure of failures) {
+    const errors = [];
+    // A context of its own, which the other pages' service worker does not serve.
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    if (failure.cut) {
+      await page.setRequestInterception(true);
+      page.on('request', (request) => {
+        if (new URL(request.url()).pathname === failure.cut) request.abort();
+        else request.continue();
+      });
+    }
+    await page.setViewport({width: 960, height: 720});
+    await page.goto(`${base}${failure.path}`);
+    const sentence = `The page could not load its program (${failure.file}: ${failure.reason}). Reload to try again.`;
+    await page.waitForFunction((text) => document.getElementById('notice').textContent === text, {timeout: 10000}, sentence)
+        .catch(async () => assert.fail(`${failure.path}: ${await page.evaluate(() => document.body.innerText)}`));
+    const loaded = errors.length;
+    for (const key of ['KeyA', 'Space', 'Enter', 'Escape']) await page.keyboard.press(key);
+    await page.mouse.click(480, 300);
+    await sleep(500);
+    const after = await page.evaluate(() => {
+      const lines = document.querySelectorAll('#notice p');
+      const box = lines[0].getBoundingClientRect();
+      const top = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+      return {count: lines.length, text: lines[0].textContent, seen: lines[0].contains(top)};
+    });
+    assert.deepStrictEqual(after, {count: 1, text: sentence, seen: true}, `${failure.path}: one sentence, seen`);
+    assert.deepStrictEqual(errors.slice(loaded), [], `${failure.path}: keys after the failure throw nothing`);
+    await context.close();
+  }
 }
 
 // The picture button keeps the frame at its own size as a PNG.
@@ -1116,6 +1227,7 @@ async function testPageAround() {
     const base = `http://127.0.0.1:${server.address().port}/`;
     await checkPageInterface(browser, base, problems);
     await checkStartScreen(browser, base, problems);
+    await checkStartScreenOnPhone(browser, base, problems);
     await checkNotices(browser, base);
     await checkPictureButton(browser, base, problems);
     await checkNoSoundContext(browser, base, problems);
