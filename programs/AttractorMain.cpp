@@ -16,6 +16,7 @@
 #include "programs/RunProgram.h"
 #include "programs/SpeakerSwitch.h"
 #include "programs/SpeedSetting.h"
+#include "programs/TerminalText.h"
 
 #ifndef ATTRACTOR_CLEAR_EACH_PASS
 #error "build with ATTRACTOR_CLEAR_EACH_PASS set to 1 or 0"
@@ -49,12 +50,13 @@ int main() {
   if (!playFile.empty()) {
     std::ifstream in(playFile, std::ios::binary);
     if (!in) {
-      std::cerr << program << ": cannot read the kept session " << playFile << "\n";
+      std::cerr << program << ": cannot read the kept session " << attractor::terminalSafe(playFile) << "\n";
       return 1;
     }
     auto read = attractor::readKeptSession(in);
     if (const auto* refusal = std::get_if<std::string>(&read)) {
-      std::cerr << program << ": " << playFile << ": " << *refusal << "\n";
+      std::cerr << program << ": " << attractor::terminalSafe(playFile) << ": " << attractor::terminalSafe(*refusal)
+                << "\n";
       return 1;
     }
     kept = std::move(std::get<attractor::KeptSession>(read));
@@ -66,7 +68,7 @@ int main() {
   // opened to append, so what it holds stays until the new session is done.
   const bool recording = !kept && !recordFile.empty();
   if (recording && !std::ofstream(recordFile, std::ios::binary | std::ios::app)) {
-    std::cerr << program << ": cannot write the session to " << recordFile << "\n";
+    std::cerr << program << ": cannot write the session to " << attractor::terminalSafe(recordFile) << "\n";
     return 1;
   }
   std::string error;
@@ -107,11 +109,11 @@ int main() {
     record << recorder->sessionText();
     record.close();
     if (!record) {
-      std::cerr << program << ": the session could not be written to " << recordFile << "\n";
+      std::cerr << program << ": the session could not be written to " << attractor::terminalSafe(recordFile) << "\n";
     }
   }
   if (player && player->parted()) {
-    std::cerr << program << ": " << playFile
+    std::cerr << program << ": " << attractor::terminalSafe(playFile)
               << ": the playback parted from the session (it was kept by a program that decides differently) and was "
                  "ended there\n";
     return 1;

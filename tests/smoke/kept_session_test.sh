@@ -131,6 +131,15 @@ ATTRACTOR_PLAY="$work/cut.session" "$program" >"$work/cut.out" 2>"$work/cut.err"
 if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/cut.err")" -ne 1 ] || ! grep -q "cut short" "$work/cut.err"; then
   echo "kept: a cut file was not refused in one line (status $status)"; cat "$work/cut.err"; exit 1
 fi
+# A file of terminal escapes is refused with its bytes shown as \xNN, so
+# none reaches the terminal.
+printf 'session 1\n\033]0;title\007\033[31mred\n' >"$work/escapes.session"
+status=0
+ATTRACTOR_PLAY="$work/escapes.session" "$program" >"$work/escapes.out" 2>"$work/escapes.err" || status=$?
+if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/escapes.err")" -ne 1 ] || LC_ALL=C grep -q "$(printf '[\001-\037]')" "$work/escapes.err" ||
+  ! grep -q 'x1b' "$work/escapes.err"; then
+  echo "kept: a file of escapes was not refused in one escaped line (status $status)"; cat -v "$work/escapes.err"; exit 1
+fi
 # So is a session file that cannot be written.
 status=0
 ATTRACTOR_RECORD="$work/no-such-folder/kept.session" "$program" >"$work/unwritable.out" 2>"$work/unwritable.err" || status=$?
