@@ -1204,10 +1204,17 @@ async function checkOffline(browser, base, server, problems) {
     }
   }
   await sleep(2000);
-  const run = await canvasPixels(page);
-  assert.deepStrictEqual([run.width, run.height], [640, 480], 'offline: into a run');
+  // A pass just begun shows little (attractor clears at each pass start):
+  // a later moment then.
+  let run = null;
   let lit = 0;
-  for (let p = 0; p < 640 * 480; p++) if (run.rgba[p * 4] + run.rgba[p * 4 + 1] + run.rgba[p * 4 + 2] > 0) lit++;
+  for (let tries = 0; tries < 20 && lit <= 200; tries++) {
+    if (run) await sleep(100);
+    run = await canvasPixels(page);
+    assert.deepStrictEqual([run.width, run.height], [640, 480], 'offline: into a run');
+    lit = 0;
+    for (let p = 0; p < 640 * 480; p++) if (run.rgba[p * 4] + run.rgba[p * 4 + 1] + run.rgba[p * 4 + 2] > 0) lit++;
+  }
   assert.ok(lit > 200, `offline: the pass is drawn (${lit} pixels lit)`);
   assert.deepStrictEqual(elsewhere, [], 'no requests to anywhere else');
   await page.close();
