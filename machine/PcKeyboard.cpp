@@ -127,7 +127,7 @@ std::optional<NamedKey> keyForName(std::string_view name) {
   for (const KeyRow& row : keyTable()) {
     if (!row.name.empty() && row.name == name) {
       // By name, Pause is the key without Ctrl (scripts say Ctrl+Break for the other).
-      return NamedKey{row.usage == HidUsage::Pause ? kMakePause : code(row.make), row.keypad};
+      return NamedKey{makeCodeOfKey(row, false), row.keypad};
     }
   }
   return std::nullopt;

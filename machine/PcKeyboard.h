@@ -48,6 +48,12 @@ inline constexpr std::uint8_t kMakeAlt = 56;
 // held the same key is Break (kMakeScrollLockBreak).
 inline constexpr std::uint8_t kMakePause = 0xE1;
 
+// The make code a row's key sends: the Pause key's own without Ctrl,
+// Break's with it; every other key's is its row's.
+constexpr std::uint8_t makeCodeOfKey(const KeyRow& row, bool ctrl) {
+  return row.usage == HidUsage::Pause && !ctrl ? kMakePause : code(row.make);
+}
+
 // The press of a physical key with modifiers, by the PC's own (US) table.
 KeyPress pcKeyPress(std::uint8_t makeCode, Modifiers modifiers);
 

@@ -15,9 +15,7 @@ std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keyc
   const Modifiers modifiers{(sdlModifiers & KMOD_SHIFT) != 0, (sdlModifiers & KMOD_CTRL) != 0,
                             (sdlModifiers & KMOD_LALT) != 0};
   HostKeyEvent event;
-  // The key is Break only with Ctrl.
-  const bool pause = row->usage == HidUsage::Pause && !modifiers.ctrl;
-  event.makeCode = pause ? kMakePause : code(row->make);
+  event.makeCode = makeCodeOfKey(*row, modifiers.ctrl);
   event.keypad = row->keypad;
   event.modifiers = modifiers;
   event.numLock = (sdlModifiers & KMOD_NUM) != 0;

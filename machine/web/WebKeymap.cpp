@@ -19,9 +19,7 @@ std::optional<HostKeyEvent> browserKeyEvent(std::string_view browserCode, std::s
   const bool altGraph = modifiers.altGraph;
   const Modifiers pcModifiers{modifiers.shift, modifiers.ctrl && !altGraph, modifiers.alt && !altGraph};
   HostKeyEvent event;
-  // The key is Break only with Ctrl.
-  const bool pause = row->usage == HidUsage::Pause && !pcModifiers.ctrl;
-  event.makeCode = pause ? kMakePause : code(row->make);
+  event.makeCode = makeCodeOfKey(*row, pcModifiers.ctrl);
   event.keypad = row->keypad;
   event.modifiers = pcModifiers;
   event.numLock = modifiers.numLock;
