@@ -81,7 +81,10 @@ std::vector<float> readWav(const std::string& file) {
 }
 
 // The held tones' pitches in order: 10 ms windows, loud ones with their
-// pitch from the rising zero crossings, runs of at least four alike.
+// pitch from the rising zero crossings, runs of at least four alike. A
+// tone's pitch is its fourth window's: the first may straddle the tone
+// before, and where the sound's moments shift by a few milliseconds (the
+// window's device under load) that blend would differ from the replay's.
 std::vector<double> heldPitches(const std::vector<float>& samples, double rate) {
   const auto length = static_cast<std::size_t>(0.02 * rate);
   const auto hop = static_cast<std::size_t>(0.01 * rate);
@@ -105,7 +108,7 @@ std::vector<double> heldPitches(const std::vector<float>& samples, double rate) 
     const double hz = loud && crossings >= 3 ? (crossings - 1) * rate / (last - first) : 0;
     if (hz > 0 && runHz > 0 && std::fabs(hz - runHz) < runHz * 0.01) {
       if (++run == 4) {
-        pitches.push_back(runHz);
+        pitches.push_back(hz);
       }
     } else {
       runHz = hz;
