@@ -2,10 +2,17 @@
 # Sets up; checks the format; builds with warnings as errors and runs every
 # test, then again under AddressSanitizer with UndefinedBehaviorSanitizer and
 # under ThreadSanitizer, with the software reals on this processor (soft) and
-# for ARM64 under emulation (arm64); the web page in Chromium, Firefox and WebKit,
-# one after the other, against one build, then the page's machine (sound,
-# hooks, speed=max);
-# then the static checks.
+# for ARM64 under emulation (arm64); the web page in Chromium, Firefox and
+# WebKit against one build, with the page's machine (sound, hooks,
+# speed=max) and its kept sessions; the benchmarks briefly; the static checks.
+#
+# The stages run side by side: the builds one after another, each with every
+# core but only on time no test wants (the idle scheduling class), and each
+# build's tests (and the page's, once the simulator they compare against is
+# built) beside the next builds, so the tests that keep real time (the
+# window's sound, the page's) are not held up by compilers; those tests take
+# turns in a few slots for the whole machine (tests/support/realtime-slot.sh). Each stage writes its own log in build/check/logs; the
+# log of a stage that fails is shown whole at the end.
 #
 # It builds in build/check/<preset>, its own directories, so the warnings
 # as errors never stay in the cache of a build made by hand (build/<preset>).
@@ -13,28 +20,108 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-dependencies.sh test
 jobs=$(nproc)
+logs=build/check/logs
+rm -rf "$logs" && mkdir -p "$logs"
+start=$SECONDS
+
 echo "== format"
 ./scripts/check-style.sh format
-for preset in default asan tsan soft arm64; do
-  echo "== $preset"
-  dir=build/check/$preset
-  cmake --preset "$preset" -B "$dir" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON >/dev/null
-  cmake --build "$dir" -j "$jobs"
+
+# Side by side on a machine of eight cores or more; on a smaller one each
+# stage waits for the one before, as the tests that keep real time would
+# fall behind there.
+together=$([ "$jobs" -ge 8 ] && echo yes || echo no)
+
+# stage NAME COMMAND...: runs COMMAND (in the background where stages run
+# side by side) into NAME's log; its status lands in NAME.status.
+stage() {
+  local name=$1
+  shift
+  (
+    set +e
+    begun=$SECONDS
+    "$@" >"$logs/$name.log" 2>&1
+    status=$?
+    echo "$status" >"$logs/$name.status"
+    if [ "$status" -eq 0 ]; then word=passed; else word=FAILED; fi
+    echo "== $name $word ($((SECONDS - begun)) s, at $((SECONDS - start)) s)"
+  ) &
+  if [ "$together" = no ]; then wait $! || true; fi
+}
+
+# The builds take every core, so they yield to the tests beside them.
+idle() { chrt --idle 0 "$@"; }
+build() {  # PRESET
+  local dir=build/check/$1
+  cmake --preset "$1" -B "$dir" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON >/dev/null &&
+    idle cmake --build "$dir" -j "$jobs"
+}
+
+unit_tests() {  # PRESET
   # The test presets' settings, given here: with --preset, ctest may look in
   # the preset's own build directory instead of --test-dir's.
-  timeout=()
-  if [ "$preset" = arm64 ]; then timeout=(--timeout 600); fi
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "${timeout[@]}"
+  local timeout=()
+  if [ "$1" = arm64 ]; then timeout=(--timeout 600); fi
+  ctest --test-dir "build/check/$1" -j "$jobs" --output-on-failure --no-tests=error "${timeout[@]}"
+}
+
+web_parts=(page-chromium page-firefox page-webkit page-around engine kept)
+web_tests() {
+  local web=build/check/web sim=build/check/default/programs/attractor-sim
+  idle ./scripts/build-web.sh "$web" -DATTRACTOR_WERROR=ON &&
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error) &&
+    node tests/web/features_test.js || return 1
+  # Each part of the page's test in a process of its own, side by side
+  # where the stages are.
+  local part pids=() failed=0
+  for part in "${web_parts[@]}"; do
+    case $part in
+      page-*) set -- tests/web/page_test.js "$web/web" "$sim" "$web/test-${part#page-}" "${part#page-}" ;;
+      engine) set -- tests/web/engine_test.js "$web/web" "$sim" "$web/engine-test" ;;
+      kept) set -- tests/web/kept_session_test.js "$web/web" "$sim" "$web/kept" ;;
+    esac
+    tests/support/realtime-slot.sh node "$@" >"$logs/web-$part.log" 2>&1 &
+    if [ "$together" = yes ]; then pids+=($!); else wait $! || failed=1; fi
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  for part in "${web_parts[@]}"; do
+    echo "-- $part"
+    cat "$logs/web-$part.log"
+  done
+  return "$failed"
+}
+
+for preset in default asan tsan soft arm64; do
+  echo "== $preset"
+  set +e
+  build "$preset" >"$logs/build-$preset.log" 2>&1
+  echo $? >"$logs/build-$preset.status"
+  set -e
+  if [ "$(cat "$logs/build-$preset.status")" -ne 0 ]; then
+    echo "== build of $preset FAILED"
+    continue
+  fi
+  stage "tests-$preset" unit_tests "$preset"
+  if [ "$preset" = default ]; then
+    # The page's tests compare it with this build's simulator.
+    stage web web_tests
+    stage benchmarks sh -c './build/check/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null'
+    stage static-checks idle ./scripts/check-style.sh tidy build/check/default
+  fi
 done
-echo "== web"
-./scripts/build-web.sh build/check/web -DATTRACTOR_WERROR=ON
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-node tests/web/features_test.js
-node tests/web/page_test.js build/check/web/web build/check/default/programs/attractor-sim build/check/web/test
-node tests/web/engine_test.js build/check/web/web build/check/default/programs/attractor-sim build/check/web/engine-test
-node tests/web/kept_session_test.js build/check/web/web build/check/default/programs/attractor-sim build/check/web/kept
-echo "== benchmarks (a short run, to see that they work)"
-./build/check/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null
-echo "== static checks"
-./scripts/check-style.sh tidy build/check/default
-echo "== all tests passed"
+wait
+
+failed=0
+for status in "$logs"/*.status; do
+  name=$(basename "$status" .status)
+  if [ "$(cat "$status")" -ne 0 ]; then
+    failed=1
+    echo "== $name FAILED; its log:"
+    cat "$logs/$name.log"
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  echo "== some stages FAILED ($((SECONDS - start)) s)"
+  exit 1
+fi
+echo "== all tests passed ($((SECONDS - start)) s)"

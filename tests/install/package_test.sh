@@ -11,14 +11,16 @@ build=$1 work=$2
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "package: $*"; exit 1; }
 export DEBIAN_FRONTEND=noninteractive
+# Another package manager at work (a second test run) is waited for.
+apt=(apt-get -o DPkg::Lock::Timeout=300)
 
 (cd "$build" && cpack -G DEB -B "$work/cpack" >"$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$work"/cpack/attractor_*.deb)
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian found errors"; }
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$')
-apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install failed"; }
-trap 'apt-get remove -y -qq attractor >/dev/null 2>&1 || true' EXIT
+"${apt[@]}" install -y -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install failed"; }
+trap '"${apt[@]}" remove -y -qq attractor >/dev/null 2>&1 || true' EXIT
 
 cd "$work"
 printf 'wait 1\ntext title.txt\nkey Space\nwait 0.3\nkey x\n' >session.script
@@ -29,7 +31,7 @@ grep -q "The Remarkable Warbling Chaos Pairs!" title.txt || fail "the installed 
 [ -x /usr/games/attractor ] || fail "no /usr/games/attractor"
 man -w attractor | grep -q '/man6/attractor.6' || fail "man -w attractor finds no page"
 
-apt-get remove -y -qq attractor >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "apt-get remove failed"; }
+"${apt[@]}" remove -y -qq attractor >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "apt-get remove failed"; }
 trap - EXIT
 if dpkg -L attractor >/dev/null 2>&1; then
   fail "dpkg still lists files of attractor"

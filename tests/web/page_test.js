@@ -1,7 +1,9 @@
 // The web page in real browsers (Chromium, Firefox and WebKit, see
 // engines.js), each against the simulator running the same logic:
-//   node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [ENGINE...]
-// (all engines unless some are named, one after the other).
+//   node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [PART...]
+// where a part is an engine's name or `around` (the page around the
+// program, in Chromium); all of them, one after the other, unless some are
+// named (the test command runs them side by side).
 // - the title screen: every pixel that stays the same on the simulator's
 //   title equals the canvas, and every other one shows a colour the
 //   simulator's title shows there (the title's notes change colour all the
@@ -40,9 +42,10 @@ const zlib = require('zlib');
 const {engines, startSoundServer} = require('./engines');
 
 const [pageDir, sim, work, ...named] = process.argv.slice(2);
-const engineNames = named.length ? named : Object.keys(engines);
+const parts = named.length ? named : [...Object.keys(engines), 'around'];
+const engineNames = parts.filter((name) => name !== 'around');
 if (!pageDir || !sim || !work || !engineNames.every((name) => name in engines)) {
-  console.error(`usage: node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [${Object.keys(engines).join('|')}...]`);
+  console.error(`usage: node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [${[...Object.keys(engines), 'around'].join('|')}...]`);
   process.exit(2);
 }
 fs.mkdirSync(work, {recursive: true});
@@ -1259,7 +1262,7 @@ async function main() {
   process.env.PULSE_SERVER = sound.address;
   try {
     for (const name of engineNames) await testEngine(name);
-    if (engineNames.includes('chromium')) await testPageAround();
+    if (parts.includes('around')) await testPageAround();
   } finally {
     sound.stop();
     fs.rmSync(soundDirectory, {recursive: true, force: true});

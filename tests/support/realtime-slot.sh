@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs COMMAND holding one of this machine's slots for the tests that keep
+# real time (the window's smoke tests, the page's browser tests): their
+# sound and pictures fall behind when too many run at once, and several
+# builds' tests may run side by side. A slot is a lock on a file, held by
+# COMMAND until it ends; without a free one this waits.
+#   realtime-slot.sh COMMAND [ARG...]
+# ATTRACTOR_REALTIME_SLOTS sets the number of slots (a quarter of the
+# cores, and one more, unless given).
+set -euo pipefail
+slots=${ATTRACTOR_REALTIME_SLOTS:-$(($(nproc) / 4 + 1))}
+dir=${TMPDIR:-/tmp}/attractor-realtime-slots-$(id -u)
+mkdir -p "$dir"
+while :; do
+  for slot in $(seq "$slots"); do
+    exec {lock}>>"$dir/$slot"
+    if flock --nonblock "$lock"; then
+      exec "$@"
+    fi
+    exec {lock}>&-
+  done
+  sleep 0.2
+done
