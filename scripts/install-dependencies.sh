@@ -25,6 +25,7 @@ if [ "$what" = "test" ]; then
     webkit2gtk-driver                     # and WebKit, the engine of iPhone and iPad browsers (WebKitWebDriver, MiniBrowser)
     pulseaudio pulseaudio-utils           # a null sound server (scripts/measure-sound-server.sh) and the page's browsers
     libgtest-dev libbenchmark-dev         # tests and benchmarks
+    ccache                                # the test command's builds keep their objects between runs
     libgmp-dev                            # exact rationals for the number test's oracle
     clang libclang-rt-14-dev              # the number converter's fuzz target (libFuzzer)
     clang-format clang-tidy-16            # formatting and static checks

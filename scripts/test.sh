@@ -51,9 +51,15 @@ stage() {
 
 # The builds take every core, so they yield to the tests beside them.
 idle() { chrt --idle 0 "$@"; }
+# The compiler's output is kept between runs (ccache), found again from
+# another clone of the tree too: paths below the tree count from it, and the
+# build directory is left out of the key (the objects' debug information
+# may then name another clone's folder).
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 build() {  # PRESET
   local dir=build/check/$1
-  cmake --preset "$1" -B "$dir" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON >/dev/null &&
+  cmake --preset "$1" -B "$dir" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null &&
     idle cmake --build "$dir" -j "$jobs"
 }
 

@@ -1,14 +1,14 @@
 // Checks what the real program sent to SDL's disk audio driver (raw 32-bit
 // float mono samples): the rising run of tones, then orbit tones, then the
-// falling run (with --late-start the run may lack its first three tones,
-// for a program so slowed, as under ThreadSanitizer, that its sound device
-// starts after they were due: the sound keeps time with the program and
-// skips what is past); or, with --ended-at-once, a recording cut short during a
+// falling run (with --slowed the rising run may lack any but its last three
+// tones, for a program so slowed, as under ThreadSanitizer, that its tones
+// reach the sound device after they were due: the sound keeps time with
+// the program and skips what is past); or, with --ended-at-once, a recording cut short during a
 // tone that still falls to silence at its end instead of breaking off; or,
 // with --gaps, the breaks in the sound: silences that begin or end without
 // the program's fade, as a device or sound server leaves them when it runs
 // dry, with a status of 1 when one is longer than MS milliseconds.
-//   audio_probe [--late-start | --ended-at-once] FILE RATE
+//   audio_probe [--slowed | --ended-at-once] FILE RATE
 //   audio_probe --gaps FILE RATE MS
 #include <algorithm>
 #include <cmath>
@@ -136,13 +136,13 @@ int checkGaps(const std::vector<float>& samples, double rate, double longestMs) 
 
 int main(int argc, char** argv) {
   const bool endedAtOnce = argc == 4 && std::string(argv[1]) == "--ended-at-once";
-  const bool lateStart = argc == 4 && std::string(argv[1]) == "--late-start";
+  const bool slowed = argc == 4 && std::string(argv[1]) == "--slowed";
   const bool gaps = argc == 5 && std::string(argv[1]) == "--gaps";
-  if (argc != 3 && !endedAtOnce && !lateStart && !gaps) {
-    std::fprintf(stderr, "usage: audio_probe [--late-start | --ended-at-once] FILE RATE | --gaps FILE RATE MS\n");
+  if (argc != 3 && !endedAtOnce && !slowed && !gaps) {
+    std::fprintf(stderr, "usage: audio_probe [--slowed | --ended-at-once] FILE RATE | --gaps FILE RATE MS\n");
     return 2;
   }
-  if (endedAtOnce || lateStart || gaps) {
+  if (endedAtOnce || slowed || gaps) {
     ++argv;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -168,12 +168,14 @@ int main(int argc, char** argv) {
     rising.push_back(1193182.0 / (1193182 / hz));  // what the timer really sounds
   }
   const std::vector<double> falling(rising.rbegin(), rising.rend());
-  std::size_t afterRising = findRun(windows, 0, rising, !lateStart);
-  for (std::size_t skipped = 1; lateStart && afterRising == 0 && skipped <= 3; ++skipped) {
+  std::size_t afterRising = findRun(windows, 0, rising, !slowed);
+  const std::size_t mostSkipped = rising.size() - 3;
+  for (std::size_t skipped = 1; slowed && afterRising == 0 && skipped <= mostSkipped; ++skipped) {
     const std::vector<double> rest(rising.begin() + static_cast<std::ptrdiff_t>(skipped), rising.end());
-    afterRising = findRun(windows, 0, rest, skipped == 3);
+    afterRising = findRun(windows, 0, rest, skipped == mostSkipped);
     if (afterRising != 0) {
-      std::printf("audio_probe: the rising run from its tone %zu (the sound device started late)\n", skipped + 1);
+      std::printf("audio_probe: the rising run from its tone %zu (the slowed program's first tones came late)\n",
+                  skipped + 1);
     }
   }
   if (afterRising == 0) {

@@ -85,6 +85,9 @@ std::vector<float> readWav(const std::string& file) {
 // tone's pitch is its fourth window's: the first may straddle the tone
 // before, and where the sound's moments shift by a few milliseconds (the
 // window's device under load) that blend would differ from the replay's.
+// Held tones of one pitch in a row count once: a tone played twice and a
+// tone broken by a moment's gap in the window's sound (its device fell
+// behind) are alike.
 std::vector<double> heldPitches(const std::vector<float>& samples, double rate) {
   const auto length = static_cast<std::size_t>(0.02 * rate);
   const auto hop = static_cast<std::size_t>(0.01 * rate);
@@ -107,7 +110,7 @@ std::vector<double> heldPitches(const std::vector<float>& samples, double rate) 
     const bool loud = std::sqrt(energy / static_cast<double>(length)) > 0.02;
     const double hz = loud && crossings >= 3 ? (crossings - 1) * rate / (last - first) : 0;
     if (hz > 0 && runHz > 0 && std::fabs(hz - runHz) < runHz * 0.01) {
-      if (++run == 4) {
+      if (++run == 4 && (pitches.empty() || std::fabs(hz - pitches.back()) >= pitches.back() * 0.01)) {
         pitches.push_back(hz);
       }
     } else {

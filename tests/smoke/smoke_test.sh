@@ -224,9 +224,9 @@ shot view-menu-again
 expect view-menu-again same:"$work/sim-view-menu.png"
 xdotool key --window "$window" x
 ended
-late=()
-if [ -n "${ATTRACTOR_SMOKE_LATE_START:-}" ]; then late=(--late-start); fi
-"$audio_probe" "${late[@]}" "$work/audio.f32" 48000 || { echo "smoke: the recorded sound is not as expected"; exit 1; }
+slowed=()
+if [ -n "${ATTRACTOR_SMOKE_SLOWED:-}" ]; then slowed=(--slowed); fi
+"$audio_probe" "${slowed[@]}" "$work/audio.f32" 48000 || { echo "smoke: the recorded sound is not as expected"; exit 1; }
 
 # SIGTERM in the middle of the title's rising run: the status shells
 # expect, and the tone fades out rather than breaking off with a click.

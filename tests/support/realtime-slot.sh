@@ -5,10 +5,10 @@
 # builds' tests may run side by side. A slot is a lock on a file, held by
 # COMMAND until it ends; without a free one this waits.
 #   realtime-slot.sh COMMAND [ARG...]
-# ATTRACTOR_REALTIME_SLOTS sets the number of slots (a quarter of the
-# cores, and one more, unless given).
+# ATTRACTOR_REALTIME_SLOTS sets the number of slots (a third of the cores,
+# and one more, unless given).
 set -euo pipefail
-slots=${ATTRACTOR_REALTIME_SLOTS:-$(($(nproc) / 4 + 1))}
+slots=${ATTRACTOR_REALTIME_SLOTS:-$(($(nproc) / 3 + 1))}
 dir=${TMPDIR:-/tmp}/attractor-realtime-slots-$(id -u)
 mkdir -p "$dir"
 while :; do
