@@ -2,6 +2,10 @@
 // mode, and the blink only where something on the screen blinks.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <random>
+#include <thread>
+
 #include "machine/FrameTracker.h"
 
 namespace attractor::machine {
@@ -11,6 +15,24 @@ namespace {
 // frames of 1/70 s) with the text blink unchanged.
 constexpr std::int64_t kCursorOn = 0;
 constexpr std::int64_t kCursorOff = 8 * 1'000'000'000LL / 70 + 1'000'000;
+
+// What the screen shows at `nowNanos`, rendered whole from display memory.
+Image wholeFrame(const DisplayMemory& display, std::int64_t nowNanos) {
+  DisplaySnapshot snapshot;
+  display.snapshot(snapshot, true);
+  Image frame;
+  renderFrame(snapshot, blinkPhaseAt(nowNanos), frame);
+  return frame;
+}
+
+bool inside(const std::vector<PixelRect>& rects, int x, int y) {
+  for (const PixelRect& r : rects) {
+    if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) {
+      return true;
+    }
+  }
+  return false;
+}
 
 TEST(FrameTracker, TheFirstFrameIsWholeAndAnUnchangedDisplayIsNotRedrawn) {
   DisplayMemory display;
@@ -97,6 +119,153 @@ TEST(FrameTracker, TheBlinkRedrawsWhereTheCursorShowsOrACellBlinks) {
     }
     EXPECT_EQ(tracker.frame().pixels != before.pixels, c.cursorVisible) << c.what << ": only the cursor shows it";
   }
+}
+
+TEST(FrameTracker, TwoWritesToACellBetweenFramesShowTheLast) {
+  struct Case {
+    const char* what;
+    TextCell second;
+    bool redrawn;
+  };
+  const TextCell blank{' ', kLightGreyOnBlack};
+  const Case cases[] = {
+      {"written and put back", blank, false},
+      {"written twice", TextCell{'B', 0x0C}, true},
+  };
+  for (const Case& c : cases) {
+    DisplayMemory display;
+    display.setCursorVisible(false);
+    FrameTracker tracker;
+    tracker.update(display, kCursorOn);
+    display.setCell(100, TextCell{'A', 0x0E});
+    display.setCell(100, c.second);
+    EXPECT_EQ(tracker.update(display, kCursorOn), c.redrawn) << c.what;
+    EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels) << c.what;
+    EXPECT_FALSE(tracker.update(display, kCursorOn)) << c.what << ": shown once";
+  }
+}
+
+TEST(FrameTracker, ThePlaneDrawnWhileTheTextScreenShowsAppearsWithTheGraphicsMode) {
+  DisplayMemory display;
+  display.setCursorVisible(false);
+  display.setMode(DisplayMode::graphics);
+  display.setPixel(5, 5, 14);
+  FrameTracker tracker;
+  tracker.update(display, kCursorOn);
+  display.setMode(DisplayMode::text);
+  ASSERT_TRUE(tracker.update(display, kCursorOn));
+  display.fillPixels(0);
+  display.setPixel(600, 300, 10);
+  EXPECT_FALSE(tracker.update(display, kCursorOn)) << "the plane does not show";
+  display.setMode(DisplayMode::graphics);
+  ASSERT_TRUE(tracker.update(display, kCursorOn));
+  EXPECT_TRUE(tracker.whole());
+  EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels);
+  display.setPixel(17, 33, 2);
+  ASSERT_TRUE(tracker.update(display, kCursorOn));
+  EXPECT_FALSE(tracker.whole());
+  ASSERT_EQ(tracker.changes().size(), 1U);
+  EXPECT_EQ(tracker.changes()[0].x, 16);
+  EXPECT_EQ(tracker.changes()[0].y, 32);
+  EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels);
+}
+
+// Any mix of writes, modes, cursor moves, palette changes and blink phases:
+// each frame is the whole render of that moment, and where it differs from
+// the frame before lies inside the changes named.
+TEST(FrameTracker, EveryFrameIsTheWholeRenderAndItsChangesHoldEveryDifference) {
+  std::mt19937 random(20261224);
+  auto draw = [&random](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+  DisplayMemory display;
+  FrameTracker tracker;
+  std::int64_t now = 0;
+  tracker.update(display, now);
+  for (int step = 0; step < 150; ++step) {
+    const int writes = draw(4);
+    for (int i = 0; i < writes; ++i) {
+      switch (draw(12)) {
+        case 0:
+          display.setMode(display.mode() == DisplayMode::text ? DisplayMode::graphics : DisplayMode::text);
+          break;
+        case 1:
+          display.fillCells(TextCell{static_cast<std::uint8_t>(draw(256)), static_cast<std::uint8_t>(draw(256))});
+          break;
+        case 2:
+          display.fillPixels(static_cast<std::uint8_t>(draw(16)));
+          break;
+        case 3:
+          display.setCursor(1 + draw(kTextRows), 1 + draw(kTextColumns));
+          break;
+        case 4:
+          display.setCursorVisible(draw(2) == 0);
+          break;
+        case 5:
+          display.setPaletteEntry(draw(16), static_cast<std::uint8_t>(draw(16)));
+          break;
+        case 6:
+        case 7:
+        case 8:
+          display.setCell(draw(kTextCells),
+                          TextCell{static_cast<std::uint8_t>(draw(256)), static_cast<std::uint8_t>(draw(256))});
+          break;
+        default:
+          display.setPixel(draw(kPlaneWidth), draw(kPlaneHeight), static_cast<std::uint8_t>(draw(16)));
+          break;
+      }
+    }
+    now += draw(40) * 1'000'000LL;
+    const Image before = tracker.frame();
+    const bool redrawn = tracker.update(display, now);
+    const Image& frame = tracker.frame();
+    ASSERT_EQ(frame.pixels, wholeFrame(display, now).pixels) << "step " << step;
+    if (!redrawn) {
+      ASSERT_EQ(frame.pixels, before.pixels) << "step " << step;
+      continue;
+    }
+    if (frame.width != before.width) {
+      ASSERT_TRUE(tracker.whole()) << "step " << step;
+    }
+    for (int y = 0; y < frame.height && frame.width == before.width; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        const auto i = static_cast<std::size_t>(y * frame.width + x);
+        if (frame.pixels[i] != before.pixels[i]) {
+          ASSERT_TRUE(inside(tracker.changes(), x, y)) << "step " << step << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// The logic thread writes while the presenting thread updates: whatever
+// lands during an update shows by the next one.
+TEST(FrameTracker, WritesDuringUpdatesShowByTheNextUpdate) {
+  DisplayMemory display;
+  display.setCursorVisible(false);
+  FrameTracker tracker;
+  tracker.update(display, kCursorOn);
+  std::atomic<bool> done{false};
+  std::thread writer([&display, &done] {
+    display.setMode(DisplayMode::graphics);
+    for (int i = 0; i < 40'000; ++i) {
+      display.setPixel((i * 7) % kPlaneWidth, (i * 13) % kPlaneHeight, static_cast<std::uint8_t>(i % 16));
+      display.setCell(i % kTextCells, TextCell{static_cast<std::uint8_t>(i), 0x07});
+    }
+    display.setMode(DisplayMode::text);
+    display.setCell(kTextCells - 1, TextCell{'!', 0x4F});
+    display.setMode(DisplayMode::graphics);
+    done.store(true, std::memory_order_release);
+  });
+  int updates = 0;
+  while (!done.load(std::memory_order_acquire)) {
+    tracker.update(display, kCursorOn);
+    ++updates;
+  }
+  writer.join();
+  tracker.update(display, kCursorOn);
+  EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels) << "after " << updates << " updates";
+  display.setMode(DisplayMode::text);
+  tracker.update(display, kCursorOn);
+  EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels) << "the cells written meanwhile";
 }
 
 }  // namespace
