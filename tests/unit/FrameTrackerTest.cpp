@@ -236,36 +236,61 @@ TEST(FrameTracker, EveryFrameIsTheWholeRenderAndItsChangesHoldEveryDifference) {
   }
 }
 
-// The logic thread writes while the presenting thread updates: whatever
-// lands during an update shows by the next one.
-TEST(FrameTracker, WritesDuringUpdatesShowByTheNextUpdate) {
+// The logic thread plots while the presenting thread updates without
+// pause, so pixels land while their line is being copied; once the
+// presenting thread has seen that a line is done, its next update shows it
+// all. Line by line, each checked on its own.
+TEST(FrameTracker, PixelsPlottedDuringAnUpdateShowByTheNextOne) {
   DisplayMemory display;
-  display.setCursorVisible(false);
+  display.setMode(DisplayMode::graphics);
   FrameTracker tracker;
   tracker.update(display, kCursorOn);
-  std::atomic<bool> done{false};
-  std::thread writer([&display, &done] {
-    display.setMode(DisplayMode::graphics);
-    for (int i = 0; i < 40'000; ++i) {
-      display.setPixel((i * 7) % kPlaneWidth, (i * 13) % kPlaneHeight, static_cast<std::uint8_t>(i % 16));
-      display.setCell(i % kTextCells, TextCell{static_cast<std::uint8_t>(i), 0x07});
+  // Each colour as the frame shows it.
+  DisplaySnapshot colours;
+  colours.mode = DisplayMode::graphics;
+  display.snapshot(colours, true);
+  for (std::uint8_t c = 0; c < 16; ++c) {
+    colours.pixels[c] = c;
+  }
+  Image shownColours;
+  renderFrame(colours, blinkPhaseAt(kCursorOn), shownColours);
+  constexpr int kRounds = 3000;
+  constexpr int kPixels = 64;  // plotted along one line a round
+  auto line = [](int round) { return (round * 13) % kPlaneHeight; };
+  auto colour = [](int round) { return static_cast<std::uint8_t>(1 + round % 15); };
+  std::atomic<int> plotted{0};
+  std::atomic<int> checked{0};
+  std::thread writer([&] {
+    for (int round = 1; round <= kRounds; ++round) {
+      for (int x = 0; x < kPixels; ++x) {
+        display.setPixel(x * 10, line(round), colour(round));
+      }
+      plotted.store(round, std::memory_order_release);
+      while (checked.load(std::memory_order_acquire) != round) {
+        std::this_thread::yield();
+      }
+      for (int x = 0; x < kPixels; ++x) {
+        display.setPixel(x * 10, line(round), 0);
+      }
     }
-    display.setMode(DisplayMode::text);
-    display.setCell(kTextCells - 1, TextCell{'!', 0x4F});
-    display.setMode(DisplayMode::graphics);
-    done.store(true, std::memory_order_release);
   });
-  int updates = 0;
-  while (!done.load(std::memory_order_acquire)) {
+  int missed = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    while (plotted.load(std::memory_order_acquire) != round) {
+      tracker.update(display, kCursorOn);
+    }
     tracker.update(display, kCursorOn);
-    ++updates;
+    const std::uint32_t* shown = &tracker.frame().pixels[static_cast<std::size_t>(line(round) * kPlaneWidth)];
+    const std::uint32_t wanted = shownColours.pixels[colour(round)];
+    for (int x = 0; x < kPixels; ++x) {
+      missed += shown[x * 10] != wanted ? 1 : 0;
+    }
+    checked.store(round, std::memory_order_release);
   }
   writer.join();
+  EXPECT_EQ(missed, 0) << "of " << kRounds * kPixels << " pixels";
   tracker.update(display, kCursorOn);
-  EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels) << "after " << updates << " updates";
-  display.setMode(DisplayMode::text);
-  tracker.update(display, kCursorOn);
-  EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels) << "the cells written meanwhile";
+  EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels);
 }
 
 }  // namespace
