@@ -2,7 +2,9 @@
 // mode, and the blink only where something on the screen blinks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -145,6 +147,56 @@ TEST(FrameTracker, TwoWritesToACellBetweenFramesShowTheLast) {
   }
 }
 
+// Each kind of change shows in the next frame, and so does its undoing in
+// the frame after: the frame shown is kept in step with what was drawn.
+TEST(FrameTracker, AChangeAndItsUndoingEachShowInTheNextFrame) {
+  struct Case {
+    const char* what;
+    DisplayMode mode;
+    std::function<void(DisplayMemory&)> change;
+    std::function<void(DisplayMemory&)> undo;
+  };
+  const TextCell blank{' ', kLightGreyOnBlack};
+  const Case cases[] = {
+      {"a cell", DisplayMode::text,
+       [](DisplayMemory& d) {
+         d.setCell(500, TextCell{'Q', 0x2E});
+       },
+       [blank](DisplayMemory& d) { d.setCell(500, blank); }},
+      {"every cell", DisplayMode::text,
+       [](DisplayMemory& d) {
+         d.fillCells(TextCell{0xB1, 0x1B});
+       },
+       [blank](DisplayMemory& d) { d.fillCells(blank); }},
+      {"the cursor moved down", DisplayMode::text, [](DisplayMemory& d) { d.setCursor(12, 1); },
+       [](DisplayMemory& d) { d.setCursor(1, 1); }},
+      {"the cursor moved along", DisplayMode::text, [](DisplayMemory& d) { d.setCursor(1, 40); },
+       [](DisplayMemory& d) { d.setCursor(1, 1); }},
+      {"the cursor hidden", DisplayMode::text, [](DisplayMemory& d) { d.setCursorVisible(false); },
+       [](DisplayMemory& d) { d.setCursorVisible(true); }},
+      {"a pixel", DisplayMode::graphics, [](DisplayMemory& d) { d.setPixel(320, 240, 13); },
+       [](DisplayMemory& d) { d.setPixel(320, 240, 0); }},
+      {"the whole plane", DisplayMode::graphics, [](DisplayMemory& d) { d.fillPixels(1); },
+       [](DisplayMemory& d) { d.fillPixels(0); }},
+      {"the background", DisplayMode::graphics, [](DisplayMemory& d) { d.setPaletteEntry(0, 4); },
+       [](DisplayMemory& d) { d.setPaletteEntry(0, 0); }},
+  };
+  for (const Case& c : cases) {
+    DisplayMemory display;
+    display.setMode(c.mode);
+    FrameTracker tracker;
+    tracker.update(display, kCursorOn);
+    const Image first = tracker.frame();
+    c.change(display);
+    EXPECT_TRUE(tracker.update(display, kCursorOn)) << c.what;
+    EXPECT_NE(tracker.frame().pixels, first.pixels) << c.what;
+    EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels) << c.what;
+    c.undo(display);
+    EXPECT_TRUE(tracker.update(display, kCursorOn)) << c.what << " undone";
+    EXPECT_EQ(tracker.frame().pixels, first.pixels) << c.what << " undone";
+  }
+}
+
 TEST(FrameTracker, ThePlaneDrawnWhileTheTextScreenShowsAppearsWithTheGraphicsMode) {
   DisplayMemory display;
   display.setCursorVisible(false);
@@ -226,8 +278,13 @@ TEST(FrameTracker, EveryFrameIsTheWholeRenderAndItsChangesHoldEveryDifference) {
       ASSERT_TRUE(tracker.whole()) << "step " << step;
     }
     for (int y = 0; y < frame.height && frame.width == before.width; ++y) {
+      const auto row = static_cast<std::ptrdiff_t>(y * frame.width);
+      if (std::equal(frame.pixels.begin() + row, frame.pixels.begin() + row + frame.width,
+                     before.pixels.begin() + row)) {
+        continue;
+      }
       for (int x = 0; x < frame.width; ++x) {
-        const auto i = static_cast<std::size_t>(y * frame.width + x);
+        const auto i = static_cast<std::size_t>(row + x);
         if (frame.pixels[i] != before.pixels[i]) {
           ASSERT_TRUE(inside(tracker.changes(), x, y)) << "step " << step << " at " << x << "," << y;
         }
