@@ -3,8 +3,13 @@
 // The logic thread writes it while a presenting thread reads it, so every
 // cell and pixel is an atomic; relaxed order is enough, since a frame only
 // needs each cell to be whole, not the frame to be one instant.
+//
+// Each row of cells and each line of the plane also counts its writes, so
+// that a reader shown a frame 60 times a second copies only what was
+// written since it last looked (`refresh`) instead of the whole 300 KB.
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 
 namespace attractor::machine {
@@ -39,6 +44,22 @@ struct DisplaySnapshot {
   bool operator==(const DisplaySnapshot&) const = default;
 };
 
+// Rows of a display: rows of text cells, lines of the plane (0-based).
+struct DisplayRows {
+  std::bitset<kTextRows> cells;
+  std::bitset<kPlaneHeight> plane;
+  [[nodiscard]] bool none() const { return cells.none() && plane.none(); }
+};
+
+// What one reader has copied: each row's write count when it last copied
+// it. The plane's lines are copied only while the graphics mode is shown.
+struct CopiedRows {
+  std::array<std::uint32_t, kTextRows> cells{};
+  std::array<std::uint32_t, kPlaneHeight> plane{};
+  bool cellsOnce = false;
+  bool planeOnce = false;
+};
+
 class DisplayMemory {
  public:
   DisplayMemory();
@@ -46,6 +67,7 @@ class DisplayMemory {
   // Text cells, index = (row - 1) * 80 + (column - 1).
   void setCell(int index, TextCell cell) {
     cells_[static_cast<std::size_t>(index)].store(pack(cell), std::memory_order_relaxed);
+    countWrite(cellRowWrites_[static_cast<std::size_t>(index / kTextColumns)]);
   }
   [[nodiscard]] TextCell cell(int index) const {
     return unpack(cells_[static_cast<std::size_t>(index)].load(std::memory_order_relaxed));
@@ -54,6 +76,7 @@ class DisplayMemory {
 
   void setPixel(int x, int y, std::uint8_t colour) {
     pixels_[static_cast<std::size_t>(y * kPlaneWidth + x)].store(colour, std::memory_order_relaxed);
+    countWrite(planeRowWrites_[static_cast<std::size_t>(y)]);
   }
   [[nodiscard]] std::uint8_t pixel(int x, int y) const {
     return pixels_[static_cast<std::size_t>(y * kPlaneWidth + x)].load(std::memory_order_relaxed);
@@ -81,7 +104,19 @@ class DisplayMemory {
   // withPlane false leaves out.pixels as it was: a text frame does not need them.
   void snapshot(DisplaySnapshot& out, bool withPlane) const;
 
+  // Brings `out` up to display memory for one reader, which keeps `copied`
+  // and `out` between calls: the mode, cursor and palette always, the rows
+  // written since `copied` last saw them (the plane's only in the graphics
+  // mode), and says which rows it copied. A write that lands while it copies
+  // is in `out` now or is copied by the next call.
+  DisplayRows refresh(DisplaySnapshot& out, CopiedRows& copied) const;
+
  private:
+  // After the row's values: a reader that sees the new count sees them
+  // (release here, acquire in `refresh`); one that read the count before
+  // it was bumped sees another count next time.
+  static void countWrite(std::atomic<std::uint32_t>& writes) { writes.fetch_add(1, std::memory_order_release); }
+
   static std::uint16_t pack(TextCell c) { return static_cast<std::uint16_t>(c.code | (c.attribute << 8)); }
   static TextCell unpack(std::uint16_t v) {
     return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)};
@@ -93,6 +128,8 @@ class DisplayMemory {
   std::atomic<DisplayMode> mode_{DisplayMode::text};
   std::atomic<std::uint16_t> cursor_{256 + 1};
   std::atomic<bool> cursorVisible_{true};
+  std::array<std::atomic<std::uint32_t>, kTextRows> cellRowWrites_{};
+  std::array<std::atomic<std::uint32_t>, kPlaneHeight> planeRowWrites_{};
 };
 
 }  // namespace attractor::machine

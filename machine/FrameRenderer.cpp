@@ -109,6 +109,14 @@ void renderFrame(const DisplaySnapshot& display, BlinkPhase blink, Image& out) {
 
 std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase beforeBlink, const DisplaySnapshot& now,
                                      BlinkPhase blink, Image& out) {
+  DisplayRows all;
+  all.cells.set();
+  all.plane.set();
+  return renderChanges(before, beforeBlink, now, blink, out, all);
+}
+
+std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase beforeBlink, const DisplaySnapshot& now,
+                                     BlinkPhase blink, Image& out, const DisplayRows& rows) {
   std::vector<PixelRect> changed;
   const bool graphics = now.mode == DisplayMode::graphics;
   if (before.mode != now.mode || (graphics && before.paletteIndex != now.paletteIndex)) {
@@ -117,7 +125,14 @@ std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase b
     return changed;
   }
   if (!graphics) {
+    // A new blink phase can change any cell that blinks; the cursor, the
+    // rows it left and came to.
+    const bool everyRow = beforeBlink.textOn != blink.textOn;
     for (int row = 0; row < kTextRows; ++row) {
+      if (!everyRow && !rows.cells[static_cast<std::size_t>(row)] && row != before.cursorRow - 1 &&
+          row != now.cursorRow - 1) {
+        continue;
+      }
       int runStart = -1;
       for (int col = 0; col < kTextColumns; ++col) {
         if (cellChanged(before, beforeBlink, now, blink, row, col)) {
@@ -135,10 +150,20 @@ std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase b
   const auto colours = planeColours(now);
   constexpr int kTile = 16;
   for (int top = 0; top < kPlaneHeight; top += kTile) {
+    bool bandWritten = false;
+    for (int y = top; y < top + kTile; ++y) {
+      bandWritten = bandWritten || rows.plane[static_cast<std::size_t>(y)];
+    }
+    if (!bandWritten) {
+      continue;
+    }
     int runStart = -1;
     for (int tile = 0; tile < kPlaneWidth / kTile; ++tile) {
       bool differs = false;
       for (int y = top; y < top + kTile; ++y) {
+        if (!rows.plane[static_cast<std::size_t>(y)]) {
+          continue;
+        }
         const auto offset = static_cast<std::size_t>(y * kPlaneWidth + tile * kTile);
         for (std::size_t x = offset; x < offset + kTile; ++x) {
           if (before.pixels[x] != now.pixels[x]) {

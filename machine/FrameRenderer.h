@@ -44,4 +44,10 @@ struct PixelRect {
 std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase beforeBlink, const DisplaySnapshot& now,
                                      BlinkPhase blink, Image& out);
 
+// The same, where only the rows in `rows` may hold other cells or pixels
+// (the cursor and the blink it looks after itself): the others are not
+// compared.
+std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase beforeBlink, const DisplaySnapshot& now,
+                                     BlinkPhase blink, Image& out, const DisplayRows& rows);
+
 }  // namespace attractor::machine

@@ -33,8 +33,12 @@ class FrameTracker {
   void invalidate() { shownOnce_ = false; }
 
  private:
+  // Between updates both hold the display as last shown; an update copies
+  // into `latest_` only the rows written since (`copied_`), and brings
+  // `shown_` up to it where they differ.
   std::unique_ptr<DisplaySnapshot> shown_;
   std::unique_ptr<DisplaySnapshot> latest_;
+  CopiedRows copied_;
   BlinkPhase shownBlink_{false, false};
   bool shownOnce_ = false;
   bool whole_ = true;

@@ -2,6 +2,12 @@
 // mode, and the blink only where something on the screen blinks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <random>
+#include <thread>
+
 #include "machine/FrameTracker.h"
 
 namespace attractor::machine {
@@ -11,6 +17,24 @@ namespace {
 // frames of 1/70 s) with the text blink unchanged.
 constexpr std::int64_t kCursorOn = 0;
 constexpr std::int64_t kCursorOff = 8 * 1'000'000'000LL / 70 + 1'000'000;
+
+// What the screen shows at `nowNanos`, rendered whole from display memory.
+Image wholeFrame(const DisplayMemory& display, std::int64_t nowNanos) {
+  DisplaySnapshot snapshot;
+  display.snapshot(snapshot, true);
+  Image frame;
+  renderFrame(snapshot, blinkPhaseAt(nowNanos), frame);
+  return frame;
+}
+
+bool inside(const std::vector<PixelRect>& rects, int x, int y) {
+  for (const PixelRect& r : rects) {
+    if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) {
+      return true;
+    }
+  }
+  return false;
+}
 
 TEST(FrameTracker, TheFirstFrameIsWholeAndAnUnchangedDisplayIsNotRedrawn) {
   DisplayMemory display;
@@ -97,6 +121,233 @@ TEST(FrameTracker, TheBlinkRedrawsWhereTheCursorShowsOrACellBlinks) {
     }
     EXPECT_EQ(tracker.frame().pixels != before.pixels, c.cursorVisible) << c.what << ": only the cursor shows it";
   }
+}
+
+TEST(FrameTracker, TwoWritesToACellBetweenFramesShowTheLast) {
+  struct Case {
+    const char* what;
+    TextCell second;
+    bool redrawn;
+  };
+  const TextCell blank{' ', kLightGreyOnBlack};
+  const Case cases[] = {
+      {"written and put back", blank, false},
+      {"written twice", TextCell{'B', 0x0C}, true},
+  };
+  for (const Case& c : cases) {
+    DisplayMemory display;
+    display.setCursorVisible(false);
+    FrameTracker tracker;
+    tracker.update(display, kCursorOn);
+    display.setCell(100, TextCell{'A', 0x0E});
+    display.setCell(100, c.second);
+    EXPECT_EQ(tracker.update(display, kCursorOn), c.redrawn) << c.what;
+    EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels) << c.what;
+    EXPECT_FALSE(tracker.update(display, kCursorOn)) << c.what << ": shown once";
+  }
+}
+
+// Each kind of change shows in the next frame, and so does its undoing in
+// the frame after: the frame shown is kept in step with what was drawn.
+TEST(FrameTracker, AChangeAndItsUndoingEachShowInTheNextFrame) {
+  struct Case {
+    const char* what;
+    DisplayMode mode;
+    std::function<void(DisplayMemory&)> change;
+    std::function<void(DisplayMemory&)> undo;
+  };
+  const TextCell blank{' ', kLightGreyOnBlack};
+  const Case cases[] = {
+      {"a cell", DisplayMode::text,
+       [](DisplayMemory& d) {
+         d.setCell(500, TextCell{'Q', 0x2E});
+       },
+       [blank](DisplayMemory& d) { d.setCell(500, blank); }},
+      {"every cell", DisplayMode::text,
+       [](DisplayMemory& d) {
+         d.fillCells(TextCell{0xB1, 0x1B});
+       },
+       [blank](DisplayMemory& d) { d.fillCells(blank); }},
+      {"the cursor moved down", DisplayMode::text, [](DisplayMemory& d) { d.setCursor(12, 1); },
+       [](DisplayMemory& d) { d.setCursor(1, 1); }},
+      {"the cursor moved along", DisplayMode::text, [](DisplayMemory& d) { d.setCursor(1, 40); },
+       [](DisplayMemory& d) { d.setCursor(1, 1); }},
+      {"the cursor hidden", DisplayMode::text, [](DisplayMemory& d) { d.setCursorVisible(false); },
+       [](DisplayMemory& d) { d.setCursorVisible(true); }},
+      {"a pixel", DisplayMode::graphics, [](DisplayMemory& d) { d.setPixel(320, 240, 13); },
+       [](DisplayMemory& d) { d.setPixel(320, 240, 0); }},
+      {"the whole plane", DisplayMode::graphics, [](DisplayMemory& d) { d.fillPixels(1); },
+       [](DisplayMemory& d) { d.fillPixels(0); }},
+      {"the background", DisplayMode::graphics, [](DisplayMemory& d) { d.setPaletteEntry(0, 4); },
+       [](DisplayMemory& d) { d.setPaletteEntry(0, 0); }},
+  };
+  for (const Case& c : cases) {
+    DisplayMemory display;
+    display.setMode(c.mode);
+    FrameTracker tracker;
+    tracker.update(display, kCursorOn);
+    const Image first = tracker.frame();
+    c.change(display);
+    EXPECT_TRUE(tracker.update(display, kCursorOn)) << c.what;
+    EXPECT_NE(tracker.frame().pixels, first.pixels) << c.what;
+    EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels) << c.what;
+    c.undo(display);
+    EXPECT_TRUE(tracker.update(display, kCursorOn)) << c.what << " undone";
+    EXPECT_EQ(tracker.frame().pixels, first.pixels) << c.what << " undone";
+  }
+}
+
+TEST(FrameTracker, ThePlaneDrawnWhileTheTextScreenShowsAppearsWithTheGraphicsMode) {
+  DisplayMemory display;
+  display.setCursorVisible(false);
+  display.setMode(DisplayMode::graphics);
+  display.setPixel(5, 5, 14);
+  FrameTracker tracker;
+  tracker.update(display, kCursorOn);
+  display.setMode(DisplayMode::text);
+  ASSERT_TRUE(tracker.update(display, kCursorOn));
+  display.fillPixels(0);
+  display.setPixel(600, 300, 10);
+  EXPECT_FALSE(tracker.update(display, kCursorOn)) << "the plane does not show";
+  display.setMode(DisplayMode::graphics);
+  ASSERT_TRUE(tracker.update(display, kCursorOn));
+  EXPECT_TRUE(tracker.whole());
+  EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels);
+  display.setPixel(17, 33, 2);
+  ASSERT_TRUE(tracker.update(display, kCursorOn));
+  EXPECT_FALSE(tracker.whole());
+  ASSERT_EQ(tracker.changes().size(), 1U);
+  EXPECT_EQ(tracker.changes()[0].x, 16);
+  EXPECT_EQ(tracker.changes()[0].y, 32);
+  EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels);
+}
+
+// Any mix of writes, modes, cursor moves, palette changes and blink phases:
+// each frame is the whole render of that moment, and where it differs from
+// the frame before lies inside the changes named.
+TEST(FrameTracker, EveryFrameIsTheWholeRenderAndItsChangesHoldEveryDifference) {
+  std::mt19937 random(20261224);
+  auto draw = [&random](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+  DisplayMemory display;
+  FrameTracker tracker;
+  std::int64_t now = 0;
+  tracker.update(display, now);
+  for (int step = 0; step < 150; ++step) {
+    const int writes = draw(4);
+    for (int i = 0; i < writes; ++i) {
+      switch (draw(12)) {
+        case 0:
+          display.setMode(display.mode() == DisplayMode::text ? DisplayMode::graphics : DisplayMode::text);
+          break;
+        case 1:
+          display.fillCells(TextCell{static_cast<std::uint8_t>(draw(256)), static_cast<std::uint8_t>(draw(256))});
+          break;
+        case 2:
+          display.fillPixels(static_cast<std::uint8_t>(draw(16)));
+          break;
+        case 3:
+          display.setCursor(1 + draw(kTextRows), 1 + draw(kTextColumns));
+          break;
+        case 4:
+          display.setCursorVisible(draw(2) == 0);
+          break;
+        case 5:
+          display.setPaletteEntry(draw(16), static_cast<std::uint8_t>(draw(16)));
+          break;
+        case 6:
+        case 7:
+        case 8:
+          display.setCell(draw(kTextCells),
+                          TextCell{static_cast<std::uint8_t>(draw(256)), static_cast<std::uint8_t>(draw(256))});
+          break;
+        default:
+          display.setPixel(draw(kPlaneWidth), draw(kPlaneHeight), static_cast<std::uint8_t>(draw(16)));
+          break;
+      }
+    }
+    now += draw(40) * 1'000'000LL;
+    const Image before = tracker.frame();
+    const bool redrawn = tracker.update(display, now);
+    const Image& frame = tracker.frame();
+    ASSERT_EQ(frame.pixels, wholeFrame(display, now).pixels) << "step " << step;
+    if (!redrawn) {
+      ASSERT_EQ(frame.pixels, before.pixels) << "step " << step;
+      continue;
+    }
+    if (frame.width != before.width) {
+      ASSERT_TRUE(tracker.whole()) << "step " << step;
+    }
+    for (int y = 0; y < frame.height && frame.width == before.width; ++y) {
+      const auto row = static_cast<std::ptrdiff_t>(y * frame.width);
+      if (std::equal(frame.pixels.begin() + row, frame.pixels.begin() + row + frame.width,
+                     before.pixels.begin() + row)) {
+        continue;
+      }
+      for (int x = 0; x < frame.width; ++x) {
+        const auto i = static_cast<std::size_t>(row + x);
+        if (frame.pixels[i] != before.pixels[i]) {
+          ASSERT_TRUE(inside(tracker.changes(), x, y)) << "step " << step << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// The logic thread plots while the presenting thread updates without
+// pause, so pixels land while their line is being copied; once the
+// presenting thread has seen that a line is done, its next update shows it
+// all. Line by line, each checked on its own.
+TEST(FrameTracker, PixelsPlottedDuringAnUpdateShowByTheNextOne) {
+  DisplayMemory display;
+  display.setMode(DisplayMode::graphics);
+  FrameTracker tracker;
+  tracker.update(display, kCursorOn);
+  // Each colour as the frame shows it.
+  DisplaySnapshot colours;
+  colours.mode = DisplayMode::graphics;
+  display.snapshot(colours, true);
+  for (std::uint8_t c = 0; c < 16; ++c) {
+    colours.pixels[c] = c;
+  }
+  Image shownColours;
+  renderFrame(colours, blinkPhaseAt(kCursorOn), shownColours);
+  constexpr int kRounds = 3000;
+  constexpr int kPixels = 64;  // plotted along one line a round
+  auto line = [](int round) { return (round * 13) % kPlaneHeight; };
+  auto colour = [](int round) { return static_cast<std::uint8_t>(1 + round % 15); };
+  std::atomic<int> plotted{0};
+  std::atomic<int> checked{0};
+  std::thread writer([&] {
+    for (int round = 1; round <= kRounds; ++round) {
+      for (int x = 0; x < kPixels; ++x) {
+        display.setPixel(x * 10, line(round), colour(round));
+      }
+      plotted.store(round, std::memory_order_release);
+      while (checked.load(std::memory_order_acquire) != round) {
+        std::this_thread::yield();
+      }
+      for (int x = 0; x < kPixels; ++x) {
+        display.setPixel(x * 10, line(round), 0);
+      }
+    }
+  });
+  int missed = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    while (plotted.load(std::memory_order_acquire) != round) {
+      tracker.update(display, kCursorOn);
+    }
+    tracker.update(display, kCursorOn);
+    const std::uint32_t* shown = &tracker.frame().pixels[static_cast<std::size_t>(line(round) * kPlaneWidth)];
+    const std::uint32_t wanted = shownColours.pixels[colour(round)];
+    for (int x = 0; x < kPixels; ++x) {
+      missed += shown[x * 10] != wanted ? 1 : 0;
+    }
+    checked.store(round, std::memory_order_release);
+  }
+  writer.join();
+  EXPECT_EQ(missed, 0) << "of " << kRounds * kPixels << " pixels";
+  tracker.update(display, kCursorOn);
+  EXPECT_EQ(tracker.frame().pixels, wholeFrame(display, kCursorOn).pixels);
 }
 
 }  // namespace
