@@ -147,8 +147,12 @@ async function main() {
       const after = [ticks(windowPid), count(renderers), count(tree(browser.process().pid))];
       const threadsAfter = threads ? threadTicks(pids()) : null;
       const share = after.map((value, i) => (100 * (value - before[i]) / hz / seconds).toFixed(1) + '%');
+      // The page's against the window's of the same moments: the machine's
+      // other load moves both alike, so runs compare by these.
+      const used = after.map((value, i) => value - before[i]);
+      const times = (i) => (used[0] > 0 ? (used[i] / used[0]).toFixed(2) : '-') + 'x';
       console.log(`${what.padEnd(10)} window ${share[0].padStart(6)}   page ${share[1].padStart(6)} ` +
-                  `(all browser processes ${share[2]})`);
+                  `(all browser processes ${share[2]}); page / window ${times(1)} (${times(2)})`);
       if (threads) console.log(busiest(threadsBefore, threadsAfter, threads));
     };
     await sleep(3000);  // past the start and the rising run

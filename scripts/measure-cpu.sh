@@ -5,8 +5,10 @@
 # speed 1, SECONDS each (user + system time of every thread; for the page,
 # its renderer and all the browser's processes). Both play to the same
 # sound server of the script's own, whose sink leads nowhere, so that both
-# render and hand over their sound alike. With MEASURE_THREADS=N it also
-# names the N busiest threads of each.
+# render and hand over their sound alike. Each line ends with the page's
+# time as a multiple of the window's, which compares runs on a machine whose
+# other load changes. With MEASURE_THREADS=N it also names the N busiest
+# threads of each.
 #   scripts/measure-cpu.sh [SECONDS] [PAGE_DIR]
 # Needs build/default (the window) and build/web (scripts/build-web.sh), and
 # tests/web's node modules (npm ci there).
