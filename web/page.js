@@ -13,31 +13,8 @@ Module.attractorPage = (function () {
     screenStale = false;
     return screen;
   }
-  let view = document.getElementById('view');  // what is shown
-  // Drawn through an OffscreenCanvas where the browser has one for 2D: its
-  // frames go to the compositor on their own, without a frame of the whole
-  // page (its layout, paint and commit) for each. One that is given a new
-  // size takes WebKit's page down, so each size has a canvas of its own.
-  const offscreen = typeof OffscreenCanvasRenderingContext2D === 'function' &&
-                    typeof view.transferControlToOffscreen === 'function';
-  let backing = view;
-  let viewContext = null;
-  function resizeView(width, height) {
-    if (offscreen) {
-      const fresh = view.cloneNode(false);
-      fresh.width = width;
-      fresh.height = height;
-      const focused = document.activeElement === view;
-      view.replaceWith(fresh);
-      view = fresh;
-      if (focused) view.focus();
-      backing = view.transferControlToOffscreen();
-    } else {
-      view.width = width;
-      view.height = height;
-    }
-    viewContext = backing.getContext('2d');
-  }
+  const view = document.getElementById('view');  // what is shown
+  const viewContext = view.getContext('2d');
   const stage = document.getElementById('stage');
   const box = document.getElementById('box');
   const keysPanel = document.getElementById('keys');
@@ -137,10 +114,11 @@ Module.attractorPage = (function () {
     // A picture shrunk is shown at the device's own pixels.
     view.style.width = (across.taps ? across.size / ratio : width) + 'px';
     view.style.height = (down.taps ? down.size / ratio : height) + 'px';
-    if (across.size !== backing.width || down.size !== backing.height || !scale.x || across.key !== scale.x.key ||
+    if (across.size !== view.width || down.size !== view.height || !scale.x || across.key !== scale.x.key ||
         down.key !== scale.y.key) {
       scale = {x: across, y: down};
-      resizeView(across.size, down.size);
+      view.width = across.size;
+      view.height = down.size;
       drawView(0, 0, screen.width, screen.height);
     }
   }
@@ -179,8 +157,8 @@ Module.attractorPage = (function () {
       viewContext.putImageData(picture, 0, 0, x, y, w, h);
       return;
     }
-    if (!enlarged || enlarged.width !== backing.width || enlarged.height !== backing.height) {
-      enlarged = viewContext.createImageData(backing.width, backing.height);
+    if (!enlarged || enlarged.width !== view.width || enlarged.height !== view.height) {
+      enlarged = viewContext.createImageData(view.width, view.height);
     }
     if (scale.x.taps || scale.y.taps) {
       drawAveraged(x, y, w, h);
@@ -190,7 +168,7 @@ Module.attractorPage = (function () {
     const to = new Uint32Array(enlarged.data.buffer);
     const sx = scale.x.factor;
     const sy = scale.y.factor;
-    const stride = backing.width;
+    const stride = view.width;
     for (let row = y; row < y + h; row++) {
       const line = row * sy * stride;
       for (let column = x; column < x + w; column++) {
@@ -209,9 +187,9 @@ Module.attractorPage = (function () {
   }
   function drawAveraged(x, y, w, h) {
     const left = Math.floor(x * scale.x.factor);
-    const right = Math.min(backing.width, Math.ceil((x + w) * scale.x.factor) + 1);
+    const right = Math.min(view.width, Math.ceil((x + w) * scale.x.factor) + 1);
     const top = Math.floor(y * scale.y.factor);
-    const bottom = Math.min(backing.height, Math.ceil((y + h) * scale.y.factor) + 1);
+    const bottom = Math.min(view.height, Math.ceil((y + h) * scale.y.factor) + 1);
     const across = tapsOf(scale.x, left, right);
     const down = tapsOf(scale.y, top, bottom);
     const from = picture.data;
@@ -233,7 +211,7 @@ Module.attractorPage = (function () {
             b += from[at + 2] * weight;
           }
         }
-        const out = ((top + j) * backing.width + left + i) * 4;
+        const out = ((top + j) * view.width + left + i) * 4;
         to[out] = r;
         to[out + 1] = g;
         to[out + 2] = b;
@@ -521,8 +499,6 @@ Module.attractorPage = (function () {
     features: features,
     // The frame at its own size, as last painted.
     frameCanvas: frameCanvas,
-    // How the picture is drawn: 'offscreen' or 'canvas'.
-    drawing: offscreen ? 'offscreen' : 'canvas',
     started: function () { return started; },
     takeKey: function () { return keys.shift(); },
     takeClick: function () { const was = clicked; clicked = false; return was; },

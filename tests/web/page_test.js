@@ -17,14 +17,12 @@
 //   and the keys that start again; the notices, on the start screen too;
 //   a program whose file does not load or is not one; the picture
 //   button's PNG; no sound device; the help panel, the full-screen button,
-//   the link to the other program and the icons; sharp scaling at two sizes and two pixel ratios
-//   (and at ratio 1 drawn without an OffscreenCanvas); a
+//   the link to the other program and the icons; sharp scaling at two sizes and two pixel ratios; a
 //   phone's run by touch alone, upright and sideways, against the
 //   simulator's pass; an offline reload that plays;
-// - the feature table: full screen, AudioWorklet, Web Audio, OffscreenCanvas
-//   and touch taken away or added before the page's scripts run, and what
-//   the page finds and shows for each (the full-screen button, the sound
-//   hint, the sound, the way the picture is drawn);
+// - the feature table: full screen, AudioWorklet, Web Audio and touch taken
+//   away or added before the page's scripts run, and what the page finds
+//   and shows for each (the full-screen button, the sound hint, the sound);
 // - at speed=max a picture soon after loading and the view menu soon after
 //   a key;
 // - without a sound device the page says it plays no sound, and goes on;
@@ -248,10 +246,6 @@ function takeFeatures() {
     delete window.webkitAudioContext;
   }
   if (taken.has('touch')) Object.defineProperty(Navigator.prototype, 'maxTouchPoints', {get: () => 5});
-  if (taken.has('no-offscreen')) {
-    delete window.OffscreenCanvasRenderingContext2D;
-    delete HTMLCanvasElement.prototype.transferControlToOffscreen;
-  }
 }
 
 // The feature table in the browser: what the page finds and what it shows
@@ -265,8 +259,6 @@ const featureRows = [
   {take: 'no-worklet', changes: {audioWorklet: false}, button: true, hint: /first key or click/,
    plays: 'ScriptProcessorNode', warns: /ScriptProcessorNode is deprecated/},
   {take: 'no-audio', changes: {sound: false, audioWorklet: false}, button: true, hint: /plays no sound/},
-  // Without OffscreenCanvas the picture is drawn into the page's canvas.
-  {take: 'no-offscreen', changes: {}, button: true, hint: /first key or click/, drawing: 'canvas'},
 ];
 
 // allowed.warning: a warning that the row in hand brings about.
@@ -281,7 +273,6 @@ async function checkFeatures(page, base, allowed) {
       features: Module.attractorPage.features,
       button: getComputedStyle(document.getElementById('full-button')).display !== 'none',
       notice: document.getElementById('notice').textContent,
-      drawing: Module.attractorPage.drawing,
     }));
     if (!own) {
       own = found.features;
@@ -291,7 +282,6 @@ async function checkFeatures(page, base, allowed) {
     assert.deepStrictEqual(found.features, {...own, ...row.changes}, `the features found ${what}`);
     assert.strictEqual(found.button, row.button, `the full-screen button shown ${what}`);
     assert.match(found.notice, row.hint, `the sound hint ${what}`);
-    if (row.drawing) assert.strictEqual(found.drawing, row.drawing, `the way the picture is drawn ${what}`);
     // A key: sound starts where there is any, and the page says the same
     // where there is none.
     await page.keyboard.press('Space');
@@ -607,7 +597,6 @@ async function openPage(browser, url, viewport, problems) {
   const page = await browser.newPage();
   if (problems) watch(page, problems);
   await page.evaluateOnNewDocument(installScreenReader);
-  await page.evaluateOnNewDocument(takeFeatures);
   await page.setViewport(viewport);
   await page.goto(url);
   return page;
@@ -1067,51 +1056,44 @@ async function sharpScaling(page, viewport) {
 
 async function checkSharpScaling(browser, base, problems) {
   const results = [];
-  // Each size at both ratios through an OffscreenCanvas, and at ratio 1
-  // drawn into the page's canvas, as where there is none.
-  const cases = [];
   for (const size of [{width: 844, height: 390}, {width: 1280, height: 800}]) {
-    for (const deviceScaleFactor of [1, 2]) cases.push({size, deviceScaleFactor, drawing: 'offscreen'});
-    cases.push({size, deviceScaleFactor: 1, drawing: 'canvas'});
-  }
-  for (const {size, deviceScaleFactor, drawing} of cases) {
-    const viewport = {...size, deviceScaleFactor};
-    const page = await openPage(browser, `${base}?clock=${clock}&speed=${speed}&autostart` +
-                                (drawing === 'canvas' ? '#no-offscreen' : ''), viewport, problems);
-    await waitForPicture(page);
-    await sleep(300);
-    assert.strictEqual(await page.evaluate(() => Module.attractorPage.drawing), drawing, 'the way the picture is drawn');
-    const measured = await sharpScaling(page, viewport);
-    assert.strictEqual(measured.lost, 0, `${JSON.stringify(viewport)}: glyph columns lost (${JSON.stringify(measured)})`);
-    assert.ok(measured.colours > 16, `${JSON.stringify(viewport)}: smoothed (${measured.colours} colours)`);
-    // Where the picture grows, every stroke one width (to a few tenths of
-    // a pixel, 8-bit steps and the odd blink apart); where it shrinks, the
-    // pixels across a stroke also hold its neighbours.
-    const grows = measured.shot.split('x').map(Number)[1] >= 400;
-    if (grows) assert.ok(measured.spread < 0.4, `${JSON.stringify(viewport)}: strokes of one width (${JSON.stringify(measured)})`);
-    results.push(`${size.width}x${size.height}@${deviceScaleFactor} (${drawing}): ${measured.shot}, ${measured.colours} colours,` +
-                 ` stroke widths within ${measured.spread} px`);
-    if (deviceScaleFactor === 1 && drawing === 'offscreen') {
-      // The measures see what the browser's nearest pixels alone do (lose
-      // columns where the picture shrinks, make strokes of two widths where
-      // it grows): the frame at its own size laid over the picture, scaled
-      // that way.
-      await page.evaluate(() => {
-        const view = document.getElementById('view');
-        const rect = view.getBoundingClientRect();
-        const nearest = document.createElement('canvas');
-        nearest.width = 720;
-        nearest.height = 400;
-        nearest.getContext('2d').drawImage(Module.attractorPage.frameCanvas(), 0, 0);
-        Object.assign(nearest.style, {position: 'fixed', left: `${rect.left}px`, top: `${rect.top}px`,
-                                      width: `${rect.width}px`, height: `${rect.height}px`, imageRendering: 'pixelated'});
-        document.body.appendChild(nearest);
-      });
-      const nearest = await sharpScaling(page, viewport);
-      if (size.width === 844) assert.ok(nearest.lost > 100, `nearest pixels alone lose glyph columns (${JSON.stringify(nearest)})`);
-      else assert.ok(nearest.spread >= 0.9, `nearest pixels alone make strokes of two widths (${JSON.stringify(nearest)})`);
+    for (const deviceScaleFactor of [1, 2]) {
+      const viewport = {...size, deviceScaleFactor};
+      const page = await openPage(browser, `${base}?clock=${clock}&speed=${speed}&autostart`, viewport, problems);
+      await waitForPicture(page);
+      await sleep(300);
+      const measured = await sharpScaling(page, viewport);
+      assert.strictEqual(measured.lost, 0, `${JSON.stringify(viewport)}: glyph columns lost (${JSON.stringify(measured)})`);
+      assert.ok(measured.colours > 16, `${JSON.stringify(viewport)}: smoothed (${measured.colours} colours)`);
+      // Where the picture grows, every stroke one width (to a few tenths of
+      // a pixel, 8-bit steps and the odd blink apart); where it shrinks, the
+      // pixels across a stroke also hold its neighbours.
+      const grows = measured.shot.split('x').map(Number)[1] >= 400;
+      if (grows) assert.ok(measured.spread < 0.4, `${JSON.stringify(viewport)}: strokes of one width (${JSON.stringify(measured)})`);
+      results.push(`${size.width}x${size.height}@${deviceScaleFactor}: ${measured.shot}, ${measured.colours} colours,` +
+                   ` stroke widths within ${measured.spread} px`);
+      if (deviceScaleFactor === 1) {
+        // The measures see what the browser's nearest pixels alone do (lose
+        // columns where the picture shrinks, make strokes of two widths where
+        // it grows): the frame at its own size laid over the picture, scaled
+        // that way.
+        await page.evaluate(() => {
+          const view = document.getElementById('view');
+          const rect = view.getBoundingClientRect();
+          const nearest = document.createElement('canvas');
+          nearest.width = 720;
+          nearest.height = 400;
+          nearest.getContext('2d').drawImage(Module.attractorPage.frameCanvas(), 0, 0);
+          Object.assign(nearest.style, {position: 'fixed', left: `${rect.left}px`, top: `${rect.top}px`,
+                                        width: `${rect.width}px`, height: `${rect.height}px`, imageRendering: 'pixelated'});
+          document.body.appendChild(nearest);
+        });
+        const nearest = await sharpScaling(page, viewport);
+        if (size.width === 844) assert.ok(nearest.lost > 100, `nearest pixels alone lose glyph columns (${JSON.stringify(nearest)})`);
+        else assert.ok(nearest.spread >= 0.9, `nearest pixels alone make strokes of two widths (${JSON.stringify(nearest)})`);
+      }
+      await page.close();
     }
-    await page.close();
   }
   return results;
 }
