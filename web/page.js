@@ -485,7 +485,6 @@ Module.attractorPage = (function () {
   function paint() {
     const changed = dirty;
     dirty = [];
-    screenStale = true;
     for (let i = 0; i < changed.length; i += 4) {
       drawView(changed[i], changed[i + 1], changed[i + 2], changed[i + 3]);
     }
@@ -497,7 +496,7 @@ Module.attractorPage = (function () {
     sound: speaker.heard,
     soundChanged: say,
     features: features,
-    // The frame at its own size, as last painted.
+    // The frame at its own size, as the program last presented it.
     frameCanvas: frameCanvas,
     started: function () { return started; },
     takeKey: function () { return keys.shift(); },
@@ -517,6 +516,7 @@ Module.attractorPage = (function () {
         const from = rgba + (row * width + x) * 4;
         picture.data.set(heap.subarray(from, from + w * 4), (row * width + x) * 4);
       }
+      screenStale = true;
       if (dirty.length === 0) requestAnimationFrame(paint);
       dirty.push(x, y, w, h);
     },
