@@ -4,8 +4,10 @@
 // the title, the view menu and a sound-on run at speed 1 with the same keys.
 //   node scripts/measure-cpu.js WINDOW_ID PAGE_DIR SECONDS WINDOW_PID
 // For the page it counts the renderer (where the page runs) and every
-// process of the browser. With MEASURE_SHOTS=DIR it leaves both pictures
-// at the end there.
+// process of the browser. Both play to the sound server in PULSE_SERVER.
+// With MEASURE_THREADS=N it names the N busiest threads of the window and
+// of the browser (process type and thread name) for each; with
+// MEASURE_SHOTS=DIR it leaves both pictures at the end there.
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -50,6 +52,33 @@ function tree(root) {
   return all;
 }
 
+// Each thread of the processes, by process type and thread name: ticks.
+function threadTicks(pids) {
+  const all = new Map();
+  for (const pid of pids) {
+    let type = 'main';
+    try {
+      const match = /--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'));
+      const utility = /--utility-sub-type=[a-z.]*\.mojom\.([A-Za-z]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'));
+      type = match ? match[1] + (utility ? ` ${utility[1]}` : '') : 'main';
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        const comm = fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim();
+        const key = `${pid} ${type}: ${comm} (${tid})`;
+        all.set(key, ticks(`${pid}/task/${tid}`));
+      }
+    } catch (error) {
+      // gone
+    }
+  }
+  return all;
+}
+
+function busiest(before, after, count) {
+  return [...after].map(([key, value]) => [key, value - (before.get(key) || 0)])
+      .filter(([, value]) => value > 0).sort((a, b) => b[1] - a[1]).slice(0, count)
+      .map(([key, value]) => `    ${(100 * value / hz / seconds).toFixed(1).padStart(5)}%  ${key}`).join('\n');
+}
+
 function isRenderer(pid) {
   try {
     return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
@@ -90,7 +119,8 @@ async function main() {
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+    env: {...process.env},
   });
   try {
     const page = await browser.newPage();
@@ -98,7 +128,10 @@ async function main() {
     await page.goto(`http://127.0.0.1:${server.address().port}/?autostart`);
     // The page runs: its canvas shows the title.
     await page.waitForFunction(() => {
-      const canvas = document.getElementById('screen');
+      if (!window.Module || !Module.attractorPage) return false;
+      // A page from before frameCanvas kept its frame in #screen all the time.
+      const page = Module.attractorPage;
+      const canvas = page.frameCanvas ? page.frameCanvas() : document.getElementById('screen');
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       return data.some((value, i) => i % 4 !== 3 && value !== 0);
     }, {timeout: 20000});
@@ -106,12 +139,21 @@ async function main() {
     const renderers = processes.filter(isRenderer);
     const measure = async (what) => {
       const count = (pids) => pids.reduce((sum, pid) => sum + ticks(pid), 0);
+      const threads = Number(process.env.MEASURE_THREADS || 0);
+      const pids = () => [Number(windowPid), ...tree(browser.process().pid)];
+      const threadsBefore = threads ? threadTicks(pids()) : null;
       const before = [ticks(windowPid), count(renderers), count(tree(browser.process().pid))];
       await sleep(seconds * 1000);
       const after = [ticks(windowPid), count(renderers), count(tree(browser.process().pid))];
+      const threadsAfter = threads ? threadTicks(pids()) : null;
       const share = after.map((value, i) => (100 * (value - before[i]) / hz / seconds).toFixed(1) + '%');
+      // The page's against the window's of the same moments: the machine's
+      // other load moves both alike, so runs compare by these.
+      const used = after.map((value, i) => value - before[i]);
+      const times = (i) => (used[0] > 0 ? (used[i] / used[0]).toFixed(2) : '-') + 'x';
       console.log(`${what.padEnd(10)} window ${share[0].padStart(6)}   page ${share[1].padStart(6)} ` +
-                  `(all browser processes ${share[2]})`);
+                  `(all browser processes ${share[2]}); page / window ${times(1)} (${times(2)})`);
+      if (threads) console.log(busiest(threadsBefore, threadsAfter, threads));
     };
     await sleep(3000);  // past the start and the rising run
     await measure('title');

@@ -3,7 +3,12 @@
 # X display, software rendering) and the page (headless Chromium) use, side
 # by side in one run, at the title, the view menu and a sound-on run at
 # speed 1, SECONDS each (user + system time of every thread; for the page,
-# its renderer and all the browser's processes).
+# its renderer and all the browser's processes). Both play to the same
+# sound server of the script's own, whose sink leads nowhere, so that both
+# render and hand over their sound alike. Each line ends with the page's
+# time as a multiple of the window's, which compares runs on a machine whose
+# other load changes. With MEASURE_THREADS=N it also names the N busiest
+# threads of each.
 #   scripts/measure-cpu.sh [SECONDS] [PAGE_DIR]
 # Needs build/default (the window) and build/web (scripts/build-web.sh), and
 # tests/web's node modules (npm ci there).
@@ -13,13 +18,20 @@ seconds=${1:-10}
 page=${2:-build/web/web}
 program=build/default/programs/attractor
 work=$(mktemp -d)
+trap 'for p in ${app:-} ${pulse:-} ${xvfb:-}; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+# The sound server (as tests/web/engines.js starts one for the browsers).
+HOME=$work XDG_RUNTIME_DIR=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -F /dev/null \
+  --load='module-null-sink sink_name=nowhere' \
+  --load="module-native-protocol-unix socket=$work/pulse-native auth-anonymous=1" >/dev/null 2>&1 &
+pulse=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && [ -S "$work/pulse-native" ] && break; sleep 0.1; done
+[ -S "$work/pulse-native" ] || { echo "measure-cpu: the sound server did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
-SDL_AUDIODRIVER=dummy "$program" >/dev/null 2>&1 &
+export PULSE_SERVER="unix:$work/pulse-native"
+SDL_AUDIODRIVER=pulseaudio "$program" >/dev/null 2>&1 &
 app=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Chaos Pairs$' | head -n1)
 node scripts/measure-cpu.js "$window" "$page" "$seconds" "$app"

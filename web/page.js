@@ -3,8 +3,16 @@
 // and the offline cache. The program calls Module.attractorPage.
 Module.attractorPage = (function () {
   const params = new URLSearchParams(location.search);
-  const screen = document.getElementById('screen');  // the frame at its own size
+  // The frame at its own size, brought up to date only when it is read
+  // (the picture button, tests): nothing shows it.
+  const screen = document.getElementById('screen');
   const screenContext = screen.getContext('2d');
+  let screenStale = false;
+  function frameCanvas() {
+    if (screenStale && picture) screenContext.putImageData(picture, 0, 0);
+    screenStale = false;
+    return screen;
+  }
   const view = document.getElementById('view');  // what is shown
   const viewContext = view.getContext('2d');
   const stage = document.getElementById('stage');
@@ -424,7 +432,7 @@ Module.attractorPage = (function () {
     const two = (n) => String(n).padStart(2, '0');
     const name = 'attractor-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
                  two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + '.png';
-    screen.toBlob(function (blob) {
+    frameCanvas().toBlob(function (blob) {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
       link.download = name;
@@ -478,7 +486,6 @@ Module.attractorPage = (function () {
     const changed = dirty;
     dirty = [];
     for (let i = 0; i < changed.length; i += 4) {
-      screenContext.putImageData(picture, 0, 0, changed[i], changed[i + 1], changed[i + 2], changed[i + 3]);
       drawView(changed[i], changed[i + 1], changed[i + 2], changed[i + 3]);
     }
   }
@@ -489,6 +496,8 @@ Module.attractorPage = (function () {
     sound: speaker.heard,
     soundChanged: say,
     features: features,
+    // The frame at its own size, as the program last presented it.
+    frameCanvas: frameCanvas,
     started: function () { return started; },
     takeKey: function () { return keys.shift(); },
     takeClick: function () { const was = clicked; clicked = false; return was; },
@@ -507,6 +516,7 @@ Module.attractorPage = (function () {
         const from = rgba + (row * width + x) * 4;
         picture.data.set(heap.subarray(from, from + w * 4), (row * width + x) * 4);
       }
+      screenStale = true;
       if (dirty.length === 0) requestAnimationFrame(paint);
       dirty.push(x, y, w, h);
     },

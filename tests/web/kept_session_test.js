@@ -50,7 +50,7 @@ function serve(root) {
 
 // The canvas as colour numbers (0 black, else lit), read in the page.
 const readPlane = () => {
-  const canvas = document.getElementById('screen');
+  const canvas = Module.attractorPage.frameCanvas();
   const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
   let lit = '';
   for (let p = 0; p < data.length / 4; p++) lit += data[p * 4] + data[p * 4 + 1] + data[p * 4 + 2] > 0 ? '1' : '0';

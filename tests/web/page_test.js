@@ -145,7 +145,7 @@ function colourNumber(r, g, b) {
 // its scripts.
 function installScreenReader() {
   window.testReadScreen = function () {
-    const canvas = document.getElementById('screen');
+    const canvas = Module.attractorPage.frameCanvas();
     const copy = document.createElement('canvas');
     copy.width = canvas.width;
     copy.height = canvas.height;
@@ -607,7 +607,8 @@ async function openPage(browser, url, viewport, problems) {
 
 async function waitForPicture(page) {
   await page.waitForFunction(() => {
-    const canvas = document.getElementById('screen');
+    if (!window.Module || !Module.attractorPage) return false;
+    const canvas = Module.attractorPage.frameCanvas();
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     return data.some((value, i) => i % 4 !== 3 && value !== 0);
   }, {timeout: 10000});
@@ -871,7 +872,7 @@ async function checkPictureButton(browser, base, problems) {
     for (let i = 0; i < 100 && kept.length === 0; i++) await new Promise((resolve) => setTimeout(resolve, 20));
     HTMLAnchorElement.prototype.click = click;
     const bytes = new Uint8Array(await (await fetch(kept[0].href)).arrayBuffer());
-    const canvas = document.getElementById('screen');
+    const canvas = Module.attractorPage.frameCanvas();
     const frame = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let text = '';
     for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
@@ -1085,7 +1086,7 @@ async function checkSharpScaling(browser, base, problems) {
           const nearest = document.createElement('canvas');
           nearest.width = 720;
           nearest.height = 400;
-          nearest.getContext('2d').drawImage(document.getElementById('screen'), 0, 0);
+          nearest.getContext('2d').drawImage(Module.attractorPage.frameCanvas(), 0, 0);
           Object.assign(nearest.style, {position: 'fixed', left: `${rect.left}px`, top: `${rect.top}px`,
                                         width: `${rect.width}px`, height: `${rect.height}px`, imageRendering: 'pixelated'});
           document.body.appendChild(nearest);
