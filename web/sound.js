@@ -133,8 +133,10 @@ Module.attractorSound = (function () {
     if (Module.attractorPage && Module.attractorPage.soundChanged) Module.attractorPage.soundChanged();
   }
 
+  // The device may start (with ?autostart) before the program's
+  // WebAssembly has arrived: its news waits for the program to run.
   function feedProgram() {
-    if (Module._attractor_feed_sound) Module._attractor_feed_sound();
+    if (Module.calledRun) Module._attractor_feed_sound();
   }
 
   function report(data) {

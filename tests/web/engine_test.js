@@ -11,7 +11,9 @@
 //   painting frames while the logic runs flat out, F1 ends it;
 // - without a sound device the page says so and the program goes on;
 // - a sound device rested after a silence wakes for the next tones;
-// - without AudioWorklet the same renderer plays in a ScriptProcessorNode.
+// - without AudioWorklet the same renderer plays in a ScriptProcessorNode;
+// - a program whose WebAssembly arrives after the sound device has started
+//   (?autostart on a slow network) runs, without errors.
 // It also reports the longest tasks the browser saw at max.
 'use strict';
 const assert = require('assert');
@@ -264,6 +266,19 @@ async function noDevice(browser, port) {
   return notices;
 }
 
+// The WebAssembly held back by the server (served at holdPort): the device
+// starts and reports before the program runs, which then runs as ever.
+async function slowProgram(browser, holdPort) {
+  const {page, problems} = await openPage(browser, holdPort, 'autostart');
+  await page.waitForFunction(() => Module.attractorSound.heard.blocks > 0, {timeout: 15000});
+  assert.ok(!(await page.evaluate(() => Module.calledRun)), 'the device reported before the program ran');
+  await waitForState(page, 'title');
+  await page.keyboard.press('Space');
+  await waitForState(page, 'view-menu');
+  assert.deepStrictEqual(problems, [], 'no console errors while the program arrives');
+  await page.close();
+}
+
 async function screenshotSoon(page) {
   let timer = null;
   const late = new Promise((resolve, reject) => {
@@ -308,6 +323,7 @@ async function atMax(browser, port, idleFrames) {
 
 async function main() {
   const {server} = await serve(path.resolve(pageDir));
+  const held = await serve(path.resolve(pageDir), {holdMs: {'/index.wasm': 3000}});
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
@@ -320,6 +336,7 @@ async function main() {
     const notices = await noDevice(browser, port);
     const wakeTones = await restAndWake(browser, port);
     await withoutWorklet(browser, port);
+    await slowProgram(browser, held.server.address().port);
     console.log(`web engine: the title's ${sound.tones} rising tones from the AudioWorklet at the simulator's pitches and` +
                 ` lengths; states and screen text as expected`);
     console.log(`web engine: at speed=max ${max.runFrames} frames in 2 s of a run (${max.idleFrames} at a menu at speed 1),` +
@@ -328,10 +345,12 @@ async function main() {
     console.log(`web engine: without a sound device the page says "${notices.suspended}" or "${notices.refused}"` +
                 ` and the program goes on`);
     console.log(`web engine: a rested sound device wakes for the exit's ${wakeTones} falling tones, heard in full;` +
-                ' without AudioWorklet a ScriptProcessorNode plays the rising run');
+                ' without AudioWorklet a ScriptProcessorNode plays the rising run; a program arriving after the' +
+                ' sound device started runs');
   } finally {
     await browser.close();
     server.close();
+    held.server.close();
   }
 }
 
