@@ -182,8 +182,11 @@ Module.attractorSound = (function () {
   function startScriptProcessor(module) {
     const node = audio.createScriptProcessor(1024, 0, 1);
     renderer = new SpeakerRenderer(module, audio.sampleRate, filter);
-    startFrame = 0;
     node.onaudioprocess = function (event) {
+      // As with the worklet, the settings wait for the device's first
+      // block: one that starts late would otherwise find them placed from
+      // before it ran, and cut the first tones short.
+      startFrame = 0;
       waking = false;
       feedProgram();
       if (!renderer) return;
