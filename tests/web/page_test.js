@@ -336,11 +336,14 @@ async function answerTimes(page, base, speedParameter, mask) {
   const url = `${base}/?clock=${clock}&speed=${speedParameter}&autostart`;
   await page.goto('about:blank');
   await page.goto(url);
-  await page.waitForFunction(() => window.testAnswers.picture !== null, {timeout: 30000});
+  const waitFor = (what, fn) => page.waitForFunction(fn, {timeout: 30000}).catch((error) => {
+    throw new Error(`${what} at speed=${speedParameter}: ${error.message}`);
+  });
+  await waitFor('a picture', () => window.testAnswers.picture !== null);
   await giveViewMenuMask(page, mask);
   await page.evaluate(() => window.testAwaitViewMenu());
   await page.keyboard.press('Space');
-  await page.waitForFunction(() => window.testAnswers.menu !== null, {timeout: 30000});
+  await waitFor('the view menu after a key', () => window.testAnswers.menu !== null);
   const {picture, menu} = await page.evaluate(() => window.testAnswers);
   return {picture: Math.round(picture), menu: Math.round(menu)};
 }
