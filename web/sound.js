@@ -133,8 +133,10 @@ Module.attractorSound = (function () {
     if (Module.attractorPage && Module.attractorPage.soundChanged) Module.attractorPage.soundChanged();
   }
 
+  // The device may start (with ?autostart) before the program's
+  // WebAssembly has arrived: its news waits for the program to run.
   function feedProgram() {
-    if (Module._attractor_feed_sound) Module._attractor_feed_sound();
+    if (Module.calledRun) Module._attractor_feed_sound();
   }
 
   function report(data) {
@@ -180,8 +182,11 @@ Module.attractorSound = (function () {
   function startScriptProcessor(module) {
     const node = audio.createScriptProcessor(1024, 0, 1);
     renderer = new SpeakerRenderer(module, audio.sampleRate, filter);
-    startFrame = 0;
     node.onaudioprocess = function (event) {
+      // As with the worklet, the settings wait for the device's first
+      // block: one that starts late would otherwise find them placed from
+      // before it ran, and cut the first tones short.
+      startFrame = 0;
       waking = false;
       feedProgram();
       if (!renderer) return;

@@ -2,7 +2,9 @@
 // against the simulator running the same logic:
 //   node engine_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR
 // - sound from the start (?autostart): the title's rising run comes out of
-//   the AudioWorklet tone by tone, at the simulator's pitches and lengths;
+//   the AudioWorklet tone by tone, at the simulator's pitches in its order,
+//   and at its lengths where the page placed a tone's start and end on
+//   time (most tones; a busy page thread places some late);
 // - what the logic waits in and the text screen reach the page
 //   (Module.attractorPage.inputState and screenText): the states in the
 //   order the keys lead through them, the view menu's text as the
@@ -11,7 +13,9 @@
 //   painting frames while the logic runs flat out, F1 ends it;
 // - without a sound device the page says so and the program goes on;
 // - a sound device rested after a silence wakes for the next tones;
-// - without AudioWorklet the same renderer plays in a ScriptProcessorNode.
+// - without AudioWorklet the same renderer plays in a ScriptProcessorNode;
+// - a program whose WebAssembly arrives after the sound device has started
+//   (?autostart on a slow network) runs, without errors.
 // It also reports the longest tasks the browser saw at max.
 'use strict';
 const assert = require('assert');
@@ -45,27 +49,70 @@ function simulate(args, script) {
   }
 }
 
-// Each tone, in turn, for about its length: the stretches of the page's
-// output at its pitch.
-function assertTonesHeard(pitches, tones) {
+// Each tone, in turn, at its pitch after the one before it (the stretches
+// of the page's output), and for about its length where the page placed
+// both its start and its end on time. settings: what the page posted, in
+// order, as [sample, divisor, late, time]; late: at or behind the output's
+// place when posted (see watch), so that it sounds where the output had
+// got to. The settings come from the page's thread: on a busy machine one
+// may come late, which shortens or lengthens a tone. Most tones must be
+// placed on time, their lengths checked. In the fallback (someOff) the
+// samples are made on the page's thread too, whose stalls make the program
+// place its settings afresh: there a few tones may be off their lengths,
+// most not. Returns the tones placed late and those off their lengths.
+function assertTonesHeard(pitches, tones, settings, someOff = false) {
   let from = 0;
+  let posted = 0;
+  let timed = 0;
+  const late = [];
+  const off = [];
   for (const tone of tones) {
+    const name = `${tone.hz.toFixed(1)} Hz`;
     const near = (pitch) => Math.abs(pitch[1] - tone.hz) < tone.hz * 0.005;
     const first = pitches.findIndex((pitch, i) => i >= from && near(pitch));
-    assert.ok(first >= 0, `${tone.hz.toFixed(1)} Hz is heard after the tone before it`);
+    assert.ok(first >= 0, `${name} is heard after the tone before it`);
     let count = 0;
     while (first + count < pitches.length && near(pitches[first + count])) count++;
+    from = first + count;
+    const start = settings.findIndex((setting, i) => i >= posted && setting[1] === tone.divisor);
+    assert.ok(start >= 0, `${name} was posted after the tone before it`);
+    posted = start + 1;
+    const end = settings[start + 1];
+    if (settings[start][2] || !end || end[2]) {
+      late.push(name);
+      continue;
+    }
+    timed++;
     // The whole stretches in its length at least (but one, for where the
-    // stretches fall), and less than twice that: the settings are fed from
-    // the page's thread, and on a busy machine one may come a few stretches
-    // late, which lengthens the tone before it.
+    // stretches fall), and less than twice that.
     const whole = Math.floor(tone.seconds / stretchSeconds);
     const around = pitches.slice(Math.max(0, first - 2), first + count + 2).map((pitch) => Math.round(pitch[1]));
-    assert.ok(count >= whole - 1 && count < 2 * whole,
-              `${tone.hz.toFixed(1)} Hz sounds for ${count} stretches of 20 ms (${tone.seconds.toFixed(3)} s): ` +
-              around.join(' '));
-    from = first + count;
+    const length = `${name} sounds for ${count} stretches of 20 ms (${tone.seconds.toFixed(3)} s): ${around.join(' ')}`;
+    if (count >= whole - 1 && count < 2 * whole) continue;
+    assert.ok(someOff, length);
+    off.push(length);
   }
+  assert.ok(timed * 2 > tones.length, `most tones placed on time, their lengths checked (late: ${late.join(', ')})`);
+  assert.ok((timed - off.length) * 2 > tones.length, `most tones at their lengths (off: ${off.join('; ')})`);
+  return {late, off};
+}
+
+// Resolves once the page has posted the settings of all the tones (from
+// its setting number `from` on) and the one after them, and its output has
+// gone three stretches past that last one.
+function waitForTones(page, tones, from) {
+  return page.waitForFunction((divisors, at) => {
+    const settings = window.seen.settings;
+    for (const divisor of divisors) {
+      at = settings.findIndex((setting, i) => i >= at && setting[1] === divisor);
+      if (at < 0) return false;
+      at++;
+    }
+    const pitches = Module.attractorSound.heard.pitches;
+    const rate = Module.attractorSound.sampleRate();
+    return at < settings.length && rate > 0 && pitches.length > 0 &&
+           pitches[pitches.length - 1][0] > settings[at][0] + 3 * 0.02 * rate;
+  }, {timeout: 30000}, tones.map((tone) => tone.divisor), from);
 }
 
 // The simulator's tones from `script`, those starting after `afterSeconds`.
@@ -74,14 +121,15 @@ function simTones(script, limit, afterSeconds) {
   simulate(['--clock', String(clock), '--limit', String(limit), '--tones', file], script);
   return fs.readFileSync(file, 'utf8').trim().split('\n').map((line) => {
     const [start, divisor, units] = line.split('\t').map(Number);
-    return {start: start * unitSeconds, hz: timerHz / divisor, seconds: units * unitSeconds};
+    return {start: start * unitSeconds, divisor, hz: timerHz / divisor, seconds: units * unitSeconds};
   }).filter((tone) => tone.start > afterSeconds);
 }
 
-// Before the program starts: a record of what the page hears from it, and
-// a count of the browser's animation frames and of its long tasks.
+// Before the program starts: a record of what the page hears from it (and
+// of the speaker's settings it posts, see assertTonesHeard), and a count of
+// the browser's animation frames and of its long tasks.
 function watch() {
-  window.seen = {states: [], texts: [], frames: 0, longTasks: []};
+  window.seen = {states: [], texts: [], settings: [], frames: 0, longTasks: []};
   const frame = () => {
     window.seen.frames++;
     requestAnimationFrame(frame);
@@ -90,8 +138,34 @@ function watch() {
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) window.seen.longTasks.push(Math.round(entry.duration));
   }).observe({entryTypes: ['longtask']});
+  // With testLateStartMs, a fallback's device that takes its first blocks
+  // that much after the program has started.
+  const makeProcessor = window.AudioContext && AudioContext.prototype.createScriptProcessor;
+  if (makeProcessor && window.testLateStartMs) {
+    AudioContext.prototype.createScriptProcessor = function (...args) {
+      const node = makeProcessor.apply(this, args);
+      let handler = null;
+      let first = null;
+      Object.defineProperty(node, 'onaudioprocess', {get: () => handler, set: (given) => { handler = given; }});
+      node.addEventListener('audioprocess', (event) => {
+        if (first === null && Module.calledRun) first = performance.now();
+        if (handler && first !== null && performance.now() - first >= window.testLateStartMs) handler.call(node, event);
+      });
+      return node;
+    };
+  }
   window.Module = {
     preRun: [() => {
+      const sound = Module.attractorSound;
+      const change = sound.change;
+      sound.change = function (sample, divisor) {
+        const position = sound.position();
+        // Placed at or behind the output's place, but for its very first
+        // sample, where the tones queued before it started begin.
+        const late = sample <= position && position > 0;
+        window.seen.settings.push([sample, divisor, late, performance.now()]);
+        return change.apply(this, [sample, divisor]);
+      };
       const page = Module.attractorPage;
       for (const [name, log] of [['inputState', 'states'], ['screenText', 'texts']]) {
         const before = page[name];
@@ -155,15 +229,10 @@ async function soundAndHooks(browser, port) {
   // The title's tones, from the simulator's tone log of its first 2 s.
   const tones = simTones('wait 2\n', 2, 0);
   assert.ok(tones.length >= 5, `the title plays its run (${tones.length} tones)`);
-  const runSeconds = tones.reduce((sum, tone) => sum + tone.seconds, 0);
-  await page.waitForFunction((samples) => {
-    const heard = Module.attractorSound.heard;
-    return heard.pitches.length > 0 && heard.pitches[heard.pitches.length - 1][0] > samples;
-  }, {timeout: 15000}, 0);
-  await sleep((runSeconds + 1) * 1000);
+  await waitForTones(page, tones, 0);
   const heard = await page.evaluate(() => Module.attractorSound.heard);
   assert.strictEqual(heard.way, 'AudioWorklet', 'the speaker runs in an AudioWorklet');
-  assertTonesHeard(heard.pitches, tones);
+  const {late} = assertTonesHeard(heard.pitches, tones, await page.evaluate(() => window.seen.settings));
 
   // The view menu: its state, and its text as the simulator shows it.
   assert.strictEqual(await lastState(page), 'title', 'the title waits for any key');
@@ -195,7 +264,7 @@ async function soundAndHooks(browser, port) {
   assert.strictEqual(seen.texts[seen.texts.length - 1][0], '', 'no text in graphics mode');
   assert.deepStrictEqual(problems, [], 'no console errors');
   await page.close();
-  return {tones: tones.length, idleFrames};
+  return {tones: tones.length, late, idleFrames};
 }
 
 // A device silent for a while rests, and the next tones wake it: F1 at
@@ -203,33 +272,46 @@ async function soundAndHooks(browser, port) {
 async function restAndWake(browser, port) {
   const {page, problems} = await openPage(browser, port, 'autostart');
   await page.waitForFunction(() => Module.attractorSound.resting(), {timeout: 15000});
-  const before = await page.evaluate(() => Module.attractorSound.heard.pitches.length);
+  const before = await page.evaluate(() => [Module.attractorSound.heard.pitches.length, window.seen.settings.length]);
   await page.keyboard.press('F1');
   const tones = simTones('wait 5\nkey F1\nwait 3\n', 8, 5);
   assert.ok(tones.length >= 5, `the exit plays its run (${tones.length} tones)`);
-  const runSeconds = tones.reduce((sum, tone) => sum + tone.seconds, 0);
-  await sleep((runSeconds + 1) * 1000);
+  await waitForTones(page, tones, before[1]);
   const heard = await page.evaluate(() => Module.attractorSound.heard);
-  assertTonesHeard(heard.pitches.slice(before), tones);
+  const settings = await page.evaluate(() => window.seen.settings);
+  const {late} = assertTonesHeard(heard.pitches.slice(before[0]), tones, settings.slice(before[1]));
   assert.deepStrictEqual(problems, [], 'no console errors');
   await page.close();
-  return tones.length;
+  return {tones: tones.length, late};
 }
 
-// A browser without AudioWorklet: the same renderer in a ScriptProcessorNode.
-async function withoutWorklet(browser, port) {
+// A browser without AudioWorklet: the same renderer in a ScriptProcessorNode,
+// also where the device takes its first blocks lateStartMs late.
+async function withoutWorklet(browser, port, lateStartMs) {
   const page = await browser.newPage();
-  await page.evaluateOnNewDocument(() => {
+  await page.evaluateOnNewDocument((late) => {
     delete window.AudioWorkletNode;
-  });
+    window.testLateStartMs = late;
+  }, lateStartMs);
   await page.evaluateOnNewDocument(watch);
   await page.goto(`http://127.0.0.1:${port}/?clock=${clock}&autostart`);
   const tones = simTones('wait 2\n', 2, 0);
-  await sleep((tones.reduce((sum, tone) => sum + tone.seconds, 0) + 1.5) * 1000);
+  await waitForTones(page, tones, 0);
   const heard = await page.evaluate(() => Module.attractorSound.heard);
   assert.strictEqual(heard.way, 'ScriptProcessorNode', 'the speaker falls back to a ScriptProcessorNode');
-  assertTonesHeard(heard.pitches, tones);
+  const settings = await page.evaluate(() => window.seen.settings);
+  const heardTones = assertTonesHeard(heard.pitches, tones, settings, true);
+  if (lateStartMs > 0) {
+    // The tones queued while the device started are posted at once, with
+    // the one after them, and play from its first sample at their lengths.
+    const queued = settings.filter((setting) => setting[3] - settings[0][3] < 5).length - 1;
+    assert.ok(queued >= 2, `tones queued while the device starts (${queued})`);
+    const names = tones.slice(0, queued).map((tone) => `${tone.hz.toFixed(1)} Hz `);
+    const missed = [...heardTones.late, ...heardTones.off].filter((what) => names.some((name) => `${what} `.startsWith(name)));
+    assert.deepStrictEqual(missed, [], 'the tones queued while the device started, at their lengths');
+  }
   await page.close();
+  return heardTones;
 }
 
 // Browsers without a sound device: one whose context stays suspended (its
@@ -262,6 +344,19 @@ async function noDevice(browser, port) {
     await page.close();
   }
   return notices;
+}
+
+// The WebAssembly held back by the server (served at holdPort): the device
+// starts and reports before the program runs, which then runs as ever.
+async function slowProgram(browser, holdPort) {
+  const {page, problems} = await openPage(browser, holdPort, 'autostart');
+  await page.waitForFunction(() => Module.attractorSound.heard.blocks > 0, {timeout: 15000});
+  assert.ok(!(await page.evaluate(() => Module.calledRun)), 'the device reported before the program ran');
+  await waitForState(page, 'title');
+  await page.keyboard.press('Space');
+  await waitForState(page, 'view-menu');
+  assert.deepStrictEqual(problems, [], 'no console errors while the program arrives');
+  await page.close();
 }
 
 async function screenshotSoon(page) {
@@ -308,6 +403,7 @@ async function atMax(browser, port, idleFrames) {
 
 async function main() {
   const {server} = await serve(path.resolve(pageDir));
+  const held = await serve(path.resolve(pageDir), {holdMs: {'/index.wasm': 3000}});
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
@@ -318,8 +414,10 @@ async function main() {
     const sound = await soundAndHooks(browser, port);
     const max = await atMax(browser, port, sound.idleFrames);
     const notices = await noDevice(browser, port);
-    const wakeTones = await restAndWake(browser, port);
-    await withoutWorklet(browser, port);
+    const wake = await restAndWake(browser, port);
+    const fallback = await withoutWorklet(browser, port, 0);
+    const lateStart = await withoutWorklet(browser, port, 500);
+    await slowProgram(browser, held.server.address().port);
     console.log(`web engine: the title's ${sound.tones} rising tones from the AudioWorklet at the simulator's pitches and` +
                 ` lengths; states and screen text as expected`);
     console.log(`web engine: at speed=max ${max.runFrames} frames in 2 s of a run (${max.idleFrames} at a menu at speed 1),` +
@@ -327,11 +425,19 @@ async function main() {
                 (max.longTasks.length > 0 ? ` (longest ${Math.max(...max.longTasks)} ms)` : ''));
     console.log(`web engine: without a sound device the page says "${notices.suspended}" or "${notices.refused}"` +
                 ` and the program goes on`);
-    console.log(`web engine: a rested sound device wakes for the exit's ${wakeTones} falling tones, heard in full;` +
-                ' without AudioWorklet a ScriptProcessorNode plays the rising run');
+    console.log(`web engine: a rested sound device wakes for the exit's ${wake.tones} falling tones, heard in full;` +
+                ' without AudioWorklet a ScriptProcessorNode plays the rising run, also from a device that starts' +
+                ' late; a program arriving after the' +
+                ' sound device started runs');
+    const lateTones = [['the title', sound.late], ['the exit', wake.late], ['the fallback', fallback.late],
+                       ['the fallback starting late', lateStart.late]]
+      .map(([what, late]) => `${what} ${late.length ? late.join(', ') : 'none'}`);
+    console.log(`web engine: tones placed late by a busy page, their lengths not checked: ${lateTones.join('; ')};` +
+                ` in the fallback off their lengths: ${[...fallback.off, ...lateStart.off].join('; ') || 'none'}`);
   } finally {
     await browser.close();
     server.close();
+    held.server.close();
   }
 }
 

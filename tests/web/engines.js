@@ -20,6 +20,22 @@ const {Builder, Capabilities, Key} = require('selenium-webdriver');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// A promise that fails after ms, naming what it waited for: a browser or
+// its driver that stops answering ends the test with that instead of
+// holding it for ever (selenium's client waits for each answer as long as
+// it takes).
+function within(ms, what, promise) {
+  let timer = null;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// How long one WebDriver command may take: on two busy cores WebKit's
+// answers come in tens of milliseconds, now and then in a second or two.
+const commandMs = 60000;
+
 async function launchPuppeteer(options) {
   const browser = await puppeteer.launch(options);
   const page = await browser.newPage();
@@ -61,6 +77,12 @@ function startXvfb() {
     });
     xvfb.on('error', reject);
     xvfb.on('exit', (status) => reject(new Error(`Xvfb ended (${status}): ${log}`)));
+    setTimeout(() => {
+      if (!chosen.includes('\n')) {
+        xvfb.kill();
+        reject(new Error(`Xvfb chose no display within 10 s: ${log}`));
+      }
+    }, 10000);
   });
 }
 
@@ -128,13 +150,14 @@ class WebDriverPage {
     this.preludes = preludes;
     this.handlers = {console: [], pageerror: []};
     this.preludes.push(`(${watchConsole})();`);
+    const act = (what, actions) => within(commandMs, `WebKit: ${what}`, actions.perform());
     this.keyboard = {
       press: async (key) => {
         const value = webDriverKey(key);
-        await this.driver.actions().keyDown(value).keyUp(value).perform();
+        await act(`the key ${key} pressed`, this.driver.actions().keyDown(value).keyUp(value));
       },
-      down: (key) => this.driver.actions().keyDown(webDriverKey(key)).perform(),
-      up: (key) => this.driver.actions().keyUp(webDriverKey(key)).perform(),
+      down: (key) => act(`the key ${key} held down`, this.driver.actions().keyDown(webDriverKey(key))),
+      up: (key) => act(`the key ${key} let go`, this.driver.actions().keyUp(webDriverKey(key))),
       type: async (text, {delay = 0} = {}) => {
         for (const character of text) {
           await this.keyboard.press(character);
@@ -162,24 +185,30 @@ class WebDriverPage {
 
   // The script's value and, with it, the console's news: every evaluation
   // collects them, so they are seen as soon as the test next looks.
-  async evaluate(fn, ...args) {
-    const result = await this.driver.executeAsyncScript(
+  evaluate(fn, ...args) {
+    return this.evaluateWithin(commandMs, fn, ...args);
+  }
+
+  async evaluateWithin(ms, fn, ...args) {
+    const what = `WebKit: the page's answer to ${String(fn).slice(0, 160)}`;
+    const result = await within(ms, what, this.driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
        const news = () => (window.__pageConsole || []).splice(0);
        Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
          .then((value) => done({value, news: news()}), (error) => done({error: String(error), news: news()}));`,
-      ...args);
+      ...args));
     this.report(result.news);
     if ('error' in result) throw new Error(`evaluate: ${result.error}`);
     return result.value;
   }
 
   // Polls as puppeteer does, every 100 ms, until the function's value is
-  // truthy; the default timeout is puppeteer's.
+  // truthy; the default timeout is puppeteer's. A poll that the page does
+  // not answer fails too, at most 5 s after the deadline.
   async waitForFunction(fn, {timeout = 30000} = {}, ...args) {
     const deadline = Date.now() + timeout;
     for (;;) {
-      const value = await this.evaluate(fn, ...args);
+      const value = await this.evaluateWithin(Math.max(deadline - Date.now(), 0) + 5000, fn, ...args);
       if (value) return value;
       if (Date.now() > deadline) throw new Error(`waitForFunction timed out after ${timeout} ms: ${fn}`);
       await sleep(100);
@@ -195,14 +224,16 @@ class WebDriverPage {
   // What the page leaving wrote to its console goes with it: collected first.
   async goto(url) {
     await this.evaluate(() => 0).catch(() => {});
-    await this.driver.get(url);
+    await within(commandMs, `WebKit: loading ${url}`, this.driver.get(url));
   }
 
   // The window made as large as it must be for the page to get this size.
   async setViewport({width, height}) {
-    await this.driver.manage().window().setRect({width, height});
-    const inner = await this.driver.executeScript('return [window.innerWidth, window.innerHeight];');
-    await this.driver.manage().window().setRect({width: 2 * width - inner[0], height: 2 * height - inner[1]});
+    const what = `WebKit: the window made ${width}x${height}`;
+    await within(commandMs, what, this.driver.manage().window().setRect({width, height}));
+    const inner = await within(commandMs, what, this.driver.executeScript('return [window.innerWidth, window.innerHeight];'));
+    const outer = {width: 2 * width - inner[0], height: 2 * height - inner[1]};
+    await within(commandMs, what, this.driver.manage().window().setRect(outer));
   }
 }
 
@@ -225,7 +256,8 @@ async function launchWebKit(preludes, env = {}) {
     let driver = null;
     for (let tries = 0; !driver; tries++) {
       try {
-        driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+        driver = await within(commandMs, 'WebKit: a browser session from WebKitWebDriver',
+                              new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build());
       } catch (error) {
         // The driver takes a moment to listen.
         if (tries > 50 || error.code !== 'ECONNREFUSED') throw error;
@@ -235,8 +267,11 @@ async function launchWebKit(preludes, env = {}) {
     return {
       page: new WebDriverPage(driver, preludes),
       close: async () => {
-        await driver.quit();
-        stop();
+        try {
+          await within(commandMs, 'WebKit: the browser closed', driver.quit());
+        } finally {
+          stop();
+        }
       },
     };
   } catch (error) {
@@ -280,4 +315,4 @@ const engines = {
   webkit: {metrics: false, soundDevice: true, launch: launchWebKit},
 };
 
-module.exports = {engines, startSoundServer};
+module.exports = {engines, startSoundServer, within};

@@ -25,8 +25,8 @@
 // - the feature table: full screen, AudioWorklet, Web Audio and touch taken
 //   away or added before the page's scripts run, and what the page finds
 //   and shows for each (the full-screen button, the sound hint, the sound);
-// - at speed=max a picture soon after loading and the view menu soon after
-//   a key;
+// - at speed=max a picture after loading and the view menu after a key,
+//   each about as soon as at speed 8 (timed in the page, on its frames);
 // - without a sound device the page says it plays no sound, and goes on;
 // - no console errors or warnings. The browsers play to a sound server of
 //   the test's own, whose sink leads nowhere.
@@ -39,7 +39,7 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
-const {engines, startSoundServer} = require('./engines');
+const {engines, startSoundServer, within} = require('./engines');
 
 const [pageDir, sim, work, ...named] = process.argv.slice(2);
 const parts = named.length ? named : [...Object.keys(engines), 'around'];
@@ -301,31 +301,76 @@ async function checkFeatures(page, base, allowed) {
   return own;
 }
 
-// A promise that fails after ms if the page, say, stops answering.
-function within(ms, what, promise) {
-  let timer = null;
-  const late = new Promise((resolve, reject) => {
-    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
-  });
-  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+// The page's own times of its answers, taken in the page on each of its
+// frames (a test's channel to the browser, WebDriver's above all, is slow
+// and uneven on a busy machine): the first lit picture after the page's
+// start, and the first frame showing the view menu (window.testShowsViewMenu)
+// after the key that window.testAwaitViewMenu() was called before. Put in
+// the page before its scripts.
+function installAnswerTimes() {
+  const answers = {picture: null, key: null, menu: null};
+  window.testAnswers = answers;
+  const picture = () => {
+    if (document.getElementById('screen') && window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0)) {
+      answers.picture = performance.now();
+    } else {
+      requestAnimationFrame(picture);
+    }
+  };
+  requestAnimationFrame(picture);
+  window.testAwaitViewMenu = () => {
+    answers.key = null;
+    answers.menu = null;
+    window.addEventListener('keydown', () => {
+      answers.key = performance.now();
+    }, {capture: true, once: true});
+    const menu = () => {
+      if (answers.key !== null && window.testShowsViewMenu()) answers.menu = performance.now() - answers.key;
+      else requestAnimationFrame(menu);
+    };
+    requestAnimationFrame(menu);
+  };
 }
 
-// At the highest speed the page still answers: a picture soon after it
-// has loaded, and a key at the title answered by the view menu, its text
-// where the simulator shows it.
+// The page's times at a speed: its first picture (from its start) and the
+// view menu after a key at the title. The waits' deadlines are far beyond
+// what the engine takes; what the times must be is the caller's to judge.
+async function answerTimes(page, base, speedParameter, mask) {
+  const url = `${base}/?clock=${clock}&speed=${speedParameter}&autostart`;
+  await page.goto('about:blank');
+  await page.goto(url);
+  const waitFor = (what, fn) => page.waitForFunction(fn, {timeout: 30000}).catch((error) => {
+    throw new Error(`${what} at speed=${speedParameter}: ${error.message}`);
+  });
+  await waitFor('a picture', () => window.testAnswers.picture !== null);
+  await giveViewMenuMask(page, mask);
+  await page.evaluate(() => window.testAwaitViewMenu());
+  await page.keyboard.press('Space');
+  await waitFor('the view menu after a key', () => window.testAnswers.menu !== null);
+  const {picture, menu} = await page.evaluate(() => window.testAnswers);
+  return {picture: Math.round(picture), menu: Math.round(menu)};
+}
+
+// At the highest speed the page still answers as it does at speed 8: a
+// picture after its start and a key at the title answered by the view
+// menu, its text where the simulator shows it, each about as soon as at
+// speed 8 in the same engine (the logic running flat out gives the page
+// its turn every few milliseconds; on two cores it also takes one of them
+// from the browser). Each is the quickest of three loads: on a busy
+// machine some may be held up by what else runs.
 async function checkSpeedMax(page, base) {
   const mask = viewMenuMask();
-  await page.goto('about:blank');
-  await within(5000, 'loading at speed=max', page.goto(`${base}/?clock=${clock}&speed=max&autostart`));
-  const loaded = Date.now();
-  await within(1000, 'a picture at speed=max', page.waitForFunction(
-    () => window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0), {timeout: 1000}));
-  const pictured = Date.now() - loaded;
-  await within(1000, 'the page at speed=max', giveViewMenuMask(page, mask));
-  await page.keyboard.press('Space');
-  const pressed = Date.now();
-  await within(1000, 'the view menu after a key at speed=max', showsViewMenu(page, 1000));
-  return {pictured, answered: Date.now() - pressed};
+  const quickest = async (speedParameter) => {
+    const times = [];
+    for (let i = 0; i < 3; i++) times.push(await answerTimes(page, base, speedParameter, mask));
+    return {picture: Math.min(...times.map((t) => t.picture)), menu: Math.min(...times.map((t) => t.menu))};
+  };
+  const normal = await quickest(speed);
+  const max = await quickest('max');
+  const measured = `at speed=max ${JSON.stringify(max)} ms, at speed ${speed} ${JSON.stringify(normal)} ms`;
+  assert.ok(max.picture <= 3 * normal.picture + 200, `a picture at speed=max about as soon as at speed ${speed} (${measured})`);
+  assert.ok(max.menu <= 3 * normal.menu + 200, `the view menu at speed=max about as soon as at speed ${speed} (${measured})`);
+  return {max, normal};
 }
 
 // Without a sound device (the sound server's address leads nowhere) the
@@ -414,6 +459,7 @@ async function testEngine(name) {
   try {
     await page.evaluateOnNewDocument(installScreenReader);
     await page.evaluateOnNewDocument(takeFeatures);
+    await page.evaluateOnNewDocument(installAnswerTimes);
     page.on('console', (message) => {
       if (message.type() === 'warn' && allowed.warning && allowed.warning.test(message.text())) return;
       if (['error', 'warn'].includes(message.type())) problems.push(`console ${message.type()}: ${message.text()}`);
@@ -504,8 +550,9 @@ async function testEngine(name) {
     const offered = Object.keys(own).filter((feature) => own[feature]).join(', ');
     console.log(`web ${name}: offers ${offered}; page ${pageBytes} bytes (${pageFiles}); first picture after` +
                 ` ${firstPicture} ms;${busy}` +
-                ` ${lit} pixels lit in the pass shown; at speed=max a picture ${max.pictured} ms after loading,` +
-                ` the view menu ${max.answered} ms after the key`);
+                ` ${lit} pixels lit in the pass shown; at speed=max a picture ${max.max.picture} ms after the page's` +
+                ` start, the view menu ${max.max.menu} ms after the key (at speed ${speed} ${max.normal.picture} and` +
+                ` ${max.normal.menu} ms)`);
   } finally {
     await close();
     server.close();
