@@ -311,7 +311,8 @@ function installAnswerTimes() {
   const answers = {picture: null, key: null, menu: null};
   window.testAnswers = answers;
   const picture = () => {
-    if (document.getElementById('screen') && window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0)) {
+    const started = window.Module && Module.attractorPage;
+    if (started && window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0)) {
       answers.picture = performance.now();
     } else {
       requestAnimationFrame(picture);
