@@ -11,8 +11,8 @@
 # build's tests (and the page's, once the simulator they compare against is
 # built) beside the next builds, so the tests that keep real time (the
 # window's sound, the page's) are not held up by compilers or the other
-# tests, which take the idle class too; those in real time take turns in a
-# few slots for the whole machine (tests/support/realtime-slot.sh). Each stage writes its own log in build/check/logs; the
+# tests, which run at the lowest priority; those in real time take turns in
+# a few slots for the whole machine (tests/support/realtime-slot.sh). Each stage writes its own log in build/check/logs; the
 # log of a stage that fails is shown whole at the end.
 #
 # It builds in build/check/<preset>, its own directories, so the warnings
@@ -69,9 +69,10 @@ unit_tests() {  # PRESET
   # the preset's own build directory instead of --test-dir's.
   local timeout=()
   if [ "$1" = arm64 ]; then timeout=(--timeout 600); fi
-  # The tests take the idle class too, but for those in real time, which
-  # leave it as they take their slot.
-  idle ctest --test-dir "build/check/$1" -j "$jobs" --output-on-failure --no-tests=error "${timeout[@]}"
+  # The tests run at the lowest priority, but for those in real time, which
+  # take the normal one with their slot. (Not the idle class: there a test
+  # whose threads hand work to each other could starve on a busy machine.)
+  nice -n 19 ctest --test-dir "build/check/$1" -j "$jobs" --output-on-failure --no-tests=error "${timeout[@]}"
 }
 
 web_parts=(page-chromium page-firefox page-webkit page-around engine kept)

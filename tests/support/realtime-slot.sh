@@ -3,9 +3,9 @@
 # real time (the window's smoke tests, the page's browser tests): their
 # sound and pictures fall behind when too many run at once, and several
 # builds' tests may run side by side. A slot is a lock on a file, held by
-# COMMAND until it ends; without a free one this waits. Started from the
-# idle scheduling class (the test command runs the other tests there),
-# COMMAND runs in the normal one where the system allows it.
+# COMMAND until it ends; without a free one this waits. Started at the
+# lowest priority (the test command runs the other tests so), COMMAND runs
+# at the normal one where the system allows it.
 #   realtime-slot.sh COMMAND [ARG...]
 # ATTRACTOR_REALTIME_SLOTS sets the number of slots (a third of the cores,
 # and one more, unless given).
@@ -17,9 +17,7 @@ while :; do
   for slot in $(seq "$slots"); do
     exec {lock}>>"$dir/$slot"
     if flock --nonblock "$lock"; then
-      if [ "$(chrt --pid $$ | sed -n '1s/.*: //p')" = SCHED_IDLE ]; then
-        chrt --other --pid 0 $$ 2>/dev/null || true
-      fi
+      renice -n 0 -p $$ >/dev/null 2>&1 || true
       exec "$@"
     fi
     exec {lock}>&-

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <thread>
@@ -298,6 +299,9 @@ TEST(FrameTracker, EveryFrameIsTheWholeRenderAndItsChangesHoldEveryDifference) {
 // presenting thread has seen that a line is done, its next update shows it
 // all. Line by line, each checked on its own.
 TEST(FrameTracker, PixelsPlottedDuringAnUpdateShowByTheNextOne) {
+  if (std::getenv("ATTRACTOR_UNDER_EMULATOR") != nullptr) {
+    GTEST_SKIP() << "the emulator these tests run under cannot start a second thread";
+  }
   DisplayMemory display;
   display.setMode(DisplayMode::graphics);
   FrameTracker tracker;
