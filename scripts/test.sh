@@ -75,12 +75,16 @@ unit_tests() {  # PRESET
   nice -n 19 ctest --test-dir "build/check/$1" -j "$jobs" --output-on-failure --no-tests=error "${timeout[@]}"
 }
 
-web_parts=(page-chromium page-firefox page-webkit page-around engine kept)
-web_tests() {
-  local web=build/check/web sim=build/check/default/programs/attractor-sim
+web_parts=(page-chromium page-firefox page-webkit page-around page-around-scaled engine kept)
+web=build/check/web
+web_build() {
   idle ./scripts/build-web.sh "$web" -DATTRACTOR_WERROR=ON &&
-    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error) &&
-    node tests/web/features_test.js || return 1
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+}
+web_tests() {
+  local sim=build/check/default/programs/attractor-sim
+  while [ ! -e "$logs/web-build.status" ]; do sleep 1; done
+  [ "$(cat "$logs/web-build.status")" -eq 0 ] && node tests/web/features_test.js || return 1
   # Each part of the page's test in a process of its own, side by side
   # where the stages are.
   local part pids=() failed=0
@@ -101,6 +105,9 @@ web_tests() {
   return "$failed"
 }
 
+# The page's build needs no native one: where stages run side by side it
+# starts at once.
+if [ "$together" = yes ]; then stage web-build web_build; fi
 for preset in default asan tsan soft arm64; do
   echo "== $preset"
   set +e
@@ -114,6 +121,7 @@ for preset in default asan tsan soft arm64; do
   stage "tests-$preset" unit_tests "$preset"
   if [ "$preset" = default ]; then
     # The page's tests compare it with this build's simulator.
+    if [ "$together" = no ]; then stage web-build web_build; fi
     stage web web_tests
     stage benchmarks sh -c './build/check/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null'
     stage static-checks idle ./scripts/check-style.sh tidy build/check/default

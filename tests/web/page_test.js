@@ -1,9 +1,10 @@
 // The web page in real browsers (Chromium, Firefox and WebKit, see
 // engines.js), each against the simulator running the same logic:
 //   node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [PART...]
-// where a part is an engine's name or `around` (the page around the
-// program, in Chromium); all of them, one after the other, unless some are
-// named (the test command runs them side by side).
+// where a part is an engine's name, `around` or `around-scaled` (the page
+// around the program, in Chromium, in two halves); all of them, one after
+// the other, unless some are named (the test command runs them side by
+// side).
 // - the title screen: every pixel that stays the same on the simulator's
 //   title equals the canvas, and every other one shows a colour the
 //   simulator's title shows there (the title's notes change colour all the
@@ -42,10 +43,11 @@ const zlib = require('zlib');
 const {engines, startSoundServer, within} = require('./engines');
 
 const [pageDir, sim, work, ...named] = process.argv.slice(2);
-const parts = named.length ? named : [...Object.keys(engines), 'around'];
-const engineNames = parts.filter((name) => name !== 'around');
+const halves = ['around', 'around-scaled'];
+const parts = named.length ? named : [...Object.keys(engines), ...halves];
+const engineNames = parts.filter((name) => !halves.includes(name));
 if (!pageDir || !sim || !work || !engineNames.every((name) => name in engines)) {
-  console.error(`usage: node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [${[...Object.keys(engines), 'around'].join('|')}...]`);
+  console.error(`usage: node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [${[...Object.keys(engines), ...halves].join('|')}...]`);
   process.exit(2);
 }
 fs.mkdirSync(work, {recursive: true});
@@ -1273,7 +1275,11 @@ async function checkOffline(browser, base, server, problems) {
 }
 
 // The page-around-the-program checks, in Chromium through puppeteer.
-async function testPageAround() {
+// The page around the program, in two halves that can run side by side:
+// `around` its interface, start screen, notices, picture button and
+// furniture; `around-scaled` the sharp scaling, the phone's touch runs and
+// the offline reload (which shuts the server, so it comes last).
+async function testPageAround(half) {
   const puppeteer = require('puppeteer-core');
   const {server} = await serve(path.resolve(pageDir), []);
   const browser = await puppeteer.launch({
@@ -1284,20 +1290,24 @@ async function testPageAround() {
   const problems = [];
   try {
     const base = `http://127.0.0.1:${server.address().port}/`;
-    await checkPageInterface(browser, base, problems);
-    await checkStartScreen(browser, base, problems);
-    await checkStartScreenOnPhone(browser, base, problems);
-    await checkNotices(browser, base);
-    await checkPictureButton(browser, base, problems);
-    await checkNoSoundContext(browser, base, problems);
-    await checkFurniture(browser, base, problems);
-    const scaled = await checkSharpScaling(browser, base, problems);
-    console.log(`web chromium: sharp scaling, no glyph column lost: ${scaled.join('; ')}`);
-    for (const size of [{width: 390, height: 844}, {width: 844, height: 390}]) {
-      console.log(`web chromium: touch run ${await checkTouchRun(browser, base, size, problems)} of the simulator's`);
+    if (half === 'around') {
+      await checkPageInterface(browser, base, problems);
+      await checkStartScreen(browser, base, problems);
+      await checkStartScreenOnPhone(browser, base, problems);
+      await checkNotices(browser, base);
+      await checkPictureButton(browser, base, problems);
+      await checkNoSoundContext(browser, base, problems);
+      await checkFurniture(browser, base, problems);
+      console.log('web chromium: start screen, notices, picture button, screen reader, furniture as expected');
+    } else {
+      const scaled = await checkSharpScaling(browser, base, problems);
+      console.log(`web chromium: sharp scaling, no glyph column lost: ${scaled.join('; ')}`);
+      for (const size of [{width: 390, height: 844}, {width: 844, height: 390}]) {
+        console.log(`web chromium: touch run ${await checkTouchRun(browser, base, size, problems)} of the simulator's`);
+      }
+      await checkOffline(browser, base, server, problems);
+      console.log('web chromium: offline reload as expected');
     }
-    await checkOffline(browser, base, server, problems);
-    console.log('web chromium: start screen, notices, picture button, screen reader, offline reload as expected');
     assert.deepStrictEqual(problems, [], 'no console errors');
   } finally {
     await browser.close();
@@ -1311,7 +1321,7 @@ async function main() {
   process.env.PULSE_SERVER = sound.address;
   try {
     for (const name of engineNames) await testEngine(name);
-    if (parts.includes('around')) await testPageAround();
+    for (const half of halves) if (parts.includes(half)) await testPageAround(half);
   } finally {
     sound.stop();
     fs.rmSync(soundDirectory, {recursive: true, force: true});
