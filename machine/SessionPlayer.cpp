@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "machine/InterposedEvents.h"
+
 namespace attractor::machine {
 
 namespace {
@@ -22,13 +24,7 @@ SessionPlayer::SessionPlayer(Machine& real, double timeOfDayAtStartSeconds, std:
 }
 
 void SessionPlayer::setEventSink(MachineEvents* sink) {
-  if (sink != nullptr) {
-    sink_.store(sink);
-    real_.setEventSink(this);
-  } else {
-    real_.setEventSink(nullptr);  // the real machine stops calling in first
-    sink_.store(nullptr);
-  }
+  interposeEvents(real_, *this, sink_, sink);
 }
 
 void SessionPlayer::handOver(std::int64_t upToNanos, bool justOne) const {

@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "machine/InterposedEvents.h"
+
 namespace attractor::machine {
 
 SessionRecorder::SessionRecorder(Machine& real, std::string_view program, std::string_view speed)
     : real_(real), writer_(program, std::llround(real.timeOfDayAtStartSeconds() * 1e9), speed) {}
 
 void SessionRecorder::setEventSink(MachineEvents* sink) {
-  if (sink != nullptr) {
-    sink_.store(sink);
-    real_.setEventSink(this);
-  } else {
-    real_.setEventSink(nullptr);  // the real machine stops calling in first
-    sink_.store(nullptr);
-  }
+  interposeEvents(real_, *this, sink_, sink);
 }
 
 bool SessionRecorder::inputWaiting() const {
