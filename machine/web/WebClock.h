@@ -27,8 +27,10 @@ class WebClock {
   // However busy, the logic lets the page have its turn this often: keys,
   // pictures and sound go on at least once a display frame.
   static constexpr std::int64_t kLongestRunNanos = 12'000'000;
-  // The shortest wait in the browser.
-  static constexpr std::int64_t kShortestSleepNanos = 10'000'000;
+  // The shortest wait in the browser: about a display frame, so that each
+  // turn can bring a picture (at most one a frame is shown) and no turn is
+  // spent only on unwinding the logic's stack and coming back.
+  static constexpr std::int64_t kShortestSleepNanos = 16'000'000;
   // The longest: a long wait (the exit's tones) is taken in turns of this
   // long, since each turn feeds the speaker, whose settings must reach the
   // device well within its 60 ms lead.
