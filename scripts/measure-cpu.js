@@ -8,6 +8,10 @@
 // With MEASURE_THREADS=N it names the N busiest threads of the window and
 // of the browser (process type and thread name) for each; with
 // MEASURE_SHOTS=DIR it leaves both pictures at the end there.
+// Last, the browser's own floor: a bare page whose canvas, the page's
+// picture's size and shown as large, changes 8x8 pixels each display frame
+// (as the title and a run change theirs), without and with a silent
+// AudioWorklet; the window stays in its run meanwhile.
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -104,11 +108,49 @@ async function both(page, key) {
   await page.keyboard.press(key);
 }
 
+// The bare page: ?width&height of the shown picture, &sound for the worklet.
+const floorPage = `<!doctype html><meta charset="utf-8"><body style="margin:0;background:#000">
+<canvas id="c" width="640" height="480"></canvas><script>
+const params = new URLSearchParams(location.search);
+const canvas = document.getElementById('c');
+canvas.style.width = params.get('width') + 'px';
+canvas.style.height = params.get('height') + 'px';
+const context = canvas.getContext('2d');
+const image = context.createImageData(640, 480);
+let frame = 0;
+function draw() {
+  frame++;
+  const x = (frame * 8) % 632;
+  for (let i = 0; i < 64; i++) {
+    const at = ((200 + (i >> 3)) * 640 + x + (i & 7)) * 4;
+    image.data[at] = frame * 7;
+    image.data[at + 3] = 255;
+  }
+  context.putImageData(image, 0, 0, x, 200, 8, 8);
+  requestAnimationFrame(draw);
+}
+requestAnimationFrame(draw);
+if (params.has('sound')) {
+  const source = "registerProcessor('silence', class extends AudioWorkletProcessor { process() { return true; } });";
+  const audio = new AudioContext();
+  audio.audioWorklet.addModule(URL.createObjectURL(new Blob([source], {type: 'text/javascript'}))).then(() => {
+    new AudioWorkletNode(audio, 'silence', {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1]})
+        .connect(audio.destination);
+    return audio.resume();
+  }).then(() => { document.title = 'sounding'; });
+}
+</script>`;
+
 async function main() {
   const root = path.resolve(pageDir);
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://127.0.0.1').pathname;
+    if (name === '/floor') {
+      response.writeHead(200, {'Content-Type': 'text/html'});
+      response.end(floorPage);
+      return;
+    }
     const file = path.join(root, name === '/' ? 'index.html' : path.basename(name));
     fs.readFile(file, (error, body) => {
       response.writeHead(error ? 404 : 200, {'Content-Type': types[path.extname(file)] || 'text/plain'});
@@ -135,8 +177,7 @@ async function main() {
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       return data.some((value, i) => i % 4 !== 3 && value !== 0);
     }, {timeout: 20000});
-    const processes = tree(browser.process().pid);
-    const renderers = processes.filter(isRenderer);
+    let renderers = tree(browser.process().pid).filter(isRenderer);
     const measure = async (what) => {
       const count = (pids) => pids.reduce((sum, pid) => sum + ticks(pid), 0);
       const threads = Number(process.env.MEASURE_THREADS || 0);
@@ -174,6 +215,22 @@ async function main() {
       fs.mkdirSync(process.env.MEASURE_SHOTS, {recursive: true});
       childProcess.execFileSync('import', ['-window', windowId, path.join(process.env.MEASURE_SHOTS, 'window.png')]);
       await page.screenshot({path: path.join(process.env.MEASURE_SHOTS, 'page.png')});
+    }
+    const shown = await page.evaluate(() => {
+      const box = document.getElementById('view').getBoundingClientRect();
+      return {width: box.width, height: box.height};
+    });
+    await page.close();
+    for (const sound of [false, true]) {
+      const bare = await browser.newPage();
+      await bare.setViewport({width: 960, height: 720});
+      await bare.goto(`http://127.0.0.1:${server.address().port}/floor?width=${shown.width}&height=${shown.height}` +
+                      (sound ? '&sound' : ''));
+      if (sound) await bare.waitForFunction(() => document.title === 'sounding', {timeout: 10000});
+      await sleep(1000);
+      renderers = tree(browser.process().pid).filter(isRenderer);
+      await measure(sound ? 'bare+sound' : 'bare page');
+      await bare.close();
     }
   } finally {
     await browser.close();

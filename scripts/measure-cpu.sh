@@ -8,7 +8,9 @@
 # render and hand over their sound alike. Each line ends with the page's
 # time as a multiple of the window's, which compares runs on a machine whose
 # other load changes. With MEASURE_THREADS=N it also names the N busiest
-# threads of each.
+# threads of each. Last come two lines for the browser's own floor: a bare
+# page whose canvas changes a little each display frame, without and with
+# a silent AudioWorklet.
 #   scripts/measure-cpu.sh [SECONDS] [PAGE_DIR]
 # Needs build/default (the window) and build/web (scripts/build-web.sh), and
 # tests/web's node modules (npm ci there).
