@@ -284,9 +284,12 @@ const engines = {
   // metrics: the protocol reports the renderer's CPU time (only
   // Chromium's); soundDevice: the engine has a sound device of its own,
   // without a sound server (headless Chromium plays to nowhere, WebKitGTK's
-  // GStreamer finds a sink of its own; Firefox is kept to the sound server).
+  // GStreamer finds a sink of its own; Firefox is kept to the sound server);
+  // smooths: the engine smooths a canvas that it scales, as the page asks
+  // (WebKitGTK without a graphics processor scales it with nearest pixels).
   chromium: {
     metrics: true,
+    smooths: true,
     soundDevice: true,
     launch: (preludes, env = {}) => launchPuppeteer({
       env: {...process.env, ...env},
@@ -297,6 +300,7 @@ const engines = {
   },
   firefox: {
     metrics: false,
+    smooths: true,
     soundDevice: false,
     launch: (preludes, env = {}) => launchPuppeteer({
       env: {...process.env, ...env},
@@ -312,7 +316,7 @@ const engines = {
       },
     }),
   },
-  webkit: {metrics: false, soundDevice: true, launch: launchWebKit},
+  webkit: {metrics: false, soundDevice: true, smooths: false, launch: launchWebKit},
 };
 
 module.exports = {engines, startSoundServer, within};

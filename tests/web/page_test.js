@@ -539,6 +539,7 @@ async function testEngine(name) {
     const pageFiles = served.requests.join(' ');
 
     const own = await checkFeatures(page, base, allowed);
+    const shown = engine.smooths ? await checkShownPicture(page, base) : null;
     const max = await checkSpeedMax(page, base);
     if (!engine.soundDevice) await checkEngineWithoutSoundDevice(engine);
 
@@ -546,7 +547,8 @@ async function testEngine(name) {
     assert.deepStrictEqual(served.missing, [], 'every file the page asks for is there');
     assert.ok(pageBytes < 1024 * 1024, `the page is under 1 MB (${pageBytes} bytes)`);
     console.log(`web ${name}: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice,` +
-                ` the ${featureRows.length} feature rows, speed=max` +
+                ` the ${featureRows.length} feature rows,` +
+                `${shown ? ` the title as shown (${shown} glyph columns, none lost),` : ''} speed=max` +
                 `${engine.soundDevice ? '' : ' and the page without a sound device'} as expected`);
     const busy = engine.metrics ? ` busy ${(100 * idleShare).toFixed(1)}% of a core at the title (its notes change` +
                                   ` colour all the time), ${(100 * menuShare).toFixed(1)}% at the view menu;` : '';
@@ -1045,6 +1047,20 @@ async function checkFurniture(browser, base, problems) {
   assert.strictEqual(await layers.evaluate(() => document.getElementById('other').getAttribute('href')), `?clock=${clock}`,
                      'the link back to the one-pass program');
   await layers.close();
+}
+
+// The picture as shown against the frame: every glyph column of the title
+// shows in what the browser puts on the screen. Returns the columns seen.
+async function checkShownPicture(page, base) {
+  await page.goto('about:blank');
+  await page.goto(`${base}/?clock=${clock}&speed=${speed}&autostart`);
+  await page.waitForFunction(() => window.Module && Module.attractorPage &&
+                                   window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0));
+  await sleep(1000);
+  const {lost, columns} = await sharpScaling(page, {width: 960, height: 720});
+  assert.strictEqual(lost, 0, 'glyph columns lost in the title as shown');
+  await page.goto('about:blank');
+  return columns;
 }
 
 // The picture as shown (a screenshot of the canvas's box at the device's
