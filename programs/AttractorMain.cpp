@@ -12,6 +12,7 @@
 #include "machine/SessionPlayer.h"
 #include "machine/SessionRecorder.h"
 #include "machine/sdl/SdlMachine.h"
+#include "programs/DrawingSetting.h"
 #include "programs/KeptSessionFile.h"
 #include "programs/RunProgram.h"
 #include "programs/SpeakerSwitch.h"
@@ -71,13 +72,23 @@ int main() {
     std::cerr << program << ": cannot write the session to " << attractor::terminalSafe(recordFile) << "\n";
     return 1;
   }
+  const attractor::DrawingSetting drawing =
+      attractor::drawingSetting("ATTRACTOR_DRAWING", environment("ATTRACTOR_DRAWING"));
+  if (!drawing.refusal.empty()) {
+    std::cerr << program << ": " << drawing.refusal << "\n";
+  }
   std::string error;
-  auto machine = attractor::machine::SdlMachine::open(title, error);
+  auto machine = attractor::machine::SdlMachine::open(title, drawing.drawing, error);
   if (!machine) {
     std::cerr << program << ": " << error << "\n";
     return 1;
   }
-  if (const std::string silent = machine->startSpeaker(attractor::speakerFilterWanted()); !silent.empty()) {
+  const attractor::SpeakerSetting speaker =
+      attractor::speakerSetting("ATTRACTOR_SPEAKER", environment("ATTRACTOR_SPEAKER"));
+  if (!speaker.refusal.empty()) {
+    std::cerr << program << ": " << speaker.refusal << "\n";
+  }
+  if (const std::string silent = machine->startSpeaker(speaker.filter); !silent.empty()) {
     std::cerr << program << ": no sound device (" << silent << "); running silently\n";
   }
   attractor::machine::Machine* logicMachine = machine.get();

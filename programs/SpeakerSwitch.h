@@ -1,13 +1,29 @@
 #pragma once
-// ATTRACTOR_SPEAKER=raw turns the speaker's filter off, for the bare wave.
-#include <cstdlib>
+// The speaker setting of the programs: ATTRACTOR_SPEAKER on the desktop,
+// speaker= in the page. raw turns the speaker's filter off, for the bare
+// wave; any other value is named in one line (its bytes made safe for a
+// terminal) and the speaker is filtered as usual.
+#include <string>
 #include <string_view>
+
+#include "programs/TerminalText.h"
 
 namespace attractor {
 
-inline bool speakerFilterWanted() {
-  const char* setting = std::getenv("ATTRACTOR_SPEAKER");  // read once at start, before any other thread
-  return setting == nullptr || std::string_view(setting) != "raw";
+struct SpeakerSetting {
+  bool filter = true;
+  std::string refusal;  // empty when the value was taken
+};
+
+inline SpeakerSetting speakerSetting(std::string_view name, std::string_view value) {
+  if (value.empty()) {
+    return {};
+  }
+  if (value == "raw") {
+    return {false, {}};
+  }
+  return {true, std::string(name) + " can only be raw (the square wave unfiltered), not '" + terminalSafe(value) +
+                    "'; the speaker is filtered as usual"};
 }
 
 }  // namespace attractor

@@ -41,7 +41,7 @@ void catchStopSignals() {
 
 }  // namespace
 
-std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, std::string& error) {
+std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, Drawing drawing, std::string& error) {
   // Only drivers that show a picture: without a display SDL would fall back
   // to its invisible offscreen driver. SDL_VIDEODRIVER still overrides this.
   auto isSet = [](const char* name) {
@@ -66,7 +66,7 @@ std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, std::stri
   }
   std::unique_ptr<SdlMachine> m(new SdlMachine());
   m->timeOfDay_ = localTimeOfDaySeconds();
-  m->presenter_ = SdlPresenter::open(title, error);
+  m->presenter_ = SdlPresenter::open(title, drawing, error);
   if (!m->presenter_) {
     return nullptr;
   }

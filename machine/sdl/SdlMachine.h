@@ -16,6 +16,7 @@
 
 #include "machine/Machine.h"
 #include "machine/PcKeyboard.h"
+#include "machine/sdl/Drawing.h"
 #include "machine/sdl/SdlPresenter.h"
 
 struct SDL_KeyboardEvent;
@@ -25,8 +26,9 @@ namespace attractor::machine {
 
 class SdlMachine final : public Machine {
  public:
-  // Opens the window; nullptr with a reason when there is no display.
-  static std::unique_ptr<SdlMachine> open(const std::string& title, std::string& error);
+  // Opens the window, drawn as asked; nullptr with a reason when there is
+  // no display.
+  static std::unique_ptr<SdlMachine> open(const std::string& title, Drawing drawing, std::string& error);
   ~SdlMachine() override;
   SdlMachine(const SdlMachine&) = delete;
   SdlMachine& operator=(const SdlMachine&) = delete;

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <string_view>
@@ -72,24 +71,6 @@ SDL_Point startSize() {
   return SDL_Point{kWidth * factor, kHeight * factor};
 }
 
-// How the frame reaches the window: ATTRACTOR_DRAWING=surface scales it on
-// the processor into the window's surface, =renderer through the renderer's
-// textures; otherwise the surface is taken where the renderer draws on the
-// processor anyway.
-enum class Drawing : std::uint8_t { detect, surface, renderer };
-
-Drawing drawingAsked() {
-  const char* asked = std::getenv("ATTRACTOR_DRAWING");  // read once at start
-  const std::string_view value = asked != nullptr ? asked : "";
-  if (value == "surface") {
-    return Drawing::surface;
-  }
-  if (value == "renderer") {
-    return Drawing::renderer;
-  }
-  return Drawing::detect;
-}
-
 void setIcon(SDL_Window* window) {
   const Image& icon = windowIcon();
   // SDL only reads the pixels while it takes its own copy.
@@ -103,7 +84,7 @@ void setIcon(SDL_Window* window) {
 
 }  // namespace
 
-std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, std::string& error) {
+std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, Drawing drawing, std::string& error) {
   std::unique_ptr<SdlPresenter> p(new SdlPresenter());
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   const SDL_Point size = startSize();
@@ -126,7 +107,6 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, std::
     error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
     return nullptr;
   }
-  const Drawing drawing = drawingAsked();
   if (drawing == Drawing::surface || (drawing == Drawing::detect && rendersInSoftware(p->renderer_))) {
     // Drawn on the processor anyway: scaling the frame straight into the
     // window's own surface costs a fraction of a software 3D pipeline.

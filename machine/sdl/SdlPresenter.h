@@ -14,6 +14,7 @@
 #include "machine/FrameRenderer.h"
 #include "machine/FrameTracker.h"
 #include "machine/ScaleImage.h"
+#include "machine/sdl/Drawing.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -25,7 +26,7 @@ namespace attractor::machine {
 class SdlPresenter {
  public:
   // Opens the window; nullptr with a reason when there is none to open.
-  static std::unique_ptr<SdlPresenter> open(const std::string& title, std::string& error);
+  static std::unique_ptr<SdlPresenter> open(const std::string& title, Drawing drawing, std::string& error);
   ~SdlPresenter();
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;

@@ -4,6 +4,7 @@
 //                 [--limit SECONDS] [--tones FILE] [--wav FILE]
 //                 [--trace FILE] [--gif FILE] [--fps N] SCRIPT
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -367,11 +368,18 @@ int main(int argc, char** argv) {
       outputFailed = true;
     }
   }
-  if (!options.wavFile.empty() &&
-      !attractor::machine::writeSpeakerWav(vm.speakerLog(), vm.nowNanos(), options.wavFile, kWavSampleRate,
-                                           attractor::speakerFilterWanted())) {
-    complain("cannot write the sound recording " + options.wavFile);
-    outputFailed = true;
+  if (!options.wavFile.empty()) {
+    const char* speaker = std::getenv("ATTRACTOR_SPEAKER");  // NOLINT(concurrency-mt-unsafe): one thread
+    const attractor::SpeakerSetting setting =
+        attractor::speakerSetting("ATTRACTOR_SPEAKER", speaker != nullptr ? speaker : "");
+    if (!setting.refusal.empty()) {
+      complain(setting.refusal);
+    }
+    if (!attractor::machine::writeSpeakerWav(vm.speakerLog(), vm.nowNanos(), options.wavFile, kWavSampleRate,
+                                             setting.filter)) {
+      complain("cannot write the sound recording " + options.wavFile);
+      outputFailed = true;
+    }
   }
   return outputFailed ? kStatusBadUsage : status;
 }

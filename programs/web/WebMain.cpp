@@ -16,6 +16,7 @@
 
 #include "machine/web/WebMachine.h"
 #include "programs/RunProgram.h"
+#include "programs/SpeakerSwitch.h"
 #include "programs/SpeedSetting.h"
 #include "programs/web/PageSession.h"
 #include "services/Pace.h"
@@ -138,15 +139,12 @@ std::optional<double> clockFromPage() {
 
 bool speakerFilterFromPage() {
   std::string speaker;
-  if (!queryHas("speaker", speaker) || speaker.empty()) {
-    return true;
+  queryHas("speaker", speaker);
+  const attractor::SpeakerSetting setting = attractor::speakerSetting("speaker", speaker);
+  if (!setting.refusal.empty()) {
+    attractor_notice(setting.refusal.c_str());
   }
-  if (speaker != "raw") {
-    attractor_notice(("speaker can only be raw (the square wave unfiltered), not '" + speaker +
-                      "'; the speaker is filtered as usual")
-                         .c_str());
-  }
-  return speaker != "raw";
+  return setting.filter;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "machine/FrameRenderer.h"
 #include "machine/PngFile.h"
@@ -146,6 +147,33 @@ TEST_F(SimContract, ScriptFromStandardInputAndEveryOption) {
     loud += std::abs(value) > 4000 ? 1 : 0;
   }
   EXPECT_GT(loud, samples / 2);
+}
+
+// The speaker's setting shapes the recording: raw is the bare wave; a value
+// it does not take is named and the speaker is filtered as usual.
+TEST_F(SimContract, TheSpeakerSettingShapesTheRecordingAndNamesAValueItDoesNotTake) {
+  const std::string s = script("key q\nwait 0.1\nkey x\n");
+  const auto recorded = [&](const char* speaker) {
+    if (speaker != nullptr) {
+      ::setenv("ATTRACTOR_SPEAKER", speaker, 1);  // NOLINT(concurrency-mt-unsafe): the test's only thread
+    }
+    const Outcome out = sim("--speed max --limit 10 --wav " + path("out.wav") + " " + s);
+    ::unsetenv("ATTRACTOR_SPEAKER");  // NOLINT(concurrency-mt-unsafe)
+    EXPECT_EQ(out.status, 0) << out.err;
+    return std::pair{read(path("out.wav")), out.err};
+  };
+  const auto [filtered, quiet] = recorded(nullptr);
+  const auto [bare, rawSaid] = recorded("raw");
+  const auto [unknown, unknownSaid] = recorded("loud\x1b[2J");
+  ASSERT_GT(filtered.size(), 44U);
+  EXPECT_EQ(quiet, "");
+  EXPECT_EQ(rawSaid, "");
+  EXPECT_EQ(bare.size(), filtered.size());
+  EXPECT_NE(bare, filtered);
+  EXPECT_EQ(unknown, filtered);
+  EXPECT_EQ(unknownSaid,
+            "attractor-sim: ATTRACTOR_SPEAKER can only be raw (the square wave unfiltered), not 'loud\\x1b[2J'; the "
+            "speaker is filtered as usual\n");
 }
 
 TEST_F(SimContract, BadScriptLineGivesStatusTwoAndNamesTheLine) {
