@@ -1,6 +1,6 @@
-#include "programs/DrawingSetting.h"
-
 #include <gtest/gtest.h>
+
+#include "programs/DrawingSetting.h"
 
 namespace attractor {
 namespace {
