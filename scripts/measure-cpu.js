@@ -11,7 +11,9 @@
 // Last, the browser's own floor: a bare page whose canvas, the page's
 // picture's size and shown as large, changes 8x8 pixels each display frame
 // (as the title and a run change theirs), without and with a silent
-// AudioWorklet; the window stays in its run meanwhile.
+// AudioWorklet; the window stays in its run meanwhile. Both show the
+// picture at the same size: the window is given the size of the page's box
+// (MEASURE_BOX=WxH sets that box; by default the page's in 960x720).
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -108,6 +110,40 @@ async function both(page, key) {
   await page.keyboard.press(key);
 }
 
+// The page's box for the picture, in CSS pixels.
+function pageBox(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('view').getBoundingClientRect();
+    return {width: Math.round(box.width), height: Math.round(box.height)};
+  });
+}
+
+// Both show the picture at one size: the page's box MEASURE_BOX (WxH; the
+// viewport grown or shrunk by what the box misses), else its box in a
+// 960x720 viewport; the window is given the page's box as its size.
+async function showAlike(page) {
+  const asked = /^(\d+)x(\d+)$/.exec(process.env.MEASURE_BOX || '');
+  if (asked) {
+    const want = {width: Number(asked[1]), height: Number(asked[2])};
+    let viewport = {width: want.width, height: want.height};
+    for (let tries = 0; tries < 4; tries++) {
+      await page.setViewport(viewport);
+      await sleep(200);
+      const box = await pageBox(page);
+      if (box.width === want.width && box.height === want.height) break;
+      viewport = {width: viewport.width + want.width - box.width, height: viewport.height + want.height - box.height};
+    }
+  }
+  const box = await pageBox(page);
+  childProcess.execFileSync('xdotool', ['windowsize', '--sync', windowId, String(box.width), String(box.height)]);
+  const geometry = childProcess.execFileSync('xdotool', ['getwindowgeometry', windowId], {encoding: 'utf8'});
+  const size = /Geometry: (\d+)x(\d+)/.exec(geometry);
+  if (!size || Number(size[1]) !== box.width || Number(size[2]) !== box.height) {
+    throw new Error(`the window did not take the page's size ${box.width}x${box.height}: ${geometry}`);
+  }
+  return box;
+}
+
 // The bare page: ?width&height of the shown picture, &sound for the worklet.
 const floorPage = `<!doctype html><meta charset="utf-8"><body style="margin:0;background:#000">
 <canvas id="c" width="640" height="480"></canvas><script>
@@ -177,9 +213,14 @@ async function main() {
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       return data.some((value, i) => i % 4 !== 3 && value !== 0);
     }, {timeout: 20000});
+    const shown = await showAlike(page);
+    console.log(`both show the picture in a box of ${shown.width}x${shown.height}`);
     let renderers = tree(browser.process().pid).filter(isRenderer);
     const measure = async (what) => {
-      const count = (pids) => pids.reduce((sum, pid) => sum + ticks(pid), 0);
+      // Each process's ticks by id: one that starts during the seconds counts
+      // from 0, one that ends counts no more than was read before.
+      const read = (pids) => new Map(pids.map((pid) => [pid, ticks(pid)]));
+      const count = (pids) => read(pids);
       const threads = Number(process.env.MEASURE_THREADS || 0);
       const pids = () => [Number(windowPid), ...tree(browser.process().pid)];
       const threadsBefore = threads ? threadTicks(pids()) : null;
@@ -187,10 +228,16 @@ async function main() {
       await sleep(seconds * 1000);
       const after = [ticks(windowPid), count(renderers), count(tree(browser.process().pid))];
       const threadsAfter = threads ? threadTicks(pids()) : null;
-      const share = after.map((value, i) => (100 * (value - before[i]) / hz / seconds).toFixed(1) + '%');
+      const delta = (earlier, later) => {
+        if (typeof later === 'number') return later - earlier;
+        let sum = 0;
+        for (const [pid, value] of later) sum += value > 0 ? value - (earlier.get(pid) || 0) : 0;
+        return sum;
+      };
       // The page's against the window's of the same moments: the machine's
       // other load moves both alike, so runs compare by these.
-      const used = after.map((value, i) => value - before[i]);
+      const used = after.map((value, i) => delta(before[i], value));
+      const share = used.map((value) => (100 * value / hz / seconds).toFixed(1) + '%');
       const times = (i) => (used[0] > 0 ? (used[i] / used[0]).toFixed(2) : '-') + 'x';
       console.log(`${what.padEnd(10)} window ${share[0].padStart(6)}   page ${share[1].padStart(6)} ` +
                   `(all browser processes ${share[2]}); page / window ${times(1)} (${times(2)})`);
@@ -216,14 +263,10 @@ async function main() {
       childProcess.execFileSync('import', ['-window', windowId, path.join(process.env.MEASURE_SHOTS, 'window.png')]);
       await page.screenshot({path: path.join(process.env.MEASURE_SHOTS, 'page.png')});
     }
-    const shown = await page.evaluate(() => {
-      const box = document.getElementById('view').getBoundingClientRect();
-      return {width: box.width, height: box.height};
-    });
     await page.close();
     for (const sound of [false, true]) {
       const bare = await browser.newPage();
-      await bare.setViewport({width: 960, height: 720});
+      await bare.setViewport({width: Math.max(960, shown.width), height: Math.max(720, shown.height)});
       await bare.goto(`http://127.0.0.1:${server.address().port}/floor?width=${shown.width}&height=${shown.height}` +
                       (sound ? '&sound' : ''));
       if (sound) await bare.waitForFunction(() => document.title === 'sounding', {timeout: 10000});

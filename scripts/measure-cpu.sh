@@ -10,7 +10,8 @@
 # other load changes. With MEASURE_THREADS=N it also names the N busiest
 # threads of each. Last come two lines for the browser's own floor: a bare
 # page whose canvas changes a little each display frame, without and with
-# a silent AudioWorklet.
+# a silent AudioWorklet. The window is given the size of the page's box
+# (MEASURE_BOX=WxH sets that box; by default the page's in 960x720).
 #   scripts/measure-cpu.sh [SECONDS] [PAGE_DIR]
 # Needs build/default (the window) and build/web (scripts/build-web.sh), and
 # tests/web's node modules (npm ci there).
