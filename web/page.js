@@ -27,6 +27,7 @@ Module.attractorPage = (function () {
   const keys = [];
   let clicked = false;
   let ended = false;
+  let arrived = false;  // the program's WebAssembly runs
   let picture = null;
   const notices = [];  // one sentence each, in the strip below the picture
   let soundNotice = '';
@@ -44,9 +45,11 @@ Module.attractorPage = (function () {
     if (loadFailed()) return;
     const speakerProblem = !features.sound ? ['This browser plays no sound.']
                          : speaker.problem() ? [sentence(speaker.problem())] : [];
+    // Past the start screen before the program is there (a slow network).
+    const loading = !arrived && startPanel.hidden ? ['The program is still loading; keys pressed now count once it runs.'] : [];
     const lines = ended ? ['The program has ended. Press a key or ' + (features.touch ? 'tap' : 'click') + ' to start it again.']
-                        : notices.concat(speakerProblem, soundNotice && features.sound && !speaker.started() &&
-                                                           !speaker.problem() ? [soundNotice] : []);
+                        : loading.concat(notices, speakerProblem, soundNotice && features.sound && !speaker.started() &&
+                                                                   !speaker.problem() ? [soundNotice] : []);
     noticeStrip.replaceChildren(...lines.map(function (line) {
       const p = document.createElement('p');
       p.textContent = line;
@@ -393,7 +396,7 @@ Module.attractorPage = (function () {
   function start() {
     if (startPanel.hidden || loadFailed()) return;
     startPanel.hidden = true;
-    placeNotices();
+    say();
     startSound();
     view.focus();
     startRequested();
@@ -498,7 +501,12 @@ Module.attractorPage = (function () {
     features: features,
     // The frame at its own size, as the program last presented it.
     frameCanvas: frameCanvas,
-    started: function () { return started; },
+    // The program asks for the start as soon as it runs.
+    started: function () {
+      arrived = true;
+      say();
+      return started;
+    },
     takeKey: function () { return keys.shift(); },
     takeClick: function () { const was = clicked; clicked = false; return was; },
     // A changed rectangle of the frame, from the program's memory: rgba is

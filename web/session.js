@@ -59,6 +59,7 @@ Module.attractorSession = (function () {
 
   keep.addEventListener('click', async function () {
     keep.blur();  // the keys are the program's
+    if (!Module.calledRun) return;  // still loading: nothing to keep
     const text = UTF8ToString(Module._attractor_kept_session());
     if (!text) return;
     const stamp = new Date().toISOString().replace(/[-:]/g, '').replace(/\..*/, '');
@@ -87,7 +88,7 @@ Module.attractorSession = (function () {
     }
   });
   window.addEventListener('keydown', function (event) {
-    if (event.code === 'Pause' && !event.ctrlKey) Module._attractor_toggle_pause();
+    if (event.code === 'Pause' && !event.ctrlKey && Module.calledRun) Module._attractor_toggle_pause();
   });
 
   return {

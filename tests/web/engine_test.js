@@ -352,7 +352,21 @@ async function slowProgram(browser, holdPort) {
   const {page, problems} = await openPage(browser, holdPort, 'autostart');
   await page.waitForFunction(() => Module.attractorSound.heard.blocks > 0, {timeout: 15000});
   assert.ok(!(await page.evaluate(() => Module.calledRun)), 'the device reported before the program ran');
+  // Meanwhile the page says that the program is on its way, and its buttons
+  // and Pause wait for it.
+  const notices = () => page.evaluate(() => Array.from(document.querySelectorAll('#notice p'), (p) => ({
+    text: p.textContent,
+    seen: p.getBoundingClientRect().height > 0,
+  })));
+  const waiting = await notices();
+  assert.ok(waiting.some((line) => /loading/.test(line.text) && line.seen), `the page says it loads: ${JSON.stringify(waiting)}`);
+  await page.click('#keep-session');
+  // Kept for the program: Pause holds it once it runs, until the next key.
+  await page.keyboard.press('Pause');
+  await page.keyboard.press('Enter');
   await waitForState(page, 'title');
+  const arrived = await notices();
+  assert.ok(!arrived.some((line) => /loading/.test(line.text)), `loading no more: ${JSON.stringify(arrived)}`);
   await page.keyboard.press('Space');
   await waitForState(page, 'view-menu');
   assert.deepStrictEqual(problems, [], 'no console errors while the program arrives');
