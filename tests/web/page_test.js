@@ -666,6 +666,19 @@ async function waitForPicture(page) {
   }, {timeout: 10000});
 }
 
+// The title once it is drawn whole: the first picture may be part of it,
+// and its notes change colour but not place.
+async function wholeTitle(page) {
+  let frame = await canvasPixels(page);
+  for (let tries = 0; tries < 20; tries++) {
+    await sleep(300);
+    const next = await canvasPixels(page);
+    if (litAlike(frame, next) > 0.98) return next;
+    frame = next;
+  }
+  throw new Error('the title did not come to rest in 6 s');
+}
+
 // How alike two frames of one size are: of the pixels lit in either, the
 // share lit in both (the title's notes and frame change colour, not place).
 function litAlike(a, b) {
@@ -787,7 +800,7 @@ async function checkStartScreen(browser, base, problems) {
   await waitForPicture(page);
   await page.waitForFunction(() => Module.attractorPage.sound.peak > 0.1, {timeout: 5000});
   // Still the title: the key that left the start screen was the page's.
-  const first = await canvasPixels(page);
+  const first = await wholeTitle(page);
   await sleep(1000);
   const later = await canvasPixels(page);
   assert.deepStrictEqual([later.width, later.height], [720, 400], 'the title is a text screen');
@@ -1017,13 +1030,16 @@ async function checkFurniture(browser, base, problems) {
   assert.strictEqual(furniture.other, `?clock=${clock}&speed=${speed}&autostart&layers`, 'the link to the layers program');
 
   // The help panel: a key pressed while it is open is not the program's.
-  const title = await canvasPixels(page);
+  const title = await wholeTitle(page);
   await page.click('#help-button');
   assert.strictEqual(await page.evaluate(() => document.getElementById('help').hidden), false, 'the help panel opens');
   assert.match(await page.evaluate(() => document.getElementById('help').textContent), /Sound menu/);
-  await page.keyboard.press('Enter');
+  // (Not Enter or Space: those press the panel's Close button, which has the focus.)
+  await page.keyboard.press('KeyQ');
   await sleep(700);
-  assert.ok(litAlike(title, await canvasPixels(page)) > 0.9, 'the title stays while the help panel is open');
+  assert.strictEqual(await page.evaluate(() => document.getElementById('help').hidden), false, 'a key leaves it open');
+  const stays = litAlike(title, await canvasPixels(page));
+  assert.ok(stays > 0.9, `the title stays while the help panel is open (${stays.toFixed(3)} alike)`);
   await page.keyboard.press('Escape');
   assert.strictEqual(await page.evaluate(() => document.getElementById('help').hidden), true, 'Escape closes it');
   await page.keyboard.press('Enter');
