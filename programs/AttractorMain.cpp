@@ -72,6 +72,11 @@ int main() {
     std::cerr << program << ": cannot write the session to " << attractor::terminalSafe(recordFile) << "\n";
     return 1;
   }
+  const attractor::SpeakerSetting speaker =
+      attractor::speakerSetting("ATTRACTOR_SPEAKER", environment("ATTRACTOR_SPEAKER"));
+  if (!speaker.refusal.empty()) {
+    std::cerr << program << ": " << speaker.refusal << "\n";
+  }
   const attractor::DrawingSetting drawing =
       attractor::drawingSetting("ATTRACTOR_DRAWING", environment("ATTRACTOR_DRAWING"));
   if (!drawing.refusal.empty()) {
@@ -82,11 +87,6 @@ int main() {
   if (!machine) {
     std::cerr << program << ": " << error << "\n";
     return 1;
-  }
-  const attractor::SpeakerSetting speaker =
-      attractor::speakerSetting("ATTRACTOR_SPEAKER", environment("ATTRACTOR_SPEAKER"));
-  if (!speaker.refusal.empty()) {
-    std::cerr << program << ": " << speaker.refusal << "\n";
   }
   if (const std::string silent = machine->startSpeaker(speaker.filter); !silent.empty()) {
     std::cerr << program << ": no sound device (" << silent << "); running silently\n";

@@ -504,6 +504,7 @@ Module.attractorPage = (function () {
     // The program asks for the start as soon as it runs.
     started: function () {
       arrived = true;
+      for (const button of document.querySelectorAll('[data-needs-program]')) button.disabled = false;
       say();
       return started;
     },

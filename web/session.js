@@ -39,6 +39,8 @@ Module.attractorSession = (function () {
   keep.type = 'button';
   keep.id = 'keep-session';
   keep.textContent = 'Keep this session';
+  keep.dataset.needsProgram = '';  // enabled once the program runs (web/page.js)
+  keep.disabled = true;
   const play = document.createElement('button');
   play.type = 'button';
   play.id = 'play-session';
@@ -59,7 +61,6 @@ Module.attractorSession = (function () {
 
   keep.addEventListener('click', async function () {
     keep.blur();  // the keys are the program's
-    if (!Module.calledRun) return;  // still loading: nothing to keep
     const text = UTF8ToString(Module._attractor_kept_session());
     if (!text) return;
     const stamp = new Date().toISOString().replace(/[-:]/g, '').replace(/\..*/, '');

@@ -56,12 +56,19 @@ std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, Drawing d
     drivers += "wayland,";
   }
   drivers += "KMSDRM";
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  // An empty SDL_VIDEODRIVER names no driver: SDL would try them all and
+  // could take the invisible one, so it counts as unset.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool emptyAsked = asked != nullptr && *asked == '\0';
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), emptyAsked ? SDL_HINT_OVERRIDE : SDL_HINT_NORMAL);
   // The program's own handlers, which keep the signal for the exit status.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   catchStopSignals();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    const bool consoleOnly = !isSet("SDL_VIDEODRIVER") && drivers == "KMSDRM";
+    error = std::string("no display to open a window on (") +
+            (consoleOnly ? "neither DISPLAY nor WAYLAND_DISPLAY is set, and the console offers none: " : "") +
+            SDL_GetError() + ")";
     return nullptr;
   }
   std::unique_ptr<SdlMachine> m(new SdlMachine());

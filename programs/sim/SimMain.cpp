@@ -369,7 +369,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!options.wavFile.empty()) {
-    const char* speaker = std::getenv("ATTRACTOR_SPEAKER");  // NOLINT(concurrency-mt-unsafe): one thread
+    const char* speaker = std::getenv("ATTRACTOR_SPEAKER");
     const attractor::SpeakerSetting setting =
         attractor::speakerSetting("ATTRACTOR_SPEAKER", speaker != nullptr ? speaker : "");
     if (!setting.refusal.empty()) {

@@ -155,10 +155,10 @@ TEST_F(SimContract, TheSpeakerSettingShapesTheRecordingAndNamesAValueItDoesNotTa
   const std::string s = script("key q\nwait 0.1\nkey x\n");
   const auto recorded = [&](const char* speaker) {
     if (speaker != nullptr) {
-      ::setenv("ATTRACTOR_SPEAKER", speaker, 1);  // NOLINT(concurrency-mt-unsafe): the test's only thread
+      ::setenv("ATTRACTOR_SPEAKER", speaker, 1);  // the test has one thread
     }
     const Outcome out = sim("--speed max --limit 10 --wav " + path("out.wav") + " " + s);
-    ::unsetenv("ATTRACTOR_SPEAKER");  // NOLINT(concurrency-mt-unsafe)
+    ::unsetenv("ATTRACTOR_SPEAKER");
     EXPECT_EQ(out.status, 0) << out.err;
     return std::pair{read(path("out.wav")), out.err};
   };

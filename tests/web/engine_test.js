@@ -360,6 +360,8 @@ async function slowProgram(browser, holdPort) {
   })));
   const waiting = await notices();
   assert.ok(waiting.some((line) => /loading/.test(line.text) && line.seen), `the page says it loads: ${JSON.stringify(waiting)}`);
+  const needy = () => page.evaluate(() => ['#keep-session', '#shot-button'].map((id) => document.querySelector(id).disabled));
+  assert.deepStrictEqual(await needy(), [true, true], 'Keep this session and Save picture wait for the program');
   await page.click('#keep-session');
   // Kept for the program: Pause holds it once it runs, until the next key.
   await page.keyboard.press('Pause');
@@ -367,6 +369,7 @@ async function slowProgram(browser, holdPort) {
   await waitForState(page, 'title');
   const arrived = await notices();
   assert.ok(!arrived.some((line) => /loading/.test(line.text)), `loading no more: ${JSON.stringify(arrived)}`);
+  assert.deepStrictEqual(await needy(), [false, false], 'then its buttons work');
   await page.keyboard.press('Space');
   await waitForState(page, 'view-menu');
   assert.deepStrictEqual(problems, [], 'no console errors while the program arrives');
