@@ -219,8 +219,7 @@ async function main() {
     const measure = async (what) => {
       // Each process's ticks by id: one that starts during the seconds counts
       // from 0, one that ends counts no more than was read before.
-      const read = (pids) => new Map(pids.map((pid) => [pid, ticks(pid)]));
-      const count = (pids) => read(pids);
+      const count = (pids) => new Map(pids.map((pid) => [pid, ticks(pid)]));
       const threads = Number(process.env.MEASURE_THREADS || 0);
       const pids = () => [Number(windowPid), ...tree(browser.process().pid)];
       const threadsBefore = threads ? threadTicks(pids()) : null;

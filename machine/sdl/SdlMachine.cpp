@@ -43,7 +43,8 @@ void catchStopSignals() {
 
 std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, Drawing drawing, std::string& error) {
   // Only drivers that show a picture: without a display SDL would fall back
-  // to its invisible offscreen driver. SDL_VIDEODRIVER still overrides this.
+  // to its invisible offscreen driver. A non-empty SDL_VIDEODRIVER still
+  // overrides this.
   auto isSet = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
