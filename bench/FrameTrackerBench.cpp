@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "FrameTrackerScenes.h"
-#include "machine/FrameTracker.h"
+#include "machine/display/FrameTracker.h"
 
 namespace {
 

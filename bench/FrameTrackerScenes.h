@@ -4,7 +4,7 @@
 // takes a new colour every frame, and a run where a few pixels are plotted.
 #include <cstdint>
 
-#include "machine/DisplayMemory.h"
+#include "machine/display/DisplayMemory.h"
 
 namespace attractor::bench {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FrameTrackerScenes.h"
-#include "machine/FrameTracker.h"
+#include "machine/display/FrameTracker.h"
 
 namespace {
 

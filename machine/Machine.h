@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "machine/DisplayMemory.h"
 #include "machine/InputState.h"
-#include "machine/PcKeyboard.h"
+#include "machine/display/DisplayMemory.h"
+#include "machine/keyboard/PcKeyboard.h"
 
 namespace attractor::machine {
 

@@ -2,7 +2,7 @@
 // The arithmetic of one orbiter's Euler step, in the fixed order and
 // grouping that decide its rounding. Inline: the run takes two of these
 // steps between its polls, and a call costs a third of a step.
-#include "services/Reals.h"
+#include "services/reals/Reals.h"
 
 namespace attractor::orbit::euler {
 

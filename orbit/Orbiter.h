@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "orbit/EulerStep.h"
-#include "services/Reals.h"
 #include "services/Services.h"
+#include "services/reals/Reals.h"
 
 namespace attractor::orbit {
 

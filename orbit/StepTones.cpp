@@ -1,7 +1,7 @@
 #include "orbit/StepTones.h"
 
-#include "services/Conversions.h"
 #include "services/Services.h"
+#include "services/reals/Conversions.h"
 
 namespace attractor::orbit {
 

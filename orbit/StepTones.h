@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "services/Reals.h"
+#include "services/reals/Reals.h"
 
 namespace attractor::orbit {
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <thread>
 
-#include "machine/SessionPlayer.h"
-#include "machine/SessionRecorder.h"
 #include "machine/sdl/SdlMachine.h"
+#include "machine/session/SessionPlayer.h"
+#include "machine/session/SessionRecorder.h"
 #include "programs/DrawingSetting.h"
 #include "programs/KeptSessionFile.h"
 #include "programs/RunProgram.h"

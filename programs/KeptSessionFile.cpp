@@ -1,7 +1,7 @@
 #include "programs/KeptSessionFile.h"
 
 #include "programs/sim/SimScript.h"
-#include "services/Pace.h"
+#include "services/time/Pace.h"
 
 namespace attractor {
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "machine/SessionFormat.h"
+#include "machine/session/SessionFormat.h"
 
 namespace attractor {
 

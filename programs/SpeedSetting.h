@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "programs/TerminalText.h"
-#include "services/Pace.h"
+#include "services/time/Pace.h"
 
 namespace attractor {
 

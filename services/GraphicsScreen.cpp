@@ -1,6 +1,6 @@
 #include "services/GraphicsScreen.h"
 
-#include "machine/Palette.h"
+#include "machine/display/Palette.h"
 
 namespace attractor::services {
 

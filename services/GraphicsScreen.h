@@ -4,9 +4,9 @@
 // rounded coordinates, written into display memory.
 #include <cstdint>
 
-#include "machine/DisplayMemory.h"
-#include "services/Conversions.h"
-#include "services/Reals.h"
+#include "machine/display/DisplayMemory.h"
+#include "services/reals/Conversions.h"
+#include "services/reals/Reals.h"
 
 namespace attractor::services {
 

@@ -7,10 +7,10 @@
 #include <new>
 #include <ostream>
 
-#include "machine/PcTimer.h"
-#include "services/Conversions.h"
-#include "services/NumberConversion.h"
+#include "machine/sound/PcTimer.h"
 #include "services/ProgramEnd.h"
+#include "services/reals/Conversions.h"
+#include "services/reals/NumberConversion.h"
 
 namespace attractor::services {
 

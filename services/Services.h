@@ -15,20 +15,20 @@
 #include <string_view>
 
 #include "machine/Machine.h"
-#include "services/ArithmeticFaults.h"
 #include "services/CallSite.h"
-#include "services/Conversions.h"
 #include "services/ErrorCodes.h"
 #include "services/GraphicsScreen.h"
-#include "services/GuardedAssign.h"
-#include "services/KeyInterception.h"
-#include "services/LineEditor.h"
-#include "services/Pace.h"
-#include "services/RandomGenerator.h"
-#include "services/Reals.h"
-#include "services/TextScreen.h"
-#include "services/TickClock.h"
-#include "services/ToneGenerator.h"
+#include "services/reals/ArithmeticFaults.h"
+#include "services/reals/Conversions.h"
+#include "services/reals/GuardedAssign.h"
+#include "services/reals/RandomGenerator.h"
+#include "services/reals/Reals.h"
+#include "services/text/KeyInterception.h"
+#include "services/text/LineEditor.h"
+#include "services/text/TextScreen.h"
+#include "services/time/Pace.h"
+#include "services/time/TickClock.h"
+#include "services/tones/ToneGenerator.h"
 
 namespace attractor::services {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "machine/PngFile.h"
+#include "machine/display/PngFile.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

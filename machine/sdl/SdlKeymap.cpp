@@ -1,6 +1,6 @@
 #include "machine/sdl/SdlKeymap.h"
 
-#include "machine/Utf8.h"
+#include "machine/keyboard/Utf8.h"
 
 namespace attractor::machine {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "machine/PcKeyboard.h"
+#include "machine/keyboard/PcKeyboard.h"
 
 namespace attractor::machine {
 

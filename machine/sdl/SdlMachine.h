@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "machine/Machine.h"
-#include "machine/PcKeyboard.h"
+#include "machine/keyboard/PcKeyboard.h"
 #include "machine/sdl/Drawing.h"
 #include "machine/sdl/SdlPresenter.h"
 

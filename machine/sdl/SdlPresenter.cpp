@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string_view>
 
-#include "machine/ScaleImage.h"
-#include "machine/Screenshot.h"
+#include "machine/display/ScaleImage.h"
+#include "machine/display/Screenshot.h"
 #include "machine/sdl/DesktopFullScreen.h"
 #include "machine/sdl/WindowIcon.h"
 

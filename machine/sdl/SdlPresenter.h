@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "machine/DisplayMemory.h"
-#include "machine/FrameRenderer.h"
-#include "machine/FrameTracker.h"
-#include "machine/ScaleImage.h"
+#include "machine/display/DisplayMemory.h"
+#include "machine/display/FrameRenderer.h"
+#include "machine/display/FrameTracker.h"
+#include "machine/display/ScaleImage.h"
 #include "machine/sdl/Drawing.h"
 
 struct SDL_Window;

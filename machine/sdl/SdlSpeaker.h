@@ -15,8 +15,8 @@
 
 #include "machine/BoundedRing.h"
 #include "machine/Machine.h"
-#include "machine/SpeakerSynth.h"
-#include "machine/SpeakerTimeline.h"
+#include "machine/sound/SpeakerSynth.h"
+#include "machine/sound/SpeakerTimeline.h"
 
 namespace attractor::machine {
 

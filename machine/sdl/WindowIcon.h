@@ -1,6 +1,6 @@
 #pragma once
 // The window's icon: the project's own 48-pixel icon (data/icons), built in.
-#include "machine/FrameRenderer.h"
+#include "machine/display/FrameRenderer.h"
 
 namespace attractor::machine {
 

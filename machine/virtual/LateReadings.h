@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/SessionFormat.h"
+#include "machine/session/SessionFormat.h"
 #include "machine/virtual/VirtualMachine.h"
 
 namespace attractor::machine {

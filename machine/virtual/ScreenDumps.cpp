@@ -1,6 +1,6 @@
 #include "machine/virtual/ScreenDumps.h"
 
-#include "machine/Cp437.h"
+#include "machine/display/Cp437.h"
 
 namespace attractor::machine {
 

@@ -2,7 +2,7 @@
 // Text forms of display memory, for scripted sessions and their tests.
 #include <ostream>
 
-#include "machine/DisplayMemory.h"
+#include "machine/display/DisplayMemory.h"
 
 namespace attractor::machine {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "machine/SpeakerSynth.h"
+#include "machine/sound/SpeakerSynth.h"
 
 namespace {
 

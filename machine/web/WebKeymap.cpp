@@ -1,6 +1,6 @@
 #include "machine/web/WebKeymap.h"
 
-#include "machine/Utf8.h"
+#include "machine/keyboard/Utf8.h"
 
 namespace attractor::machine {
 

@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "machine/ScreenText.h"
+#include "machine/display/ScreenText.h"
 
 // The page's canvas and screen-reader mirror (web/page.js).
 // NOLINTBEGIN

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/DisplayMemory.h"
-#include "machine/FrameTracker.h"
+#include "machine/display/DisplayMemory.h"
+#include "machine/display/FrameTracker.h"
 
 namespace attractor::machine {
 

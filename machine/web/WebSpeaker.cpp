@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "machine/SpeakerSynth.h"
+#include "machine/sound/SpeakerSynth.h"
 
 // The page's sound (web/sound.js): its device's rate (0 while there is no
 // sound, -1 while it starts, rests or wakes) and place, the settings for

@@ -9,7 +9,7 @@
 
 #include "machine/BoundedRing.h"
 #include "machine/Machine.h"
-#include "machine/SpeakerTimeline.h"
+#include "machine/sound/SpeakerTimeline.h"
 
 namespace attractor::machine {
 

@@ -6,7 +6,7 @@
 // on every processor.
 #include <string>
 
-#include "services/Reals.h"
+#include "services/reals/Reals.h"
 
 namespace attractor::sim {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "machine/Palette.h"
+#include "machine/display/Palette.h"
 
 namespace attractor::sim {
 

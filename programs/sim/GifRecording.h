@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/DisplayMemory.h"
-#include "machine/FrameRenderer.h"
+#include "machine/display/DisplayMemory.h"
+#include "machine/display/FrameRenderer.h"
 
 struct GifFileType;
 

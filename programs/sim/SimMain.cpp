@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/FrameRenderer.h"
-#include "machine/PngFile.h"
-#include "machine/SpeakerRecording.h"
+#include "machine/display/FrameRenderer.h"
+#include "machine/display/PngFile.h"
+#include "machine/sound/SpeakerRecording.h"
 #include "machine/virtual/LateReadings.h"
 #include "machine/virtual/ScreenDumps.h"
 #include "machine/virtual/VirtualMachine.h"
@@ -25,9 +25,9 @@
 #include "programs/sim/SimNumbers.h"
 #include "programs/sim/SimScript.h"
 #include "programs/sim/StepTrace.h"
-#include "services/KeyQueue.h"
-#include "services/Pace.h"
-#include "services/TickClock.h"
+#include "services/text/KeyQueue.h"
+#include "services/time/Pace.h"
+#include "services/time/TickClock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "services/Pace.h"
+#include "services/time/Pace.h"
 
 namespace attractor::sim {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "programs/sim/SimNumbers.h"
-#include "services/Pace.h"
+#include "services/time/Pace.h"
 
 namespace attractor::sim {
 

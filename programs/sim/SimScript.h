@@ -4,7 +4,7 @@
 //   key NAME...       press and release keys at this moment
 //   type TEXT         one key press per character ("\n" is Enter)
 //   text|attrs|pixels|shot FILE   write the screen now
-// and the lines of a kept session (machine/SessionFormat.h): session,
+// and the lines of a kept session (machine/session/SessionFormat.h): session,
 // program, clock, speed, input, late and end.
 #include <cstdint>
 #include <istream>
@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "machine/PcKeyboard.h"
-#include "machine/SessionFormat.h"
+#include "machine/keyboard/PcKeyboard.h"
+#include "machine/session/SessionFormat.h"
 
 namespace attractor::sim {
 

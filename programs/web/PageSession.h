@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "machine/SessionPlayer.h"
-#include "machine/SessionRecorder.h"
+#include "machine/session/SessionPlayer.h"
+#include "machine/session/SessionRecorder.h"
 #include "programs/KeptSessionFile.h"
 
 namespace attractor {

@@ -19,7 +19,7 @@
 #include "programs/SpeakerSwitch.h"
 #include "programs/SpeedSetting.h"
 #include "programs/web/PageSession.h"
-#include "services/Pace.h"
+#include "services/time/Pace.h"
 
 // NOLINTBEGIN
 // clang-format off

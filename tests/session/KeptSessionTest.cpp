@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "machine/SessionFormat.h"
-#include "machine/SessionPlayer.h"
-#include "machine/SessionRecorder.h"
-#include "machine/SpeakerRecording.h"
+#include "machine/session/SessionFormat.h"
+#include "machine/session/SessionPlayer.h"
+#include "machine/session/SessionRecorder.h"
+#include "machine/sound/SpeakerRecording.h"
 #include "machine/virtual/ScreenDumps.h"
 #include "programs/KeptSessionFile.h"
 #include "programs/RunProgram.h"
 #include "programs/sim/StepTrace.h"
-#include "services/Pace.h"
-#include "services/TickClock.h"
+#include "services/time/Pace.h"
+#include "services/time/TickClock.h"
 
 namespace attractor::testing {
 namespace {

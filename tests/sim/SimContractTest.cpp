@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "machine/FrameRenderer.h"
-#include "machine/PngFile.h"
+#include "machine/display/FrameRenderer.h"
+#include "machine/display/PngFile.h"
 #include "tests/support/ExactDecimal.h"
 
 namespace attractor::testing {

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "machine/SessionFormat.h"
+#include "machine/session/SessionFormat.h"
 #include "programs/sim/SimScript.h"
 
 namespace attractor::testing {

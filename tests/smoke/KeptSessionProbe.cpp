@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/PngFile.h"
+#include "machine/display/PngFile.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <map>
 #include <string>
 
-#include "machine/Cp437Font.h"
-#include "machine/PngFile.h"
+#include "machine/display/Cp437Font.h"
+#include "machine/display/PngFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "services/Reals.h"
+#include "services/reals/Reals.h"
 
 namespace attractor::testing {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/SoftExtended.h"
+#include "services/reals/SoftExtended.h"
 
 namespace attractor::testing {
 

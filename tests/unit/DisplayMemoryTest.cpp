@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "machine/DisplayMemory.h"
+#include "machine/display/DisplayMemory.h"
 
 namespace attractor::machine {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "services/ExitKeyTrap.h"
+#include "services/text/ExitKeyTrap.h"
 
 namespace attractor::services {
 namespace {

@@ -2,8 +2,8 @@
 // and says where it changed.
 #include <gtest/gtest.h>
 
-#include "machine/DisplayMemory.h"
-#include "machine/FrameRenderer.h"
+#include "machine/display/DisplayMemory.h"
+#include "machine/display/FrameRenderer.h"
 
 namespace attractor::machine {
 namespace {

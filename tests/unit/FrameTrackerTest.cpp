@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "machine/FrameTracker.h"
+#include "machine/display/FrameTracker.h"
 
 namespace attractor::machine {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "machine/Palette.h"
+#include "machine/display/Palette.h"
 #include "tests/support/ExactDecimal.h"
 #include "tests/unit/ServiceFixture.h"
 

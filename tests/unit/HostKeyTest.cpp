@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "machine/PcKeyboard.h"
+#include "machine/keyboard/PcKeyboard.h"
 
 namespace attractor::machine {
 namespace {

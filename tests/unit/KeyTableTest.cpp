@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "machine/KeyTable.h"
-#include "machine/PcKeyboard.h"
+#include "machine/keyboard/KeyTable.h"
+#include "machine/keyboard/PcKeyboard.h"
 #include "machine/web/WebKeymap.h"
 
 namespace attractor::machine {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "services/LineEditor.h"
+#include "services/text/LineEditor.h"
 
 namespace attractor::services {
 namespace {

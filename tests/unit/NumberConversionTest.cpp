@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "services/NumberConversion.h"
+#include "services/reals/NumberConversion.h"
 #include "tests/support/ExactDecimal.h"
 
 namespace attractor::services {

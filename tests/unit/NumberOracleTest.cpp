@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "services/NumberConversion.h"
+#include "services/reals/NumberConversion.h"
 #include "tests/support/ExactDecimal.h"
 
 namespace attractor::services {

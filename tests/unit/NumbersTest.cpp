@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "services/Conversions.h"
-#include "services/RandomGenerator.h"
+#include "services/reals/Conversions.h"
+#include "services/reals/RandomGenerator.h"
 #include "tests/support/ExactDecimal.h"
 #include "tests/unit/ServiceFixture.h"
 

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "machine/PcTimer.h"
-#include "machine/SpeakerRecording.h"
+#include "machine/sound/PcTimer.h"
+#include "machine/sound/SpeakerRecording.h"
 #include "machine/virtual/VirtualMachine.h"
 #include "orbit/OrbitRun.h"
 #include "orbit/StepTones.h"
 #include "services/ProgramEnd.h"
 #include "services/Services.h"
-#include "services/TickClock.h"
+#include "services/time/TickClock.h"
 #include "tests/support/ExactDecimal.h"
 #include "tests/support/ServicesProbe.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "orbit/Orbiter.h"
-#include "services/GuardedAssign.h"
+#include "services/reals/GuardedAssign.h"
 #include "tests/support/ExactDecimal.h"
 #include "tests/support/Opaque.h"
 #include "tests/unit/ServiceFixture.h"

@@ -7,9 +7,9 @@
 #include "machine/virtual/VirtualMachine.h"
 #include "orbit/OrbitRun.h"
 #include "programs/SpeedSetting.h"
-#include "services/Pace.h"
 #include "services/Services.h"
-#include "services/TickClock.h"
+#include "services/time/Pace.h"
+#include "services/time/TickClock.h"
 
 namespace attractor::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/ScaleImage.h"
+#include "machine/display/ScaleImage.h"
 
 namespace attractor::machine {
 namespace {

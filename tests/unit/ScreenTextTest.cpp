@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "machine/DisplayMemory.h"
-#include "machine/ScreenText.h"
+#include "machine/display/DisplayMemory.h"
+#include "machine/display/ScreenText.h"
 
 namespace attractor::machine {
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <map>
 
-#include "machine/DisplayMemory.h"
-#include "machine/PngFile.h"
-#include "machine/Screenshot.h"
+#include "machine/display/DisplayMemory.h"
+#include "machine/display/PngFile.h"
+#include "machine/display/Screenshot.h"
 
 namespace attractor::machine {
 namespace {

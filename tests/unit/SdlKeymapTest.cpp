@@ -2,7 +2,7 @@
 // the layout's symbol; and the first character of SDL's text input.
 #include <gtest/gtest.h>
 
-#include "machine/KeyTable.h"
+#include "machine/keyboard/KeyTable.h"
 #include "machine/sdl/SdlKeymap.h"
 
 namespace attractor::machine {

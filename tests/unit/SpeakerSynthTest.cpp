@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "machine/SpeakerRecording.h"
-#include "machine/SpeakerSynth.h"
+#include "machine/sound/SpeakerRecording.h"
+#include "machine/sound/SpeakerSynth.h"
 
 namespace attractor::machine {
 namespace {

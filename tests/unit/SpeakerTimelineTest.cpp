@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "machine/SpeakerTimeline.h"
+#include "machine/sound/SpeakerTimeline.h"
 
 namespace attractor::machine {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "machine/DisplayMemory.h"
-#include "services/TextScreen.h"
+#include "machine/display/DisplayMemory.h"
+#include "services/text/TextScreen.h"
 
 namespace attractor::testing {
 namespace {

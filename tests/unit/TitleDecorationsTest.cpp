@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "flow/TitleDecorations.h"
-#include "machine/SpeakerRecording.h"
-#include "services/TickClock.h"
+#include "machine/sound/SpeakerRecording.h"
+#include "services/time/TickClock.h"
 #include "tests/unit/ServiceFixture.h"
 
 namespace attractor::testing {

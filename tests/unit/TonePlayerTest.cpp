@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "services/TonePlayer.h"
+#include "services/tones/TonePlayer.h"
 
 namespace attractor::services {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "machine/SpeakerRecording.h"
-#include "services/TickClock.h"
+#include "machine/sound/SpeakerRecording.h"
+#include "services/time/TickClock.h"
 #include "tests/support/ExactDecimal.h"
 #include "tests/unit/ServiceFixture.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <random>
 
-#include "services/Uint128.h"
+#include "services/reals/Uint128.h"
 
 namespace attractor::services {
 namespace {

@@ -1,0 +1,53 @@
+#pragma once
+// Turns display memory into the picture the user sees: 720x400 for the text
+// screen (80x25 cells of 9x16), 640x480 for graphics. The window and the
+// simulator's screenshots both use it.
+#include <cstdint>
+#include <vector>
+
+#include "machine/display/DisplayMemory.h"
+
+namespace attractor::machine {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row by row
+};
+
+inline constexpr int kCellWidth = 9;
+inline constexpr int kCellHeight = 16;
+inline constexpr int kTextPixelWidth = kTextColumns * kCellWidth;  // 720
+inline constexpr int kTextPixelHeight = kTextRows * kCellHeight;   // 400
+
+// Blinking follows the VGA's 70 Hz frame counter: the cursor toggles every
+// 8 frames (about 4 Hz), blinking text every 16 (about 2 Hz).
+struct BlinkPhase {
+  bool cursorOn;
+  bool textOn;
+};
+BlinkPhase blinkPhaseAt(std::int64_t nanos);
+
+void renderFrame(const DisplaySnapshot& display, BlinkPhase blink, Image& out);
+
+struct PixelRect {
+  int x;
+  int y;
+  int w;
+  int h;
+};
+
+// Brings `out`, the frame of `before`, up to `now` by rendering only what
+// looks different (text cells; 16x16 tiles of the plane; everything after a
+// change of mode or palette), and says where: runs of changed cells or
+// tiles along a row, as rectangles of the frame.
+std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase beforeBlink, const DisplaySnapshot& now,
+                                     BlinkPhase blink, Image& out);
+
+// The same, where only the rows in `rows` may hold other cells or pixels
+// (the cursor and the blink it looks after itself): the others are not
+// compared.
+std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase beforeBlink, const DisplaySnapshot& now,
+                                     BlinkPhase blink, Image& out, const DisplayRows& rows);
+
+}  // namespace attractor::machine

@@ -1,0 +1,93 @@
+#include "machine/display/Screenshot.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "machine/display/PngFile.h"
+
+namespace attractor::machine {
+
+namespace {
+
+bool isFolder(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The value of XDG_PICTURES_DIR in a user-dirs.dirs file: a line
+// XDG_PICTURES_DIR="$HOME/Pictures" or ="/absolute/path".
+std::optional<std::string> userDirsPictures(const std::string& file, const std::string& home) {
+  std::ifstream in(file);
+  std::string line;
+  const std::string key = "XDG_PICTURES_DIR=\"";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') {
+      continue;
+    }
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.rfind("$HOME", 0) == 0) {
+      value.replace(0, 5, home);
+    }
+    if (!value.empty() && value.front() == '/') {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> processEnvironment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());  // nothing sets the environment
+  if (value == nullptr || *value == '\0') {
+    return std::nullopt;
+  }
+  return std::string(value);
+}
+
+std::string picturesFolder(const EnvironmentLookup& environment) {
+  std::string home = environment("HOME").value_or("/");
+  if (const auto set = environment("XDG_PICTURES_DIR"); set && isFolder(*set)) {
+    return *set;
+  }
+  const std::string config = environment("XDG_CONFIG_HOME").value_or(home + "/.config");
+  if (const auto named = userDirsPictures(config + "/user-dirs.dirs", home); named && isFolder(*named)) {
+    return *named;
+  }
+  return home;
+}
+
+std::string screenshotName(const std::tm& local, int sameSecond) {
+  std::array<char, 32> stamp{};
+  std::strftime(stamp.data(), stamp.size(), "%Y%m%d-%H%M%S", &local);
+  std::string name = std::string("attractor-") + stamp.data();
+  if (sameSecond > 1) {
+    name += "-" + std::to_string(sameSecond);
+  }
+  return name + ".png";
+}
+
+ScreenshotOutcome saveScreenshot(const Image& picture, const std::string& folder, const std::tm& local) {
+  ScreenshotOutcome outcome;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  // A picture already saved in the same second is kept, not overwritten.
+  for (int n = 1;; ++n) {
+    outcome.path = prefix + screenshotName(local, n);
+    if (!exists(outcome.path)) {
+      break;
+    }
+  }
+  outcome.saved = writePng(outcome.path, picture, &outcome.reason);
+  return outcome;
+}
+
+}  // namespace attractor::machine
