@@ -97,7 +97,7 @@ Module.attractorSession = (function () {
       if (!location.hash.startsWith(prefix)) return null;
       try {
         return await textOfLink(location.hash.slice(prefix.length));
-      } catch (error) {
+      } catch {
         say('The link\u2019s session cannot be read (it is cut short or changed); playing live.');
         return null;
       }

@@ -40,7 +40,7 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
-const {engines, startSoundServer, within} = require('./engines');
+const {engines, startSoundServer} = require('./engines');
 
 const [pageDir, sim, work, ...named] = process.argv.slice(2);
 const halves = ['around', 'around-scaled'];
