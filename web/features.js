@@ -22,7 +22,9 @@ function pageFeatures(env) {
 // Full screen and back, under WebKit's prefixed names where those are the
 // only ones.
 const pageFullscreen = {
-  element: function () { return document.fullscreenElement || document.webkitFullscreenElement || null; },
+  element: function () {
+    return document.fullscreenElement || document.webkitFullscreenElement || null;
+  },
   toggle: function (element) {
     if (pageFullscreen.element()) {
       (document.exitFullscreen || document.webkitExitFullscreen).call(document);

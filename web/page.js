@@ -13,7 +13,7 @@ Module.attractorPage = (function () {
     screenStale = false;
     return screen;
   }
-  const view = document.getElementById('view');  // what is shown
+  const view = document.getElementById('view'); // what is shown
   const viewContext = view.getContext('2d');
   const stage = document.getElementById('stage');
   const box = document.getElementById('box');
@@ -27,9 +27,9 @@ Module.attractorPage = (function () {
   const keys = [];
   let clicked = false;
   let ended = false;
-  let arrived = false;  // the program's WebAssembly runs
+  let arrived = false; // the program's WebAssembly runs
   let picture = null;
-  const notices = [];  // one sentence each, in the strip below the picture
+  const notices = []; // one sentence each, in the strip below the picture
   let soundNotice = '';
   let scale = {x: null, y: null};
 
@@ -43,18 +43,28 @@ Module.attractorPage = (function () {
   const loadFailed = () => !!pageLoadFailed.file;
   function say() {
     if (loadFailed()) return;
-    const speakerProblem = !features.sound ? ['This browser plays no sound.']
-                         : speaker.problem() ? [sentence(speaker.problem())] : [];
+    const speakerProblem = !features.sound
+      ? ['This browser plays no sound.']
+      : speaker.problem()
+        ? [sentence(speaker.problem())]
+        : [];
     // Past the start screen before the program is there (a slow network).
-    const loading = !arrived && startPanel.hidden ? ['The program is still loading; keys pressed now count once it runs.'] : [];
-    const lines = ended ? ['The program has ended. Press a key or ' + (features.touch ? 'tap' : 'click') + ' to start it again.']
-                        : loading.concat(notices, speakerProblem, soundNotice && features.sound && !speaker.started() &&
-                                                                   !speaker.problem() ? [soundNotice] : []);
-    noticeStrip.replaceChildren(...lines.map(function (line) {
-      const p = document.createElement('p');
-      p.textContent = line;
-      return p;
-    }));
+    const loading =
+      !arrived && startPanel.hidden ? ['The program is still loading; keys pressed now count once it runs.'] : [];
+    const lines = ended
+      ? ['The program has ended. Press a key or ' + (features.touch ? 'tap' : 'click') + ' to start it again.']
+      : loading.concat(
+          notices,
+          speakerProblem,
+          soundNotice && features.sound && !speaker.started() && !speaker.problem() ? [soundNotice] : [],
+        );
+    noticeStrip.replaceChildren(
+      ...lines.map(function (line) {
+        const p = document.createElement('p');
+        p.textContent = line;
+        return p;
+      }),
+    );
     placeNotices();
     layout();
   }
@@ -109,16 +119,21 @@ Module.attractorPage = (function () {
     }
     const room = box.getBoundingClientRect();
     if (room.width <= 0 || room.height <= 0) return;
-    const width = Math.min(room.width, room.height * 4 / 3);
-    const height = width * 3 / 4;
+    const width = Math.min(room.width, (room.height * 4) / 3);
+    const height = (width * 3) / 4;
     const ratio = window.devicePixelRatio || 1;
     const across = axis(screen.width, width * ratio);
     const down = axis(screen.height, height * ratio);
     // A picture shrunk is shown at the device's own pixels.
     view.style.width = (across.taps ? across.size / ratio : width) + 'px';
     view.style.height = (down.taps ? down.size / ratio : height) + 'px';
-    if (across.size !== view.width || down.size !== view.height || !scale.x || across.key !== scale.x.key ||
-        down.key !== scale.y.key) {
+    if (
+      across.size !== view.width ||
+      down.size !== view.height ||
+      !scale.x ||
+      across.key !== scale.x.key ||
+      down.key !== scale.y.key
+    ) {
       scale = {x: across, y: down};
       view.width = across.size;
       view.height = down.size;
@@ -274,8 +289,13 @@ Module.attractorPage = (function () {
       return;
     }
     keys.push({
-      code: event.code, key: event.key, shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey,
-      altGraph: event.getModifierState('AltGraph'), numLock: event.getModifierState('NumLock'),
+      code: event.code,
+      key: event.key,
+      shift: event.shiftKey,
+      ctrl: event.ctrlKey,
+      alt: event.altKey,
+      altGraph: event.getModifierState('AltGraph'),
+      numLock: event.getModifierState('NumLock'),
       capsLock: event.getModifierState('CapsLock'),
     });
   });
@@ -302,20 +322,30 @@ Module.attractorPage = (function () {
   const digit = (d) => key(d, 'Digit' + d, d);
   const escape = key('Esc', 'Escape', 'Escape', false, 'Escape');
   const keySets = {
-    'title': [key('Go on', 'Space', ' ', false, 'Any key')],
+    title: [key('Go on', 'Space', ' ', false, 'Any key')],
     'view-menu': [digit('1'), digit('2'), digit('3'), letter('x')],
     'sound-menu': [digit('0'), digit('1'), letter('x')],
-    'number': [...'1234567890'].map(digit).concat([
-      key('.', 'Period', '.'), key('-', 'Minus', '-'), key('+', 'Equal', '+', true), letter('E'), letter('D'),
-      key('⌫', 'Backspace', 'Backspace', false, 'Backspace'), escape, key('Enter', 'Enter', 'Enter')]),
-    'run': [letter('s'), letter('f'), escape],
-    'busy': [],
-    'ended': [key('Start again', 'Space', ' ', false, 'Start again')],
+    number: [...'1234567890']
+      .map(digit)
+      .concat([
+        key('.', 'Period', '.'),
+        key('-', 'Minus', '-'),
+        key('+', 'Equal', '+', true),
+        letter('E'),
+        letter('D'),
+        key('⌫', 'Backspace', 'Backspace', false, 'Backspace'),
+        escape,
+        key('Enter', 'Enter', 'Enter'),
+      ]),
+    run: [letter('s'), letter('f'), escape],
+    busy: [],
+    ended: [key('Start again', 'Space', ' ', false, 'Start again')],
   };
   const exitKey = key('F1', 'F1', 'F1', false, 'F1, end');
   // Until the program says what it waits in, every key it reads.
-  const everyKey = [...'1234567890'].map(digit).concat(
-      [letter('s'), letter('f'), letter('x')], keySets.number.slice(10), [keySets.title[0]]);
+  const everyKey = [...'1234567890']
+    .map(digit)
+    .concat([letter('s'), letter('f'), letter('x')], keySets.number.slice(10), [keySets.title[0]]);
   let inputKind = null;
   let inputLabel = '';
 
@@ -331,30 +361,42 @@ Module.attractorPage = (function () {
   function showTouchKeys() {
     stopRepeat();
     const offered = (inputKind === null ? everyKey : keySets[inputKind] || []).concat([exitKey]);
-    keysPanel.replaceChildren(...offered.map(function (k) {
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = k.label;
-      button.setAttribute('aria-label', k.name);
-      button.dataset.code = k.code;
-      button.dataset.key = k.key;
-      // The key goes as the touch begins, as a key press would, and a key
-      // held repeats as a keyboard's does (Escape held in a sound-on run,
-      // "s" held for a slower drawing); F1 once is enough.
-      const press = function () {
-        keys.push({code: k.code, key: k.key, shift: k.shift, ctrl: false, alt: false, altGraph: false,
-                   numLock: true, capsLock: false});
-      };
-      button.addEventListener('pointerdown', function (event) {
-        event.preventDefault();
-        stopRepeat();
-        press();
-        if (k.code === 'F1') return;
-        repeat = setTimeout(function () { repeat = setInterval(press, kRepeatMs); }, kRepeatDelayMs);
-      });
-      for (const end of ['pointerup', 'pointercancel', 'pointerleave']) button.addEventListener(end, stopRepeat);
-      return button;
-    }));
+    keysPanel.replaceChildren(
+      ...offered.map(function (k) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = k.label;
+        button.setAttribute('aria-label', k.name);
+        button.dataset.code = k.code;
+        button.dataset.key = k.key;
+        // The key goes as the touch begins, as a key press would, and a key
+        // held repeats as a keyboard's does (Escape held in a sound-on run,
+        // "s" held for a slower drawing); F1 once is enough.
+        const press = function () {
+          keys.push({
+            code: k.code,
+            key: k.key,
+            shift: k.shift,
+            ctrl: false,
+            alt: false,
+            altGraph: false,
+            numLock: true,
+            capsLock: false,
+          });
+        };
+        button.addEventListener('pointerdown', function (event) {
+          event.preventDefault();
+          stopRepeat();
+          press();
+          if (k.code === 'F1') return;
+          repeat = setTimeout(function () {
+            repeat = setInterval(press, kRepeatMs);
+          }, kRepeatDelayMs);
+        });
+        for (const end of ['pointerup', 'pointercancel', 'pointerleave']) button.addEventListener(end, stopRepeat);
+        return button;
+      }),
+    );
     keysPanel.dataset.kind = inputKind === null ? 'all' : inputKind;
   }
   stage.classList.toggle('touch', features.touch);
@@ -372,8 +414,14 @@ Module.attractorPage = (function () {
     const text = inputKind === 'run' && inputLabel ? inputLabel : readerText;
     // Borders, notes and other drawing are left out, so that the title
     // reads as its words; a line of drawing alone goes.
-    const lines = text.split('\n').map(function (line) { return line.replace(decoration, ' '); })
-                      .filter(function (line) { return /[\p{L}\p{N}]/u.test(line); });
+    const lines = text
+      .split('\n')
+      .map(function (line) {
+        return line.replace(decoration, ' ');
+      })
+      .filter(function (line) {
+        return /[\p{L}\p{N}]/u.test(line);
+      });
     const shown = Array.from(reader.children);
     lines.forEach(function (line, i) {
       if (shown[i]) {
@@ -392,7 +440,9 @@ Module.attractorPage = (function () {
 
   // --- Start screen, help, full screen, picture, the other program --------
   let startRequested = null;
-  const started = new Promise(function (resolve) { startRequested = resolve; });
+  const started = new Promise(function (resolve) {
+    startRequested = resolve;
+  });
   function start() {
     if (startPanel.hidden || loadFailed()) return;
     startPanel.hidden = true;
@@ -405,15 +455,20 @@ Module.attractorPage = (function () {
   // A tap starts; a swipe scrolls the start screen (on a phone it is longer
   // than the screen) and does not.
   let touchFrom = null;
-  startPanel.addEventListener('touchstart', function (event) {
-    const touch = event.changedTouches[0];
-    touchFrom = {x: touch.clientX, y: touch.clientY, top: startPanel.scrollTop};
-  }, {passive: true});
+  startPanel.addEventListener(
+    'touchstart',
+    function (event) {
+      const touch = event.changedTouches[0];
+      touchFrom = {x: touch.clientX, y: touch.clientY, top: startPanel.scrollTop};
+    },
+    {passive: true},
+  );
   startPanel.addEventListener('touchend', function (event) {
     const touch = event.changedTouches[0];
     const from = touchFrom;
     touchFrom = null;
-    if (!from || Math.hypot(touch.clientX - from.x, touch.clientY - from.y) > 10 || startPanel.scrollTop !== from.top) return;
+    if (!from || Math.hypot(touch.clientX - from.x, touch.clientY - from.y) > 10 || startPanel.scrollTop !== from.top)
+      return;
     if (event.cancelable) event.preventDefault();
     start();
   });
@@ -433,14 +488,24 @@ Module.attractorPage = (function () {
   document.getElementById('shot-button').addEventListener('click', function () {
     const now = new Date();
     const two = (n) => String(n).padStart(2, '0');
-    const name = 'attractor-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
-                 two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + '.png';
+    const name =
+      'attractor-' +
+      now.getFullYear() +
+      two(now.getMonth() + 1) +
+      two(now.getDate()) +
+      '-' +
+      two(now.getHours()) +
+      two(now.getMinutes()) +
+      two(now.getSeconds()) +
+      '.png';
     frameCanvas().toBlob(function (blob) {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
       link.download = name;
       link.click();
-      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+      setTimeout(function () {
+        URL.revokeObjectURL(link.href);
+      }, 10000);
     }, 'image/png');
   });
   // The link to the other program keeps the other settings.
@@ -450,13 +515,19 @@ Module.attractorPage = (function () {
   else other.set('layers', '');
   const otherLink = document.getElementById('other');
   // A setting without a value is written bare, as in ?layers&autostart.
-  otherLink.href = '?' + Array.from(other, function (pair) {
-    return pair[1] === '' ? encodeURIComponent(pair[0]) : encodeURIComponent(pair[0]) + '=' + encodeURIComponent(pair[1]);
-  }).join('&');
+  otherLink.href =
+    '?' +
+    Array.from(other, function (pair) {
+      return pair[1] === ''
+        ? encodeURIComponent(pair[0])
+        : encodeURIComponent(pair[0]) + '=' + encodeURIComponent(pair[1]);
+    }).join('&');
   otherLink.textContent = layers ? 'One pass at a time' : 'Passes in layers';
   document.getElementById('name').textContent = layers ? 'Chaos Pairs (layers)' : 'Chaos Pairs';
 
-  soundNotice = features.touch ? 'Sound starts with the first tap or key.' : 'Sound starts with the first key or click.';
+  soundNotice = features.touch
+    ? 'Sound starts with the first tap or key.'
+    : 'Sound starts with the first key or click.';
   if (params.has('autostart')) {
     startPanel.hidden = true;
     startRequested();
@@ -484,7 +555,7 @@ Module.attractorPage = (function () {
   // The rectangles of a frame (the title's notes make dozens) are painted
   // together at the browser's next frame, each on its own: their union is
   // often most of the screen.
-  let dirty = [];  // x, y, w, h, ...
+  let dirty = []; // x, y, w, h, ...
   function paint() {
     const changed = dirty;
     dirty = [];
@@ -508,8 +579,14 @@ Module.attractorPage = (function () {
       say();
       return started;
     },
-    takeKey: function () { return keys.shift(); },
-    takeClick: function () { const was = clicked; clicked = false; return was; },
+    takeKey: function () {
+      return keys.shift();
+    },
+    takeClick: function () {
+      const was = clicked;
+      clicked = false;
+      return was;
+    },
     // A changed rectangle of the frame, from the program's memory: rgba is
     // where the whole frame starts there.
     showRect: function (heap, rgba, width, height, x, y, w, h) {
@@ -544,8 +621,18 @@ Module.attractorPage = (function () {
       readerText = text;
       readSoon();
     },
-    notice: function (text) { addNotice(text); },
-    ended: function (status) { ended = true; screen.dataset.ended = String(status); say(); },
-    running: function () { ended = false; delete screen.dataset.ended; say(); },
+    notice: function (text) {
+      addNotice(text);
+    },
+    ended: function (status) {
+      ended = true;
+      screen.dataset.ended = String(status);
+      say();
+    },
+    running: function () {
+      ended = false;
+      delete screen.dataset.ended;
+      say();
+    },
   };
 })();

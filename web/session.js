@@ -8,7 +8,8 @@ Module.attractorSession = (function () {
 
   function toBase64Url(bytes) {
     let binary = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
   function fromBase64Url(text) {
@@ -39,7 +40,7 @@ Module.attractorSession = (function () {
   keep.type = 'button';
   keep.id = 'keep-session';
   keep.textContent = 'Keep this session';
-  keep.dataset.needsProgram = '';  // enabled once the program runs (web/page.js)
+  keep.dataset.needsProgram = ''; // enabled once the program runs (web/page.js)
   keep.disabled = true;
   const play = document.createElement('button');
   play.type = 'button';
@@ -50,7 +51,10 @@ Module.attractorSession = (function () {
   file.id = 'open-session';
   file.accept = '.session,text/plain';
   file.hidden = true;
-  play.addEventListener('click', function () { play.blur(); file.click(); });
+  play.addEventListener('click', function () {
+    play.blur();
+    file.click();
+  });
   const link = document.createElement('a');
   link.id = 'session-link';
   link.textContent = '';
@@ -60,7 +64,7 @@ Module.attractorSession = (function () {
   bar.appendChild(file);
 
   keep.addEventListener('click', async function () {
-    keep.blur();  // the keys are the program's
+    keep.blur(); // the keys are the program's
     const text = UTF8ToString(Module._attractor_kept_session());
     if (!text) return;
     const stamp = new Date().toISOString().replace(/[-:]/g, '').replace(/\..*/, '');

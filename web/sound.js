@@ -14,7 +14,9 @@ Module.attractorSound = (function () {
     const imports = {};
     for (const wanted of WebAssembly.Module.imports(module)) {
       imports[wanted.module] = imports[wanted.module] || {};
-      imports[wanted.module][wanted.name] = function () { throw new Error('the speaker synth stopped'); };
+      imports[wanted.module][wanted.name] = function () {
+        throw new Error('the speaker synth stopped');
+      };
     }
     const synth = new WebAssembly.Instance(module, imports).exports;
     if (synth._initialize) synth._initialize();
@@ -27,11 +29,13 @@ Module.attractorSound = (function () {
     let lastRise = -1;
     let rises = 0;
     this.peak = 0;
-    this.pitches = [];  // [first sample of the stretch, Hz or 0], the latest ones
+    this.pitches = []; // [first sample of the stretch, Hz or 0], the latest ones
     this.take = function (changes) {
       for (let i = 0; i < changes.length; i += 2) synth.synth_change(changes[i], changes[i + 1]);
     };
-    this.position = function () { return synth.synth_position(); };
+    this.position = function () {
+      return synth.synth_position();
+    };
     this.render = function (out) {
       const from = synth.synth_render(out.length);
       out.set(new Float32Array(synth.memory.buffer, from, out.length));
@@ -39,14 +43,14 @@ Module.attractorSound = (function () {
         const value = out[i];
         this.peak = Math.max(this.peak, Math.abs(value));
         if (last < 0 && value >= 0) {
-          const at = counted + (last / (last - value));
+          const at = counted + last / (last - value);
           if (firstRise < 0) firstRise = at;
           lastRise = at;
           rises++;
         }
         last = value;
         if (++counted % stretch === 0) {
-          const hz = rises > 2 ? (rises - 1) * rate / (lastRise - firstRise) : 0;
+          const hz = rises > 2 ? ((rises - 1) * rate) / (lastRise - firstRise) : 0;
           this.pitches.push([counted - stretch, hz]);
           if (this.pitches.length > 500) this.pitches.shift();
           firstRise = -1;
@@ -102,9 +106,9 @@ Module.attractorSound = (function () {
   const reportBlocks = () => (document.hidden ? 8 : 64);
   let filter = true;
   let audio = null;
-  let worklet = null;   // the AudioWorkletNode
-  let renderer = null;  // the page thread's, without AudioWorklet
-  let startFrame = -1;  // the device's frame of the synth's first sample
+  let worklet = null; // the AudioWorkletNode
+  let renderer = null; // the page thread's, without AudioWorklet
+  let startFrame = -1; // the device's frame of the synth's first sample
   let changes = [];
   let problem = '';
   // A silent device still costs the audio thread its blocks: after this
@@ -114,7 +118,7 @@ Module.attractorSound = (function () {
   let sounding = false;
   let lastChangeMs = 0;
   let resting = false;
-  let waking = false;  // resumed, until the device takes its first block
+  let waking = false; // resumed, until the device takes its first block
   // What the speaker has rendered, for those who look from outside.
   const heard = {blocks: 0, peak: 0, pitches: [], way: ''};
 
@@ -168,10 +172,17 @@ Module.attractorSound = (function () {
       URL.revokeObjectURL(url);
     }
     worklet = new AudioWorkletNode(audio, 'attractor-speaker', {
-      numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: {module: module, filter: filter, reportBlocks: reportBlocks()},
+      numberOfInputs: 0,
+      numberOfOutputs: 1,
+      outputChannelCount: [1],
+      processorOptions: {module: module, filter: filter, reportBlocks: reportBlocks()},
     });
-    worklet.port.onmessage = function (event) { report(event.data); };
-    worklet.onprocessorerror = function (event) { fail('the sound renderer failed: ' + (event.message || 'an error')); };
+    worklet.port.onmessage = function (event) {
+      report(event.data);
+    };
+    worklet.onprocessorerror = function (event) {
+      fail('the sound renderer failed: ' + (event.message || 'an error'));
+    };
     worklet.connect(audio.destination);
     document.addEventListener('visibilitychange', function () {
       if (worklet) worklet.port.postMessage({reportBlocks: reportBlocks()});
@@ -212,7 +223,7 @@ Module.attractorSound = (function () {
   }
 
   async function start() {
-    wake();  // a key or a click wakes a resting device too
+    wake(); // a key or a click wakes a resting device too
     if (problem) return;
     if (audio) {
       // A context made outside a handler the browser counts stays suspended.
@@ -255,10 +266,18 @@ Module.attractorSound = (function () {
   return {
     heard: heard,
     start: start,
-    started: function () { return audio !== null && !problem; },
-    resting: function () { return resting; },
-    problem: function () { return problem; },
-    setFilter: function (on) { filter = on; },
+    started: function () {
+      return audio !== null && !problem;
+    },
+    resting: function () {
+      return resting;
+    },
+    problem: function () {
+      return problem;
+    },
+    setFilter: function (on) {
+      filter = on;
+    },
     // The device's rate: 0 without sound, -1 while it starts, rests or
     // wakes (the settings wait).
     sampleRate: function () {

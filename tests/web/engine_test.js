@@ -101,28 +101,42 @@ function assertTonesHeard(pitches, tones, settings, someOff = false) {
 // its setting number `from` on) and the one after them, and its output has
 // gone three stretches past that last one.
 function waitForTones(page, tones, from) {
-  return page.waitForFunction((divisors, at) => {
-    const settings = window.seen.settings;
-    for (const divisor of divisors) {
-      at = settings.findIndex((setting, i) => i >= at && setting[1] === divisor);
-      if (at < 0) return false;
-      at++;
-    }
-    const pitches = Module.attractorSound.heard.pitches;
-    const rate = Module.attractorSound.sampleRate();
-    return at < settings.length && rate > 0 && pitches.length > 0 &&
-           pitches[pitches.length - 1][0] > settings[at][0] + 3 * 0.02 * rate;
-  }, {timeout: 30000}, tones.map((tone) => tone.divisor), from);
+  return page.waitForFunction(
+    (divisors, at) => {
+      const settings = window.seen.settings;
+      for (const divisor of divisors) {
+        at = settings.findIndex((setting, i) => i >= at && setting[1] === divisor);
+        if (at < 0) return false;
+        at++;
+      }
+      const pitches = Module.attractorSound.heard.pitches;
+      const rate = Module.attractorSound.sampleRate();
+      return (
+        at < settings.length &&
+        rate > 0 &&
+        pitches.length > 0 &&
+        pitches[pitches.length - 1][0] > settings[at][0] + 3 * 0.02 * rate
+      );
+    },
+    {timeout: 30000},
+    tones.map((tone) => tone.divisor),
+    from,
+  );
 }
 
 // The simulator's tones from `script`, those starting after `afterSeconds`.
 function simTones(script, limit, afterSeconds) {
   const file = path.join(work, `tones-${Date.now()}.txt`);
   simulate(['--clock', String(clock), '--limit', String(limit), '--tones', file], script);
-  return fs.readFileSync(file, 'utf8').trim().split('\n').map((line) => {
-    const [start, divisor, units] = line.split('\t').map(Number);
-    return {start: start * unitSeconds, divisor, hz: timerHz / divisor, seconds: units * unitSeconds};
-  }).filter((tone) => tone.start > afterSeconds);
+  return fs
+    .readFileSync(file, 'utf8')
+    .trim()
+    .split('\n')
+    .map((line) => {
+      const [start, divisor, units] = line.split('\t').map(Number);
+      return {start: start * unitSeconds, divisor, hz: timerHz / divisor, seconds: units * unitSeconds};
+    })
+    .filter((tone) => tone.start > afterSeconds);
 }
 
 // Before the program starts: a record of what the page hears from it (and
@@ -146,7 +160,12 @@ function watch() {
       const node = makeProcessor.apply(this, args);
       let handler = null;
       let first = null;
-      Object.defineProperty(node, 'onaudioprocess', {get: () => handler, set: (given) => { handler = given; }});
+      Object.defineProperty(node, 'onaudioprocess', {
+        get: () => handler,
+        set: (given) => {
+          handler = given;
+        },
+      });
       node.addEventListener('audioprocess', (event) => {
         if (first === null && Module.calledRun) first = performance.now();
         if (handler && first !== null && performance.now() - first >= window.testLateStartMs) handler.call(node, event);
@@ -155,26 +174,31 @@ function watch() {
     };
   }
   window.Module = {
-    preRun: [() => {
-      const sound = Module.attractorSound;
-      const change = sound.change;
-      sound.change = function (sample, divisor) {
-        const position = sound.position();
-        // Placed at or behind the output's place, but for its very first
-        // sample, where the tones queued before it started begin.
-        const late = sample <= position && position > 0;
-        window.seen.settings.push([sample, divisor, late, performance.now()]);
-        return change.apply(this, [sample, divisor]);
-      };
-      const page = Module.attractorPage;
-      for (const [name, log] of [['inputState', 'states'], ['screenText', 'texts']]) {
-        const before = page[name];
-        page[name] = function (...args) {
-          window.seen[log].push(args);
-          if (before) before.apply(this, args);
+    preRun: [
+      () => {
+        const sound = Module.attractorSound;
+        const change = sound.change;
+        sound.change = function (sample, divisor) {
+          const position = sound.position();
+          // Placed at or behind the output's place, but for its very first
+          // sample, where the tones queued before it started begin.
+          const late = sample <= position && position > 0;
+          window.seen.settings.push([sample, divisor, late, performance.now()]);
+          return change.apply(this, [sample, divisor]);
         };
-      }
-    }],
+        const page = Module.attractorPage;
+        for (const [name, log] of [
+          ['inputState', 'states'],
+          ['screenText', 'texts'],
+        ]) {
+          const before = page[name];
+          page[name] = function (...args) {
+            window.seen[log].push(args);
+            if (before) before.apply(this, args);
+          };
+        }
+      },
+    ],
   };
 }
 
@@ -191,15 +215,20 @@ async function openPage(browser, port, query) {
   return {page, problems};
 }
 
-const lastState = (page) => page.evaluate(() => {
-  const states = window.seen.states;
-  return states.length > 0 ? states[states.length - 1][0] : '';
-});
-const waitForState = (page, kind) =>
-  page.waitForFunction((wanted) => {
+const lastState = (page) =>
+  page.evaluate(() => {
     const states = window.seen.states;
-    return states.length > 0 && states[states.length - 1][0] === wanted;
-  }, {timeout: 15000}, kind);
+    return states.length > 0 ? states[states.length - 1][0] : '';
+  });
+const waitForState = (page, kind) =>
+  page.waitForFunction(
+    (wanted) => {
+      const states = window.seen.states;
+      return states.length > 0 && states[states.length - 1][0] === wanted;
+    },
+    {timeout: 15000},
+    kind,
+  );
 
 // The browser's animation frames in the next 2 s.
 async function frames(page) {
@@ -241,10 +270,14 @@ async function soundAndHooks(browser, port) {
   await sleep(500);
   const menuFile = path.join(work, 'view-menu.txt');
   simulate(['--clock', String(clock), '--limit', '5'], `wait 2\nkey Space\nwait 1\ntext ${menuFile}\n`);
-  const simText = fs.readFileSync(menuFile, 'utf8').split('\n').slice(0, 25).map((line) => line.replace(/ +$/, ''));
+  const simText = fs
+    .readFileSync(menuFile, 'utf8')
+    .split('\n')
+    .slice(0, 25)
+    .map((line) => line.replace(/ +$/, ''));
   const texts = await page.evaluate(() => window.seen.texts.map((args) => args[0]));
-  assert.deepStrictEqual(texts[texts.length - 1].split('\n'), simText, 'the view menu\'s text is the simulator\'s');
-  assert.ok(texts.length >= 2 && texts[0] !== texts[texts.length - 1], 'the title\'s text came before the menu\'s');
+  assert.deepStrictEqual(texts[texts.length - 1].split('\n'), simText, "the view menu's text is the simulator's");
+  assert.ok(texts.length >= 2 && texts[0] !== texts[texts.length - 1], "the title's text came before the menu's");
   // The browser's frames while the logic waits, for the run at max.
   const idleFrames = await frames(page);
 
@@ -257,7 +290,10 @@ async function soundAndHooks(browser, port) {
   await sleep(500);
   const seen = await page.evaluate(() => window.seen);
   const kinds = seen.states.map((state) => state[0]);
-  assert.ok(inOrder(kinds, ['title', 'view-menu', 'sound-menu', 'number', 'run']), `states in order: ${kinds.join(' ')}`);
+  assert.ok(
+    inOrder(kinds, ['title', 'view-menu', 'sound-menu', 'number', 'run']),
+    `states in order: ${kinds.join(' ')}`,
+  );
   const numberEntries = kinds.filter((kind, i) => kind === 'number' && kinds[i - 1] !== 'number').length;
   assert.ok(numberEntries >= 1, 'number entry was announced');
   assert.ok(seen.states[seen.states.length - 1][1].length > 0, 'a run has a label');
@@ -307,7 +343,9 @@ async function withoutWorklet(browser, port, lateStartMs) {
     const queued = settings.filter((setting) => setting[3] - settings[0][3] < 5).length - 1;
     assert.ok(queued >= 2, `tones queued while the device starts (${queued})`);
     const names = tones.slice(0, queued).map((tone) => `${tone.hz.toFixed(1)} Hz `);
-    const missed = [...heardTones.late, ...heardTones.off].filter((what) => names.some((name) => `${what} `.startsWith(name)));
+    const missed = [...heardTones.late, ...heardTones.off].filter((what) =>
+      names.some((name) => `${what} `.startsWith(name)),
+    );
     assert.deepStrictEqual(missed, [], 'the tones queued while the device started, at their lengths');
   }
   await page.close();
@@ -354,13 +392,20 @@ async function slowProgram(browser, holdPort) {
   assert.ok(!(await page.evaluate(() => Module.calledRun)), 'the device reported before the program ran');
   // Meanwhile the page says that the program is on its way, and its buttons
   // and Pause wait for it.
-  const notices = () => page.evaluate(() => Array.from(document.querySelectorAll('#notice p'), (p) => ({
-    text: p.textContent,
-    seen: p.getBoundingClientRect().height > 0,
-  })));
+  const notices = () =>
+    page.evaluate(() =>
+      Array.from(document.querySelectorAll('#notice p'), (p) => ({
+        text: p.textContent,
+        seen: p.getBoundingClientRect().height > 0,
+      })),
+    );
   const waiting = await notices();
-  assert.ok(waiting.some((line) => /loading/.test(line.text) && line.seen), `the page says it loads: ${JSON.stringify(waiting)}`);
-  const needy = () => page.evaluate(() => ['#keep-session', '#shot-button'].map((id) => document.querySelector(id).disabled));
+  assert.ok(
+    waiting.some((line) => /loading/.test(line.text) && line.seen),
+    `the page says it loads: ${JSON.stringify(waiting)}`,
+  );
+  const needy = () =>
+    page.evaluate(() => ['#keep-session', '#shot-button'].map((id) => document.querySelector(id).disabled));
   assert.deepStrictEqual(await needy(), [true, true], 'Keep this session and Save picture wait for the program');
   await page.click('#keep-session');
   // Kept for the program: Pause holds it once it runs, until the next key.
@@ -406,8 +451,16 @@ async function atMax(browser, port, idleFrames) {
   const runFrames = await frames(page);
   const shotLater = await screenshotSoon(page);
   const seen = await page.evaluate(() => window.seen);
-  const runLabels = new Set(seen.states.slice(labelsBefore - 1).filter((state) => state[0] === 'run').map((s) => s[1]));
-  assert.ok(runFrames >= idleFrames / 2, `frames go on at max (${runFrames} in 2 s, ${idleFrames} at a menu at speed 1)`);
+  const runLabels = new Set(
+    seen.states
+      .slice(labelsBefore - 1)
+      .filter((state) => state[0] === 'run')
+      .map((s) => s[1]),
+  );
+  assert.ok(
+    runFrames >= idleFrames / 2,
+    `frames go on at max (${runFrames} in 2 s, ${idleFrames} at a menu at speed 1)`,
+  );
   assert.ok(!shot.equals(shotLater), 'the run goes on on the screen');
   assert.ok(runLabels.size >= 2, `passes go by (${[...runLabels].join(', ')})`);
   await page.keyboard.press('F1');
@@ -435,22 +488,35 @@ async function main() {
     const fallback = await withoutWorklet(browser, port, 0);
     const lateStart = await withoutWorklet(browser, port, 500);
     await slowProgram(browser, held.server.address().port);
-    console.log(`web engine: the title's ${sound.tones} rising tones from the AudioWorklet at the simulator's pitches and` +
-                ` lengths; states and screen text as expected`);
-    console.log(`web engine: at speed=max ${max.runFrames} frames in 2 s of a run (${max.idleFrames} at a menu at speed 1),` +
-                ` ${max.passes} passes labelled; long tasks in the run: ${max.longTasks.length}` +
-                (max.longTasks.length > 0 ? ` (longest ${Math.max(...max.longTasks)} ms)` : ''));
-    console.log(`web engine: without a sound device the page says "${notices.suspended}" or "${notices.refused}"` +
-                ` and the program goes on`);
-    console.log(`web engine: a rested sound device wakes for the exit's ${wake.tones} falling tones, heard in full;` +
-                ' without AudioWorklet a ScriptProcessorNode plays the rising run, also from a device that starts' +
-                ' late; a program arriving after the' +
-                ' sound device started runs');
-    const lateTones = [['the title', sound.late], ['the exit', wake.late], ['the fallback', fallback.late],
-                       ['the fallback starting late', lateStart.late]]
-      .map(([what, late]) => `${what} ${late.length ? late.join(', ') : 'none'}`);
-    console.log(`web engine: tones placed late by a busy page, their lengths not checked: ${lateTones.join('; ')};` +
-                ` in the fallback off their lengths: ${[...fallback.off, ...lateStart.off].join('; ') || 'none'}`);
+    console.log(
+      `web engine: the title's ${sound.tones} rising tones from the AudioWorklet at the simulator's pitches and` +
+        ` lengths; states and screen text as expected`,
+    );
+    console.log(
+      `web engine: at speed=max ${max.runFrames} frames in 2 s of a run (${max.idleFrames} at a menu at speed 1),` +
+        ` ${max.passes} passes labelled; long tasks in the run: ${max.longTasks.length}` +
+        (max.longTasks.length > 0 ? ` (longest ${Math.max(...max.longTasks)} ms)` : ''),
+    );
+    console.log(
+      `web engine: without a sound device the page says "${notices.suspended}" or "${notices.refused}"` +
+        ` and the program goes on`,
+    );
+    console.log(
+      `web engine: a rested sound device wakes for the exit's ${wake.tones} falling tones, heard in full;` +
+        ' without AudioWorklet a ScriptProcessorNode plays the rising run, also from a device that starts' +
+        ' late; a program arriving after the' +
+        ' sound device started runs',
+    );
+    const lateTones = [
+      ['the title', sound.late],
+      ['the exit', wake.late],
+      ['the fallback', fallback.late],
+      ['the fallback starting late', lateStart.late],
+    ].map(([what, late]) => `${what} ${late.length ? late.join(', ') : 'none'}`);
+    console.log(
+      `web engine: tones placed late by a busy page, their lengths not checked: ${lateTones.join('; ')};` +
+        ` in the fallback off their lengths: ${[...fallback.off, ...lateStart.off].join('; ') || 'none'}`,
+    );
   } finally {
     await browser.close();
     server.close();

@@ -66,11 +66,14 @@ function freePort() {
 // chose to the descriptor given with -displayfd.
 function startXvfb() {
   return new Promise((resolve, reject) => {
-    const xvfb = childProcess.spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-                                    {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
+    const xvfb = childProcess.spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+    });
     let chosen = '';
     let log = '';
-    xvfb.stderr.on('data', (data) => { log += data; });
+    xvfb.stderr.on('data', (data) => {
+      log += data;
+    });
     xvfb.stdio[3].on('data', (data) => {
       chosen += data;
       if (chosen.includes('\n')) resolve({display: `:${chosen.trim()}`, stop: () => xvfb.kill()});
@@ -93,12 +96,24 @@ function startXvfb() {
 function startSoundServer(directory) {
   return new Promise((resolve, reject) => {
     const socket = `${directory}/pulse-native`;
-    const server = childProcess.spawn('pulseaudio', [
-      '-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no', '-F', '/dev/null',
-      '--load=module-null-sink sink_name=nowhere', `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`,
-    ], {stdio: ['ignore', 'ignore', 'pipe'], env: {...process.env, HOME: directory, XDG_RUNTIME_DIR: directory}});
+    const server = childProcess.spawn(
+      'pulseaudio',
+      [
+        '-n',
+        '--daemonize=no',
+        '--exit-idle-time=-1',
+        '--use-pid-file=no',
+        '-F',
+        '/dev/null',
+        '--load=module-null-sink sink_name=nowhere',
+        `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`,
+      ],
+      {stdio: ['ignore', 'ignore', 'pipe'], env: {...process.env, HOME: directory, XDG_RUNTIME_DIR: directory}},
+    );
     let log = '';
-    server.stderr.on('data', (data) => { log += data; });
+    server.stderr.on('data', (data) => {
+      log += data;
+    });
     server.on('error', reject);
     server.on('exit', (status) => reject(new Error(`pulseaudio ended (${status}): ${log}`)));
     const started = Date.now();
@@ -114,9 +129,21 @@ function startSoundServer(directory) {
 // Puppeteer's key names as WebDriver's key values; a single character is
 // its own value.
 const webDriverKeys = {
-  Space: ' ', Enter: Key.ENTER, Escape: Key.ESCAPE, Backspace: Key.BACK_SPACE, Tab: Key.TAB, Delete: Key.DELETE,
-  ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN, ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT,
-  Home: Key.HOME, End: Key.END, Alt: Key.ALT, Control: Key.CONTROL, Shift: Key.SHIFT,
+  Space: ' ',
+  Enter: Key.ENTER,
+  Escape: Key.ESCAPE,
+  Backspace: Key.BACK_SPACE,
+  Tab: Key.TAB,
+  Delete: Key.DELETE,
+  ArrowUp: Key.ARROW_UP,
+  ArrowDown: Key.ARROW_DOWN,
+  ArrowLeft: Key.ARROW_LEFT,
+  ArrowRight: Key.ARROW_RIGHT,
+  Home: Key.HOME,
+  End: Key.END,
+  Alt: Key.ALT,
+  Control: Key.CONTROL,
+  Shift: Key.SHIFT,
   ...Object.fromEntries(Array.from({length: 12}, (unused, i) => [`F${i + 1}`, Key[`F${i + 1}`]])),
 };
 
@@ -191,12 +218,17 @@ class WebDriverPage {
 
   async evaluateWithin(ms, fn, ...args) {
     const what = `WebKit: the page's answer to ${String(fn).slice(0, 160)}`;
-    const result = await within(ms, what, this.driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
+    const result = await within(
+      ms,
+      what,
+      this.driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
        const news = () => (window.__pageConsole || []).splice(0);
        Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
          .then((value) => done({value, news: news()}), (error) => done({error: String(error), news: news()}));`,
-      ...args));
+        ...args,
+      ),
+    );
     this.report(result.news);
     if ('error' in result) throw new Error(`evaluate: ${result.error}`);
     return result.value;
@@ -231,7 +263,11 @@ class WebDriverPage {
   async setViewport({width, height}) {
     const what = `WebKit: the window made ${width}x${height}`;
     await within(commandMs, what, this.driver.manage().window().setRect({width, height}));
-    const inner = await within(commandMs, what, this.driver.executeScript('return [window.innerWidth, window.innerHeight];'));
+    const inner = await within(
+      commandMs,
+      what,
+      this.driver.executeScript('return [window.innerWidth, window.innerHeight];'),
+    );
     const outer = {width: 2 * width - inner[0], height: 2 * height - inner[1]};
     await within(commandMs, what, this.driver.manage().window().setRect(outer));
   }
@@ -242,8 +278,10 @@ async function launchWebKit(preludes, env = {}) {
   const miniBrowser = process.env.MINIBROWSER || `/usr/lib/${triplet}/webkit2gtk-4.1/MiniBrowser`;
   const xvfb = await startXvfb();
   const port = await freePort();
-  const driverProcess = childProcess.spawn(process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver', [`--port=${port}`],
-                                           {stdio: 'ignore', env: {...process.env, ...env, DISPLAY: xvfb.display}});
+  const driverProcess = childProcess.spawn(process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver', [`--port=${port}`], {
+    stdio: 'ignore',
+    env: {...process.env, ...env, DISPLAY: xvfb.display},
+  });
   const stop = () => {
     driverProcess.kill();
     xvfb.stop();
@@ -256,8 +294,11 @@ async function launchWebKit(preludes, env = {}) {
     let driver = null;
     for (let tries = 0; !driver; tries++) {
       try {
-        driver = await within(commandMs, 'WebKit: a browser session from WebKitWebDriver',
-                              new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build());
+        driver = await within(
+          commandMs,
+          'WebKit: a browser session from WebKitWebDriver',
+          new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build(),
+        );
       } catch (error) {
         // The driver takes a moment to listen.
         if (tries > 50 || error.code !== 'ECONNREFUSED') throw error;
@@ -291,30 +332,34 @@ const engines = {
     metrics: true,
     smooths: true,
     soundDevice: true,
-    launch: (preludes, env = {}) => launchPuppeteer({
-      env: {...process.env, ...env},
-      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-      headless: true,
-      args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
-    }),
+    launch: (preludes, env = {}) =>
+      launchPuppeteer({
+        env: {...process.env, ...env},
+        executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+      }),
   },
   firefox: {
     metrics: false,
     smooths: true,
     soundDevice: false,
-    launch: (preludes, env = {}) => launchPuppeteer({
-      env: {...process.env, ...env},
-      browser: 'firefox',
-      protocol: 'webDriverBiDi',
-      executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
-      headless: true,
-      // Sound may start without a user's gesture, as with chromium's flag;
-      // it goes only to the sound server PULSE_SERVER names, never to a
-      // sound card of the machine's.
-      extraPrefsFirefox: {
-        'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0, 'media.cubeb.backend': 'pulse',
-      },
-    }),
+    launch: (preludes, env = {}) =>
+      launchPuppeteer({
+        env: {...process.env, ...env},
+        browser: 'firefox',
+        protocol: 'webDriverBiDi',
+        executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+        headless: true,
+        // Sound may start without a user's gesture, as with chromium's flag;
+        // it goes only to the sound server PULSE_SERVER names, never to a
+        // sound card of the machine's.
+        extraPrefsFirefox: {
+          'media.autoplay.default': 0,
+          'media.autoplay.blocking_policy': 0,
+          'media.cubeb.backend': 'pulse',
+        },
+      }),
   },
   webkit: {metrics: false, soundDevice: true, smooths: false, launch: launchWebKit},
 };

@@ -24,30 +24,62 @@ const standardFullscreen = {element: {requestFullscreen: method}, document: {ful
 const webAudio = {AudioContext, AudioWorkletNode: class {}};
 
 const rows = [
-  {name: 'a desktop browser', env: {...standardFullscreen, audio: webAudio, maxTouchPoints: 0},
-   features: {fullscreen: true, sound: true, audioWorklet: true, touch: false}},
-  {name: 'a laptop with a touch screen', env: {...standardFullscreen, audio: webAudio, maxTouchPoints: 10},
-   features: {fullscreen: true, sound: true, audioWorklet: true, touch: true}},
+  {
+    name: 'a desktop browser',
+    env: {...standardFullscreen, audio: webAudio, maxTouchPoints: 0},
+    features: {fullscreen: true, sound: true, audioWorklet: true, touch: false},
+  },
+  {
+    name: 'a laptop with a touch screen',
+    env: {...standardFullscreen, audio: webAudio, maxTouchPoints: 10},
+    features: {fullscreen: true, sound: true, audioWorklet: true, touch: true},
+  },
   // An iPhone's WebKit shows only a video full screen, never an element.
-  {name: 'an iPhone', env: {element: {}, document: {}, audio: webAudio, maxTouchPoints: 5},
-   features: {fullscreen: false, sound: true, audioWorklet: true, touch: true}},
-  {name: 'an iPad (WebKit\'s prefixed names)',
-   env: {element: {webkitRequestFullscreen: method}, document: {webkitFullscreenEnabled: true}, audio: webAudio,
-         maxTouchPoints: 5},
-   features: {fullscreen: true, sound: true, audioWorklet: true, touch: true}},
-  {name: 'a frame that may not go full screen',
-   env: {element: {requestFullscreen: method, webkitRequestFullscreen: method},
-         document: {fullscreenEnabled: false, webkitFullscreenEnabled: false}, audio: webAudio, maxTouchPoints: 0},
-   features: {fullscreen: false, sound: true, audioWorklet: true, touch: false}},
-  {name: 'Web Audio without AudioWorklet', env: {...standardFullscreen, audio: {AudioContext}, maxTouchPoints: 0},
-   features: {fullscreen: true, sound: true, audioWorklet: false, touch: false}},
-  {name: 'an old WebKit (prefixed Web Audio, no touch points reported)',
-   env: {element: {webkitRequestFullscreen: method}, document: {webkitFullscreenEnabled: true},
-         audio: {webkitAudioContext: AudioContext}},
-   features: {fullscreen: true, sound: true, audioWorklet: false, touch: false}},
+  {
+    name: 'an iPhone',
+    env: {element: {}, document: {}, audio: webAudio, maxTouchPoints: 5},
+    features: {fullscreen: false, sound: true, audioWorklet: true, touch: true},
+  },
+  {
+    name: "an iPad (WebKit's prefixed names)",
+    env: {
+      element: {webkitRequestFullscreen: method},
+      document: {webkitFullscreenEnabled: true},
+      audio: webAudio,
+      maxTouchPoints: 5,
+    },
+    features: {fullscreen: true, sound: true, audioWorklet: true, touch: true},
+  },
+  {
+    name: 'a frame that may not go full screen',
+    env: {
+      element: {requestFullscreen: method, webkitRequestFullscreen: method},
+      document: {fullscreenEnabled: false, webkitFullscreenEnabled: false},
+      audio: webAudio,
+      maxTouchPoints: 0,
+    },
+    features: {fullscreen: false, sound: true, audioWorklet: true, touch: false},
+  },
+  {
+    name: 'Web Audio without AudioWorklet',
+    env: {...standardFullscreen, audio: {AudioContext}, maxTouchPoints: 0},
+    features: {fullscreen: true, sound: true, audioWorklet: false, touch: false},
+  },
+  {
+    name: 'an old WebKit (prefixed Web Audio, no touch points reported)',
+    env: {
+      element: {webkitRequestFullscreen: method},
+      document: {webkitFullscreenEnabled: true},
+      audio: {webkitAudioContext: AudioContext},
+    },
+    features: {fullscreen: true, sound: true, audioWorklet: false, touch: false},
+  },
   // A worklet node without a context to run it in is no sound.
-  {name: 'no Web Audio', env: {...standardFullscreen, audio: {AudioWorkletNode: class {}}, maxTouchPoints: 0},
-   features: {fullscreen: true, sound: false, audioWorklet: false, touch: false}},
+  {
+    name: 'no Web Audio',
+    env: {...standardFullscreen, audio: {AudioWorkletNode: class {}}, maxTouchPoints: 0},
+    features: {fullscreen: true, sound: false, audioWorklet: false, touch: false},
+  },
 ];
 
 for (const row of rows) {

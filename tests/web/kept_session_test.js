@@ -149,7 +149,7 @@ async function main() {
     await sleep(2000);
     // The canvas and the session kept in one turn of the page.
     const shown = await page.evaluate((read) => {
-      const plane = eval(read)();  // eslint-disable-line no-eval
+      const plane = eval(read)(); // eslint-disable-line no-eval
       document.getElementById('keep-session').click();
       return plane;
     }, `(${readPlane})`);
@@ -169,14 +169,17 @@ async function main() {
     assert.match(kept, /^program attractor-layers$/m);
 
     const end = withDumps(kept, []).length;
-    const dumps = withDumps(kept, [[end - 0.3, path.join(work, 'earlier.pgm')], [end, path.join(work, 'later.pgm')]]);
+    const dumps = withDumps(kept, [
+      [end - 0.3, path.join(work, 'earlier.pgm')],
+      [end, path.join(work, 'later.pgm')],
+    ]);
     fs.writeFileSync(path.join(work, 'shots.session'), dumps.text);
     const run = childProcess.spawnSync(sim, [path.join(work, 'shots.session')], {encoding: 'utf8'});
     assert.ok(run.status === 0 || run.status === 3, `attractor-sim: status ${run.status}: ${run.stderr}`);
     const later = readPgm(path.join(work, 'later.pgm'));
     const seen = between(readPgm(path.join(work, 'earlier.pgm')), shown.lit, later);
     assert.ok(seen.lit > 1000, `the canvas shows the run (${seen.lit} pixels lit)`);
-    assert.deepStrictEqual([seen.missing, seen.extra], [0, 0], 'the canvas lies between the replay\'s pictures');
+    assert.deepStrictEqual([seen.missing, seen.extra], [0, 0], "the canvas lies between the replay's pictures");
 
     // The link plays the session back; the viewer's keys do not reach it.
     const played = await browser.newPage();
@@ -184,20 +187,20 @@ async function main() {
     await played.setViewport({width: 960, height: 720});
     await played.goto(link);
     await sleep(1000);
-    await played.keyboard.press('1');  // would pick the XY view
+    await played.keyboard.press('1'); // would pick the XY view
     await sleep((end + 2) * 1000);
     // Pause holds the playback (the run would draw on), Pause again goes on.
     await played.keyboard.press('Pause');
     await sleep(300);
-    const held = await played.evaluate((read) => eval(read)(), `(${readPlane})`);  // eslint-disable-line no-eval
+    const held = await played.evaluate((read) => eval(read)(), `(${readPlane})`); // eslint-disable-line no-eval
     await sleep(1000);
-    const stillHeld = await played.evaluate((read) => eval(read)(), `(${readPlane})`);  // eslint-disable-line no-eval
+    const stillHeld = await played.evaluate((read) => eval(read)(), `(${readPlane})`); // eslint-disable-line no-eval
     assert.ok(held.lit === stillHeld.lit, 'Pause holds the playback');
     await played.keyboard.press('Pause');
     await sleep(1000);
-    const goneOn = await played.evaluate((read) => eval(read)(), `(${readPlane})`);  // eslint-disable-line no-eval
+    const goneOn = await played.evaluate((read) => eval(read)(), `(${readPlane})`); // eslint-disable-line no-eval
     assert.ok(goneOn.lit !== held.lit, 'Pause again lets it go on');
-    const back = await played.evaluate((read) => eval(read)(), `(${readPlane})`);  // eslint-disable-line no-eval
+    const back = await played.evaluate((read) => eval(read)(), `(${readPlane})`); // eslint-disable-line no-eval
     const after = between(later, back.lit, back.lit);
     assert.ok(after.missing === 0, `the playback holds the replay's picture (${after.missing} pixels missing)`);
     await played.keyboard.press('Escape');
@@ -220,9 +223,11 @@ async function main() {
     const notice = await cut.$eval('#notice', (n) => n.textContent);
 
     assert.deepStrictEqual(problems, [], 'no console errors');
-    console.log(`kept: the page's canvas lies between the replay's pictures (${seen.lit} pixels lit), ` +
-                `the link (${link.length} characters for ${end.toFixed(1)} s, the file ${kept.length} bytes) ` +
-                `plays it back, Pause holds it, Escape ends it; a cut link: "${notice}"`);
+    console.log(
+      `kept: the page's canvas lies between the replay's pictures (${seen.lit} pixels lit), ` +
+        `the link (${link.length} characters for ${end.toFixed(1)} s, the file ${kept.length} bytes) ` +
+        `plays it back, Pause holds it, Escape ends it; a cut link: "${notice}"`,
+    );
   } finally {
     await browser.close();
     server.close();

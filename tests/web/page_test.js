@@ -47,7 +47,9 @@ const halves = ['around', 'around-scaled'];
 const parts = named.length ? named : [...Object.keys(engines), ...halves];
 const engineNames = parts.filter((name) => !halves.includes(name));
 if (!pageDir || !sim || !work || !engineNames.every((name) => name in engines)) {
-  console.error(`usage: node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [${[...Object.keys(engines), ...halves].join('|')}...]`);
+  console.error(
+    `usage: node page_test.js PAGE_DIR ATTRACTOR_SIM WORK_DIR [${[...Object.keys(engines), ...halves].join('|')}...]`,
+  );
   process.exit(2);
 }
 fs.mkdirSync(work, {recursive: true});
@@ -55,15 +57,30 @@ fs.mkdirSync(work, {recursive: true});
 const clock = 3600;
 const speed = 8;
 const palette = [
-  [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170], [170, 85, 0], [170, 170, 170],
-  [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255], [255, 85, 85], [255, 85, 255], [255, 255, 85],
+  [0, 0, 0],
+  [0, 0, 170],
+  [0, 170, 0],
+  [0, 170, 170],
+  [170, 0, 0],
+  [170, 0, 170],
+  [170, 85, 0],
+  [170, 170, 170],
+  [85, 85, 85],
+  [85, 85, 255],
+  [85, 255, 85],
+  [85, 255, 255],
+  [255, 85, 85],
+  [255, 85, 255],
+  [255, 255, 85],
   [255, 255, 255],
 ];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The session, for the page (as key presses) and the simulator (as a script).
 const steps = [
-  {wait: 0.5, key: 'Space'}, {wait: 3, key: '1', measure: true}, {wait: 0.4, key: '0'},
+  {wait: 0.5, key: 'Space'},
+  {wait: 3, key: '1', measure: true},
+  {wait: 0.4, key: '0'},
   ...['10', '28', '2.7', '10', '28', '2.71'].map((text) => ({wait: 0.4, text})),
 ];
 
@@ -130,7 +147,7 @@ function decodePng(data) {
         const pc = Math.abs(p - c);
         predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       }
-      full[y * stride + x] = (line[x] + predicted) & 0xFF;
+      full[y * stride + x] = (line[x] + predicted) & 0xff;
     }
   }
   const out = Buffer.alloc(width * height * 3);
@@ -190,8 +207,14 @@ const preludeName = '/test-prelude.js';
 const faultyFiles = {'/broken/index.wasm': 'not WebAssembly', '/no-wasm/index.wasm': null, '/no-js/index.js': null};
 function serve(root, preludes) {
   // The page's weight: each file once (the offline cache asks for them again).
-  const served = {files: new Map(), requests: [], missing: [],
-                  get bytes() { return [...this.files.values()].reduce((a, b) => a + b, 0); }};
+  const served = {
+    files: new Map(),
+    requests: [],
+    missing: [],
+    get bytes() {
+      return [...this.files.values()].reduce((a, b) => a + b, 0);
+    },
+  };
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://127.0.0.1').pathname;
@@ -211,7 +234,9 @@ function serve(root, preludes) {
     }
     if (variant) {
       fs.readFile(path.join(root, name.slice(variant[0].length) || 'index.html'), (error, body) => {
-        response.writeHead(error ? 404 : 200, {'Content-Type': types[path.extname(name) || '.html'] || 'application/octet-stream'});
+        response.writeHead(error ? 404 : 200, {
+          'Content-Type': types[path.extname(name) || '.html'] || 'application/octet-stream',
+        });
         response.end(error ? undefined : body);
       });
       return;
@@ -261,8 +286,14 @@ const featureRows = [
   {take: 'no-fullscreen&touch', changes: {fullscreen: false, touch: true}, button: false, hint: /first tap or key/},
   // Without a worklet the page still plays, through the older node, of
   // which Chromium warns that it is deprecated.
-  {take: 'no-worklet', changes: {audioWorklet: false}, button: true, hint: /first key or click/,
-   plays: 'ScriptProcessorNode', warns: /ScriptProcessorNode is deprecated/},
+  {
+    take: 'no-worklet',
+    changes: {audioWorklet: false},
+    button: true,
+    hint: /first key or click/,
+    plays: 'ScriptProcessorNode',
+    warns: /ScriptProcessorNode is deprecated/,
+  },
   {take: 'no-audio', changes: {sound: false, audioWorklet: false}, button: true, hint: /plays no sound/},
 ];
 
@@ -292,7 +323,11 @@ async function checkFeatures(page, base, allowed) {
     await page.keyboard.press('Space');
     if (row.plays) {
       await page.waitForFunction(() => Module.attractorPage.sound.blocks > 0, {timeout: 5000});
-      assert.strictEqual(await page.evaluate(() => Module.attractorPage.sound.way), row.plays, `the way it plays ${what}`);
+      assert.strictEqual(
+        await page.evaluate(() => Module.attractorPage.sound.way),
+        row.plays,
+        `the way it plays ${what}`,
+      );
     } else if (!own.sound || row.changes.sound === false) {
       const notice = await page.evaluate(() => document.getElementById('notice').textContent);
       assert.match(notice, row.hint, `the sound hint after a key ${what}`);
@@ -324,9 +359,13 @@ function installAnswerTimes() {
   window.testAwaitViewMenu = () => {
     answers.key = null;
     answers.menu = null;
-    window.addEventListener('keydown', () => {
-      answers.key = performance.now();
-    }, {capture: true, once: true});
+    window.addEventListener(
+      'keydown',
+      () => {
+        answers.key = performance.now();
+      },
+      {capture: true, once: true},
+    );
     const menu = () => {
       if (answers.key !== null && window.testShowsViewMenu()) answers.menu = performance.now() - answers.key;
       else requestAnimationFrame(menu);
@@ -342,9 +381,10 @@ async function answerTimes(page, base, speedParameter, mask) {
   const url = `${base}/?clock=${clock}&speed=${speedParameter}&autostart`;
   await page.goto('about:blank');
   await page.goto(url);
-  const waitFor = (what, fn) => page.waitForFunction(fn, {timeout: 30000}).catch((error) => {
-    throw new Error(`${what} at speed=${speedParameter}: ${error.message}`);
-  });
+  const waitFor = (what, fn) =>
+    page.waitForFunction(fn, {timeout: 30000}).catch((error) => {
+      throw new Error(`${what} at speed=${speedParameter}: ${error.message}`);
+    });
   await waitFor('a picture', () => window.testAnswers.picture !== null);
   await giveViewMenuMask(page, mask);
   await page.evaluate(() => window.testAwaitViewMenu());
@@ -371,8 +411,14 @@ async function checkSpeedMax(page, base) {
   const normal = await quickest(speed);
   const max = await quickest('max');
   const measured = `at speed=max ${JSON.stringify(max)} ms, at speed ${speed} ${JSON.stringify(normal)} ms`;
-  assert.ok(max.picture <= 3 * normal.picture + 200, `a picture at speed=max about as soon as at speed ${speed} (${measured})`);
-  assert.ok(max.menu <= 3 * normal.menu + 200, `the view menu at speed=max about as soon as at speed ${speed} (${measured})`);
+  assert.ok(
+    max.picture <= 3 * normal.picture + 200,
+    `a picture at speed=max about as soon as at speed ${speed} (${measured})`,
+  );
+  assert.ok(
+    max.menu <= 3 * normal.menu + 200,
+    `the view menu at speed=max about as soon as at speed ${speed} (${measured})`,
+  );
   return {max, normal};
 }
 
@@ -396,8 +442,7 @@ async function checkEngineWithoutSoundDevice(engine) {
     await sleep(500);
     await giveViewMenuMask(page, viewMenuMask());
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => /no sound/i.test(document.getElementById('notice').textContent),
-                               {timeout: 10000});
+    await page.waitForFunction(() => /no sound/i.test(document.getElementById('notice').textContent), {timeout: 10000});
     await showsViewMenu(page, 5000);
     assert.deepStrictEqual(problems, [], 'no console errors or warnings without a sound device');
   } finally {
@@ -524,9 +569,10 @@ async function testEngine(name) {
     assert.match(notice, /ended/, 'the page says that the program ended');
     // The first key started the sound; the falling run on the way out is
     // heard, or else the page has said that there is no sound device.
-    await page.waitForFunction(() => Module.attractorPage.sound.peak > 0.1 ||
-                                     /no sound/i.test(document.getElementById('notice').textContent),
-                               {timeout: 10000});
+    await page.waitForFunction(
+      () => Module.attractorPage.sound.peak > 0.1 || /no sound/i.test(document.getElementById('notice').textContent),
+      {timeout: 10000},
+    );
     // A key starts it again, from the title.
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.getElementById('screen').dataset.ended === undefined, {timeout: 5000});
@@ -546,18 +592,26 @@ async function testEngine(name) {
     assert.deepStrictEqual(problems, [], 'no console errors or warnings');
     assert.deepStrictEqual(served.missing, [], 'every file the page asks for is there');
     assert.ok(pageBytes < 1024 * 1024, `the page is under 1 MB (${pageBytes} bytes)`);
-    console.log(`web ${name}: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice,` +
-                ` the ${featureRows.length} feature rows,` +
-                `${shown ? ` the title as shown (${shown} glyph columns, none lost),` : ''} speed=max` +
-                `${engine.soundDevice ? '' : ' and the page without a sound device'} as expected`);
-    const busy = engine.metrics ? ` busy ${(100 * idleShare).toFixed(1)}% of a core at the title (its notes change` +
-                                  ` colour all the time), ${(100 * menuShare).toFixed(1)}% at the view menu;` : '';
-    const offered = Object.keys(own).filter((feature) => own[feature]).join(', ');
-    console.log(`web ${name}: offers ${offered}; page ${pageBytes} bytes (${pageFiles}); first picture after` +
-                ` ${firstPicture} ms;${busy}` +
-                ` ${lit} pixels lit in the pass shown; at speed=max a picture ${max.max.picture} ms after the page's` +
-                ` start, the view menu ${max.max.menu} ms after the key (at speed ${speed} ${max.normal.picture} and` +
-                ` ${max.normal.menu} ms)`);
+    console.log(
+      `web ${name}: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice,` +
+        ` the ${featureRows.length} feature rows,` +
+        `${shown ? ` the title as shown (${shown} glyph columns, none lost),` : ''} speed=max` +
+        `${engine.soundDevice ? '' : ' and the page without a sound device'} as expected`,
+    );
+    const busy = engine.metrics
+      ? ` busy ${(100 * idleShare).toFixed(1)}% of a core at the title (its notes change` +
+        ` colour all the time), ${(100 * menuShare).toFixed(1)}% at the view menu;`
+      : '';
+    const offered = Object.keys(own)
+      .filter((feature) => own[feature])
+      .join(', ');
+    console.log(
+      `web ${name}: offers ${offered}; page ${pageBytes} bytes (${pageFiles}); first picture after` +
+        ` ${firstPicture} ms;${busy}` +
+        ` ${lit} pixels lit in the pass shown; at speed=max a picture ${max.max.picture} ms after the page's` +
+        ` start, the view menu ${max.max.menu} ms after the key (at speed ${speed} ${max.normal.picture} and` +
+        ` ${max.normal.menu} ms)`,
+    );
   } finally {
     await close();
     server.close();
@@ -572,7 +626,8 @@ async function checkPass(page, simScript) {
   // a later moment then.
   const litCount = (frame) => {
     let count = 0;
-    for (let p = 0; p < frame.width * frame.height; p++) if (frame.rgba[p * 4] + frame.rgba[p * 4 + 1] + frame.rgba[p * 4 + 2]) count++;
+    for (let p = 0; p < frame.width * frame.height; p++)
+      if (frame.rgba[p * 4] + frame.rgba[p * 4 + 1] + frame.rgba[p * 4 + 2]) count++;
     return count;
   };
   let run = await canvasPixels(page);
@@ -611,7 +666,7 @@ async function checkPass(page, simScript) {
   let dumps = slowScript;
   let at = keysDone;
   for (const [pass, end] of passEnds) {
-    const when = end + 0.0005;  // half a statement after its last step
+    const when = end + 0.0005; // half a statement after its last step
     dumps += `wait ${(when - at).toFixed(9)}\npixels ${path.join(work, `pass-${pass}.pgm`)}\n`;
     at = when;
   }
@@ -635,7 +690,7 @@ async function checkPass(page, simScript) {
     }
     if (!differs) matched = pass;
   }
-  assert.ok(matched > 0, 'the canvas is part of one of the simulator\'s passes, pixel for pixel');
+  assert.ok(matched > 0, "the canvas is part of one of the simulator's passes, pixel for pixel");
   return {matched, lit};
 }
 
@@ -658,12 +713,15 @@ async function openPage(browser, url, viewport, problems) {
 }
 
 async function waitForPicture(page) {
-  await page.waitForFunction(() => {
-    if (!window.Module || !Module.attractorPage) return false;
-    const canvas = Module.attractorPage.frameCanvas();
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return data.some((value, i) => i % 4 !== 3 && value !== 0);
-  }, {timeout: 10000});
+  await page.waitForFunction(
+    () => {
+      if (!window.Module || !Module.attractorPage) return false;
+      const canvas = Module.attractorPage.frameCanvas();
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      return data.some((value, i) => i % 4 !== 3 && value !== 0);
+    },
+    {timeout: 10000},
+  );
 }
 
 // The title once it is drawn whole: the first picture may be part of it,
@@ -695,24 +753,47 @@ function litAlike(a, b) {
 
 // The touch keys the page offers for each of the program's waits (F1 always).
 const offeredKeys = {
-  'title': ['Space'],
+  title: ['Space'],
   'view-menu': ['Digit1', 'Digit2', 'Digit3', 'KeyX'],
   'sound-menu': ['Digit0', 'Digit1', 'KeyX'],
-  'number': ['Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5', 'Digit6', 'Digit7', 'Digit8', 'Digit9', 'Digit0',
-             'Period', 'Minus', 'Equal', 'KeyE', 'KeyD', 'Backspace', 'Escape', 'Enter'],
-  'run': ['KeyS', 'KeyF', 'Escape'],
-  'busy': [],
-  'ended': ['Space'],
+  number: [
+    'Digit1',
+    'Digit2',
+    'Digit3',
+    'Digit4',
+    'Digit5',
+    'Digit6',
+    'Digit7',
+    'Digit8',
+    'Digit9',
+    'Digit0',
+    'Period',
+    'Minus',
+    'Equal',
+    'KeyE',
+    'KeyD',
+    'Backspace',
+    'Escape',
+    'Enter',
+  ],
+  run: ['KeyS', 'KeyF', 'Escape'],
+  busy: [],
+  ended: ['Space'],
 };
-const keyCodes = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#keys button'), (b) => b.dataset.code));
+const keyCodes = (page) =>
+  page.evaluate(() => Array.from(document.querySelectorAll('#keys button'), (b) => b.dataset.code));
 
 // The page's side of the program's calls, on a page whose program has not
 // started (its start screen is up): the touch keys follow inputState, the
 // screen reader's element mirrors screenText (in a run, the label), and a
 // touch screen's page is laid out for it.
 async function checkPageInterface(browser, base, problems) {
-  const page = await openPage(browser, `${base}?clock=${clock}`, {width: 390, height: 844, isMobile: true, hasTouch: true},
-                              problems);
+  const page = await openPage(
+    browser,
+    `${base}?clock=${clock}`,
+    {width: 390, height: 844, isMobile: true, hasTouch: true},
+    problems,
+  );
   for (const [kind, codes] of Object.entries(offeredKeys)) {
     await page.evaluate((k) => Module.attractorPage.inputState(k, ''), kind);
     assert.deepStrictEqual(await keyCodes(page), [...codes, 'F1'], `the touch keys for ${kind}`);
@@ -723,34 +804,52 @@ async function checkPageInterface(browser, base, problems) {
     document.getElementById('start').hidden = true;
     Module.attractorPage.inputState('run', '');
   });
-  const taken = () => page.evaluate(() => {
-    const codes = [];
-    for (let event = Module.attractorPage.takeKey(); event; event = Module.attractorPage.takeKey()) codes.push(event.code);
-    return codes;
-  });
-  for (const [code, holdMs, least, most] of [['KeyS', 1500, 20, 45], ['Escape', 0, 1, 1], ['F1', 1500, 1, 1]]) {
-    const box = await page.evaluate((c) => document.querySelector(`#keys button[data-code="${c}"]`).getBoundingClientRect().toJSON(), code);
+  const taken = () =>
+    page.evaluate(() => {
+      const codes = [];
+      for (let event = Module.attractorPage.takeKey(); event; event = Module.attractorPage.takeKey())
+        codes.push(event.code);
+      return codes;
+    });
+  for (const [code, holdMs, least, most] of [
+    ['KeyS', 1500, 20, 45],
+    ['Escape', 0, 1, 1],
+    ['F1', 1500, 1, 1],
+  ]) {
+    const box = await page.evaluate(
+      (c) => document.querySelector(`#keys button[data-code="${c}"]`).getBoundingClientRect().toJSON(),
+      code,
+    );
     await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
     await sleep(holdMs);
     await page.touchscreen.touchEnd();
     await sleep(200);
     const codes = await taken();
-    assert.ok(codes.every((c) => c === code) && codes.length >= least && codes.length <= most,
-              `${code} held ${holdMs} ms gives ${least} to ${most} keys: ${codes.length}`);
+    assert.ok(
+      codes.every((c) => c === code) && codes.length >= least && codes.length <= most,
+      `${code} held ${holdMs} ms gives ${least} to ${most} keys: ${codes.length}`,
+    );
   }
   await page.evaluate(() => Module.attractorPage.inputState('number', ''));
   await page.evaluate(() => Module.attractorPage.screenText('  Prandtl number?  \n\n 10_\n'));
   await page.waitForFunction(() => document.getElementById('reader').children.length === 2, {timeout: 3000});
-  assert.deepStrictEqual(await page.evaluate(() => Array.from(document.getElementById('reader').children, (e) => e.textContent)),
-                         ['  Prandtl number?  ', ' 10_'], 'the text screen\'s lines for a screen reader');
+  assert.deepStrictEqual(
+    await page.evaluate(() => Array.from(document.getElementById('reader').children, (e) => e.textContent)),
+    ['  Prandtl number?  ', ' 10_'],
+    "the text screen's lines for a screen reader",
+  );
   assert.strictEqual(await page.evaluate(() => document.getElementById('reader').getAttribute('aria-live')), 'polite');
   await page.evaluate(() => Module.attractorPage.inputState('run', 'XZ view, pass 3'));
-  await page.waitForFunction(() => document.getElementById('reader').textContent === 'XZ view, pass 3', {timeout: 3000});
+  await page.waitForFunction(() => document.getElementById('reader').textContent === 'XZ view, pass 3', {
+    timeout: 3000,
+  });
   // Many changes in a moment reach the reader as one.
   const writes = await page.evaluate(async () => {
     const reader = document.getElementById('reader');
     let count = 0;
-    const observer = new MutationObserver((records) => { count += records.length; });
+    const observer = new MutationObserver((records) => {
+      count += records.length;
+    });
     observer.observe(reader, {childList: true, characterData: true, subtree: true});
     Module.attractorPage.inputState('title', '');
     for (let i = 0; i < 50; i++) Module.attractorPage.screenText(`line ${i}`);
@@ -761,15 +860,26 @@ async function checkPageInterface(browser, base, problems) {
   assert.strictEqual(writes.text, 'line 49', 'the reader shows the latest screen');
   assert.ok(writes.count <= 3, `fifty screens in a moment make few changes for the reader (${writes.count})`);
   // A title in a border of notes reads as its words.
-  await page.evaluate(() => Module.attractorPage.screenText(
-      '╔════════════════╗\n║♪♫♪♫♪♫♪♫♪♫♪♫♪♫♪♫║\n║ ♪ Chaos Pairs ♫║\n║                ║\n║►press a key◄   ║\n╚════════════════╝'));
+  await page.evaluate(() =>
+    Module.attractorPage.screenText(
+      '╔════════════════╗\n║♪♫♪♫♪♫♪♫♪♫♪♫♪♫♪♫║\n║ ♪ Chaos Pairs ♫║\n║                ║\n║►press a key◄   ║\n╚════════════════╝',
+    ),
+  );
   await page.waitForFunction(() => /Chaos/.test(document.getElementById('reader').textContent), {timeout: 3000});
   assert.deepStrictEqual(
-      await page.evaluate(() => Array.from(document.getElementById('reader').children, (e) => e.textContent.trim().replace(/\s+/g, ' '))),
-      ['Chaos Pairs', 'press a key'], 'the title\'s words without its border');
+    await page.evaluate(() =>
+      Array.from(document.getElementById('reader').children, (e) => e.textContent.trim().replace(/\s+/g, ' ')),
+    ),
+    ['Chaos Pairs', 'press a key'],
+    "the title's words without its border",
+  );
   // The end's notice on a touch screen.
   await page.evaluate(() => Module.attractorPage.ended(0));
-  assert.match(await page.evaluate(() => document.getElementById('notice').textContent), /\btap\b/, 'a touch screen is tapped');
+  assert.match(
+    await page.evaluate(() => document.getElementById('notice').textContent),
+    /\btap\b/,
+    'a touch screen is tapped',
+  );
   await page.close();
 }
 
@@ -786,11 +896,18 @@ async function checkStartScreen(browser, base, problems) {
   assert.match(panel.text, /Lorenz/, 'it says what the demo is');
   assert.match(panel.text, /[Ff]lashing/, 'it warns of the flashing');
   assert.match(panel.text, /F1/, 'it lists the keys');
-  assert.deepStrictEqual(await page.evaluate(() => {
-    const start = document.getElementById('start');
-    return [start.getAttribute('role'), start.getAttribute('aria-modal'),
-            document.getElementById(start.getAttribute('aria-labelledby')).textContent];
-  }), ['dialog', 'true', 'Chaos Pairs'], 'a modal dialog, named');
+  assert.deepStrictEqual(
+    await page.evaluate(() => {
+      const start = document.getElementById('start');
+      return [
+        start.getAttribute('role'),
+        start.getAttribute('aria-modal'),
+        document.getElementById(start.getAttribute('aria-labelledby')).textContent,
+      ];
+    }),
+    ['dialog', 'true', 'Chaos Pairs'],
+    'a modal dialog, named',
+  );
   await sleep(1500);
   const waiting = await canvasPixels(page);
   assert.ok(!waiting.rgba.some((value, i) => i % 4 !== 3 && value !== 0), 'the program waits behind the start screen');
@@ -813,8 +930,11 @@ async function checkStartScreen(browser, base, problems) {
   assert.ok(/\bclick\b/.test(endNotice) && !/\btap\b/.test(endNotice), `the end says click: ${endNotice}`);
   for (const modifier of ['Shift', 'Control', 'Alt']) await page.keyboard.press(modifier);
   await sleep(1000);
-  assert.notStrictEqual(await page.evaluate(() => document.getElementById('screen').dataset.ended), undefined,
-                        'a modifier alone does not start it again');
+  assert.notStrictEqual(
+    await page.evaluate(() => document.getElementById('screen').dataset.ended),
+    undefined,
+    'a modifier alone does not start it again',
+  );
   await page.keyboard.press('KeyA');
   await page.waitForFunction(() => document.getElementById('screen').dataset.ended === undefined, {timeout: 5000});
   await page.close();
@@ -823,12 +943,16 @@ async function checkStartScreen(browser, base, problems) {
 // On a phone, upright and sideways, the start screen is longer than the
 // screen: a swipe scrolls it and does not start the program; a tap does.
 async function checkStartScreenOnPhone(browser, base, problems) {
-  for (const size of [{width: 390, height: 844}, {width: 844, height: 390}]) {
+  for (const size of [
+    {width: 390, height: 844},
+    {width: 844, height: 390},
+  ]) {
     const page = await openPage(browser, `${base}?clock=${clock}`, {...size, isMobile: true, hasTouch: true}, problems);
-    const panel = () => page.evaluate(() => {
-      const start = document.getElementById('start');
-      return {hidden: start.hidden, top: start.scrollTop, room: start.scrollHeight - start.clientHeight};
-    });
+    const panel = () =>
+      page.evaluate(() => {
+        const start = document.getElementById('start');
+        return {hidden: start.hidden, top: start.scrollTop, room: start.scrollHeight - start.clientHeight};
+      });
     const before = await panel();
     assert.ok(before.room > 0, `${size.width}x${size.height}: the start screen is longer than the screen`);
     const x = size.width / 2;
@@ -837,7 +961,10 @@ async function checkStartScreenOnPhone(browser, base, problems) {
     await page.touchscreen.touchEnd();
     await sleep(500);
     const swiped = await panel();
-    assert.ok(!swiped.hidden && swiped.top > 0, `${size.width}x${size.height}: a swipe scrolls: ${JSON.stringify(swiped)}`);
+    assert.ok(
+      !swiped.hidden && swiped.top > 0,
+      `${size.width}x${size.height}: a swipe scrolls: ${JSON.stringify(swiped)}`,
+    );
     await page.touchscreen.tap(x, size.height / 2);
     await page.waitForFunction(() => document.getElementById('start').hidden, {timeout: 3000});
     await waitForPicture(page);
@@ -848,7 +975,10 @@ async function checkStartScreenOnPhone(browser, base, problems) {
 // Each setting the page cannot take is named in a sentence of its own, in a
 // strip outside the picture; a load that fails says why.
 async function checkNotices(browser, base) {
-  const page = await openPage(browser, `${base}?speaker=foo&colour=red&speed=fast&autostart`, {width: 960, height: 720});
+  const page = await openPage(browser, `${base}?speaker=foo&colour=red&speed=fast&autostart`, {
+    width: 960,
+    height: 720,
+  });
   await waitForPicture(page);
   const {lines, strip, view} = await page.evaluate(() => ({
     lines: Array.from(document.querySelectorAll('#notice p'), (p) => p.textContent),
@@ -856,30 +986,51 @@ async function checkNotices(browser, base) {
     view: document.getElementById('view').getBoundingClientRect().toJSON(),
   }));
   for (const named of ['foo', 'colour', 'fast']) {
-    assert.strictEqual(lines.filter((line) => line.includes(`'${named}'`)).length, 1, `'${named}' named once in ${lines}`);
+    assert.strictEqual(
+      lines.filter((line) => line.includes(`'${named}'`)).length,
+      1,
+      `'${named}' named once in ${lines}`,
+    );
   }
   for (const line of lines) assert.match(line, /^[A-Z][^]*[.!?]$/, `one sentence: ${line}`);
-  assert.strictEqual(await page.evaluate(() => document.getElementById('start').hidden), true, '?autostart: no start screen');
+  assert.strictEqual(
+    await page.evaluate(() => document.getElementById('start').hidden),
+    true,
+    '?autostart: no start screen',
+  );
   assert.ok(strip.top >= view.bottom - 0.5 || strip.bottom <= view.top + 0.5, 'the notices are outside the picture');
   await page.close();
 
   // Settings written wrongly, named on the start screen, where they are seen.
   const written = await openPage(browser, `${base}?speed=&layers=3&speaker=raw&speaker=x`, {width: 960, height: 720});
   await written.waitForFunction(() => document.querySelectorAll('#notice p').length >= 3, {timeout: 10000});
-  const shown = await written.evaluate(() => Array.from(document.querySelectorAll('#notice p'), (p) => {
-    const box = p.getBoundingClientRect();
-    const top = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
-    return {text: p.textContent, seen: p.contains(top)};
-  }));
-  for (const [named, said] of [['speed', /no value/], ['layers', /no value.*'3'/], ['speaker', /more than once.*'x'/]]) {
+  const shown = await written.evaluate(() =>
+    Array.from(document.querySelectorAll('#notice p'), (p) => {
+      const box = p.getBoundingClientRect();
+      const top = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+      return {text: p.textContent, seen: p.contains(top)};
+    }),
+  );
+  for (const [named, said] of [
+    ['speed', /no value/],
+    ['layers', /no value.*'3'/],
+    ['speaker', /more than once.*'x'/],
+  ]) {
     const lines = shown.filter((line) => line.text.includes(`'${named}'`));
-    assert.ok(lines.length === 1 && said.test(lines[0].text), `'${named}' named once: ${shown.map((line) => line.text)}`);
+    assert.ok(
+      lines.length === 1 && said.test(lines[0].text),
+      `'${named}' named once: ${shown.map((line) => line.text)}`,
+    );
   }
   for (const line of shown) {
     assert.match(line.text, /^[A-Z][^]*[.!?]$/, `one sentence: ${line.text}`);
     assert.ok(line.seen, `seen on the start screen: ${line.text}`);
   }
-  assert.strictEqual(await written.evaluate(() => document.getElementById('start').hidden), false, 'the start screen is up');
+  assert.strictEqual(
+    await written.evaluate(() => document.getElementById('start').hidden),
+    false,
+    'the start screen is up',
+  );
   await written.close();
 
   // A program that does not load says so in one sentence with the reason,
@@ -906,8 +1057,9 @@ async function checkNotices(browser, base) {
     await page.setViewport({width: 960, height: 720});
     await page.goto(`${base}${failure.path}`);
     const sentence = `The page could not load its program (${failure.file}: ${failure.reason}). Reload to try again.`;
-    await page.waitForFunction((text) => document.getElementById('notice').textContent === text, {timeout: 10000}, sentence)
-        .catch(async () => assert.fail(`${failure.path}: ${await page.evaluate(() => document.body.innerText)}`));
+    await page
+      .waitForFunction((text) => document.getElementById('notice').textContent === text, {timeout: 10000}, sentence)
+      .catch(async () => assert.fail(`${failure.path}: ${await page.evaluate(() => document.body.innerText)}`));
     const loaded = errors.length;
     for (const key of ['KeyA', 'Space', 'Enter', 'Escape']) await page.keyboard.press(key);
     await page.mouse.click(480, 300);
@@ -926,13 +1078,19 @@ async function checkNotices(browser, base) {
 
 // The picture button keeps the frame at its own size as a PNG.
 async function checkPictureButton(browser, base, problems) {
-  const page = await openPage(browser, `${base}?clock=${clock}&speed=${speed}&autostart`, {width: 960, height: 720},
-                              problems);
+  const page = await openPage(
+    browser,
+    `${base}?clock=${clock}&speed=${speed}&autostart`,
+    {width: 960, height: 720},
+    problems,
+  );
   await waitForPicture(page);
   const saved = await page.evaluate(async () => {
     const kept = [];
     const click = HTMLAnchorElement.prototype.click;
-    HTMLAnchorElement.prototype.click = function () { kept.push({href: this.href, name: this.download}); };
+    HTMLAnchorElement.prototype.click = function () {
+      kept.push({href: this.href, name: this.download});
+    };
     document.getElementById('shot-button').click();
     for (let i = 0; i < 100 && kept.length === 0; i++) await new Promise((resolve) => setTimeout(resolve, 20));
     HTMLAnchorElement.prototype.click = click;
@@ -942,7 +1100,8 @@ async function checkPictureButton(browser, base, problems) {
     let text = '';
     for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
     let frameText = '';
-    for (let at = 0; at < frame.length; at += 0x8000) frameText += String.fromCharCode(...frame.subarray(at, at + 0x8000));
+    for (let at = 0; at < frame.length; at += 0x8000)
+      frameText += String.fromCharCode(...frame.subarray(at, at + 0x8000));
     return {name: kept[0].name, png: btoa(text), frame: btoa(frameText)};
   });
   assert.match(saved.name, /^attractor-\d{8}-\d{6}\.png$/, 'the file is named for its moment');
@@ -953,7 +1112,12 @@ async function checkPictureButton(browser, base, problems) {
   // the frame read just after.
   let same = 0;
   for (let p = 0; p < 720 * 400; p++) {
-    if (png.rgb[p * 3] === frame[p * 4] && png.rgb[p * 3 + 1] === frame[p * 4 + 1] && png.rgb[p * 3 + 2] === frame[p * 4 + 2]) same++;
+    if (
+      png.rgb[p * 3] === frame[p * 4] &&
+      png.rgb[p * 3 + 1] === frame[p * 4 + 1] &&
+      png.rgb[p * 3 + 2] === frame[p * 4 + 2]
+    )
+      same++;
   }
   assert.ok(same > 720 * 400 * 0.9, `the PNG is the frame (${same} pixels alike)`);
   await page.close();
@@ -964,7 +1128,9 @@ async function checkPictureButton(browser, base, problems) {
 // program goes on.
 const noSound = {
   'no context': () => {
-    window.AudioContext = function () { throw new Error('no audio output device'); };
+    window.AudioContext = function () {
+      throw new Error('no audio output device');
+    };
   },
   'a context that stays suspended': () => {
     const Real = window.AudioContext;
@@ -973,7 +1139,9 @@ const noSound = {
         super();
         this.suspend();
       }
-      resume() { return new Promise(() => {}); }
+      resume() {
+        return new Promise(() => {});
+      }
     };
   },
 };
@@ -988,8 +1156,9 @@ async function checkNoSoundContext(browser, base, problems) {
     await page.goto(`${base}?clock=${clock}&speed=${speed}`);
     await page.keyboard.press('Space');
     await waitForPicture(page);
-    await page.waitForFunction(() => /No sound/.test(document.getElementById('notice').textContent), {timeout: 6000})
-        .catch(() => assert.fail(`${name}: the page says there is no sound device`));
+    await page
+      .waitForFunction(() => /No sound/.test(document.getElementById('notice').textContent), {timeout: 6000})
+      .catch(() => assert.fail(`${name}: the page says there is no sound device`));
     await page.keyboard.press('Space');
     await sleep(1000);
     await page.keyboard.press('1');
@@ -1010,24 +1179,46 @@ async function checkNoSoundContext(browser, base, problems) {
 // screen and back; the link to the other program keeps the settings; the
 // icons and the manifest it names are there.
 async function checkFurniture(browser, base, problems) {
-  const page = await openPage(browser, `${base}?clock=${clock}&speed=${speed}&autostart`, {width: 960, height: 720},
-                              problems);
+  const page = await openPage(
+    browser,
+    `${base}?clock=${clock}&speed=${speed}&autostart`,
+    {width: 960, height: 720},
+    problems,
+  );
   await waitForPicture(page);
   const furniture = await page.evaluate(async () => {
-    const links = Array.from(document.querySelectorAll('link[rel~="icon"], link[rel="apple-touch-icon"], link[rel="manifest"]'),
-                             (link) => link.href);
+    const links = Array.from(
+      document.querySelectorAll('link[rel~="icon"], link[rel="apple-touch-icon"], link[rel="manifest"]'),
+      (link) => link.href,
+    );
     const answers = await Promise.all(links.map(async (href) => (await fetch(href)).status));
     const manifest = await (await fetch(document.querySelector('link[rel="manifest"]').href)).json();
-    return {links, answers, manifest, title: document.title,
-            description: document.querySelector('meta[name="description"]').content,
-            other: document.getElementById('other').getAttribute('href')};
+    return {
+      links,
+      answers,
+      manifest,
+      title: document.title,
+      description: document.querySelector('meta[name="description"]').content,
+      other: document.getElementById('other').getAttribute('href'),
+    };
   });
   assert.ok(furniture.links.length >= 3, 'icons and a manifest');
-  assert.deepStrictEqual(furniture.answers, furniture.links.map(() => 200), 'each file the page names is there');
-  assert.ok(furniture.manifest.icons.some((icon) => icon.sizes === '256x256'), 'the manifest has a large icon');
+  assert.deepStrictEqual(
+    furniture.answers,
+    furniture.links.map(() => 200),
+    'each file the page names is there',
+  );
+  assert.ok(
+    furniture.manifest.icons.some((icon) => icon.sizes === '256x256'),
+    'the manifest has a large icon',
+  );
   assert.match(furniture.title, /Chaos Pairs/);
   assert.ok(furniture.description.length > 40, 'a description');
-  assert.strictEqual(furniture.other, `?clock=${clock}&speed=${speed}&autostart&layers`, 'the link to the layers program');
+  assert.strictEqual(
+    furniture.other,
+    `?clock=${clock}&speed=${speed}&autostart&layers`,
+    'the link to the layers program',
+  );
 
   // The help panel: a key pressed while it is open is not the program's.
   const title = await wholeTitle(page);
@@ -1044,7 +1235,7 @@ async function checkFurniture(browser, base, problems) {
   assert.strictEqual(await page.evaluate(() => document.getElementById('help').hidden), true, 'Escape closes it');
   await page.keyboard.press('Enter');
   await sleep(700);
-  assert.ok(litAlike(title, await canvasPixels(page)) < 0.5, 'then keys are the program\'s again: the view menu');
+  assert.ok(litAlike(title, await canvasPixels(page)) < 0.5, "then keys are the program's again: the view menu");
 
   await page.click('#full-button');
   await page.waitForFunction(() => document.fullscreenElement === document.documentElement, {timeout: 3000});
@@ -1060,8 +1251,11 @@ async function checkFurniture(browser, base, problems) {
   await page.close();
 
   const layers = await openPage(browser, `${base}?layers&clock=${clock}`, {width: 960, height: 720}, problems);
-  assert.strictEqual(await layers.evaluate(() => document.getElementById('other').getAttribute('href')), `?clock=${clock}`,
-                     'the link back to the one-pass program');
+  assert.strictEqual(
+    await layers.evaluate(() => document.getElementById('other').getAttribute('href')),
+    `?clock=${clock}`,
+    'the link back to the one-pass program',
+  );
   await layers.close();
 }
 
@@ -1070,8 +1264,12 @@ async function checkFurniture(browser, base, problems) {
 async function checkShownPicture(page, base) {
   await page.goto('about:blank');
   await page.goto(`${base}/?clock=${clock}&speed=${speed}&autostart`);
-  await page.waitForFunction(() => window.Module && Module.attractorPage &&
-                                   window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0));
+  await page.waitForFunction(
+    () =>
+      window.Module &&
+      Module.attractorPage &&
+      window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0),
+  );
   await sleep(1000);
   const {lost, columns} = await sharpScaling(page, {width: 960, height: 720});
   assert.strictEqual(lost, 0, 'glyph columns lost in the title as shown');
@@ -1087,8 +1285,15 @@ async function checkShownPicture(page, base) {
 async function sharpScaling(page, viewport) {
   const before = await canvasPixels(page);
   const rect = await page.evaluate(() => document.getElementById('view').getBoundingClientRect().toJSON());
-  const shot = decodePng(Buffer.from(await page.screenshot({
-    clip: {x: rect.x, y: rect.y, width: rect.width, height: rect.height}, encoding: 'base64'}), 'base64'));
+  const shot = decodePng(
+    Buffer.from(
+      await page.screenshot({
+        clip: {x: rect.x, y: rect.y, width: rect.width, height: rect.height},
+        encoding: 'base64',
+      }),
+      'base64',
+    ),
+  );
   const after = await canvasPixels(page);
   const {width, height} = before;
   const bright = (rgba, p) => Math.max(rgba[p * 4], rgba[p * 4 + 1], rgba[p * 4 + 2]);
@@ -1113,12 +1318,20 @@ async function sharpScaling(page, viewport) {
       if (seen < Math.min(bright(before.rgba, y * width + x), bright(after.rgba, y * width + x)) / 4) lost++;
       // A vertical stroke with nothing near it: its width as shown, the sum
       // of its share of the pixels across it.
-      if ([-1, 1].every((d) => lit(x, y + d)) && x >= 2 && x + 2 < width &&
-          [-1, 0, 1].every((d) => dark(x - 2, y + d) && dark(x + 2, y + d))) {
+      if (
+        [-1, 1].every((d) => lit(x, y + d)) &&
+        x >= 2 &&
+        x + 2 < width &&
+        [-1, 0, 1].every((d) => dark(x - 2, y + d) && dark(x + 2, y + d))
+      ) {
         const source = Math.max(bright(before.rgba, y * width + x), bright(after.rgba, y * width + x));
         if (source !== Math.min(bright(before.rgba, y * width + x), bright(after.rgba, y * width + x))) continue;
         let ink = 0;
-        for (let ox = Math.max(0, Math.floor(x * sx) - 1); ox <= Math.min(shot.width - 1, Math.ceil((x + 1) * sx)); ox++) {
+        for (
+          let ox = Math.max(0, Math.floor(x * sx) - 1);
+          ox <= Math.min(shot.width - 1, Math.ceil((x + 1) * sx));
+          ox++
+        ) {
           const q = (oy * shot.width + ox) * 3;
           ink += Math.max(shot.rgb[q], shot.rgb[q + 1], shot.rgb[q + 2]) / source;
         }
@@ -1127,36 +1340,60 @@ async function sharpScaling(page, viewport) {
     }
   }
   widths.sort((a, b) => a - b);
-  const spread = widths.length ? widths[Math.floor(widths.length * 0.98)] - widths[Math.floor(widths.length * 0.02)] : NaN;
+  const spread = widths.length
+    ? widths[Math.floor(widths.length * 0.98)] - widths[Math.floor(widths.length * 0.02)]
+    : NaN;
   const colours = new Set();
   for (let p = 0; p < shot.width * shot.height; p++) {
     colours.add((shot.rgb[p * 3] << 16) | (shot.rgb[p * 3 + 1] << 8) | shot.rgb[p * 3 + 2]);
   }
   assert.ok(columns > 1000, `${JSON.stringify(viewport)}: the title has glyph columns to look at (${columns})`);
-  assert.ok(Math.abs(rect.width / rect.height - 4 / 3) < 0.01, `${JSON.stringify(viewport)}: a 4:3 box (${rect.width}x${rect.height})`);
+  assert.ok(
+    Math.abs(rect.width / rect.height - 4 / 3) < 0.01,
+    `${JSON.stringify(viewport)}: a 4:3 box (${rect.width}x${rect.height})`,
+  );
   assert.ok(widths.length > 100, `${JSON.stringify(viewport)}: lone strokes to measure (${widths.length})`);
-  return {lost, columns, colours: colours.size, shot: `${shot.width}x${shot.height}`, strokes: widths.length,
-          spread: Number(spread.toFixed(2))};
+  return {
+    lost,
+    columns,
+    colours: colours.size,
+    shot: `${shot.width}x${shot.height}`,
+    strokes: widths.length,
+    spread: Number(spread.toFixed(2)),
+  };
 }
 
 async function checkSharpScaling(browser, base, problems) {
   const results = [];
-  for (const size of [{width: 844, height: 390}, {width: 1280, height: 800}]) {
+  for (const size of [
+    {width: 844, height: 390},
+    {width: 1280, height: 800},
+  ]) {
     for (const deviceScaleFactor of [1, 2]) {
       const viewport = {...size, deviceScaleFactor};
       const page = await openPage(browser, `${base}?clock=${clock}&speed=${speed}&autostart`, viewport, problems);
       await waitForPicture(page);
       await sleep(300);
       const measured = await sharpScaling(page, viewport);
-      assert.strictEqual(measured.lost, 0, `${JSON.stringify(viewport)}: glyph columns lost (${JSON.stringify(measured)})`);
+      assert.strictEqual(
+        measured.lost,
+        0,
+        `${JSON.stringify(viewport)}: glyph columns lost (${JSON.stringify(measured)})`,
+      );
       assert.ok(measured.colours > 16, `${JSON.stringify(viewport)}: smoothed (${measured.colours} colours)`);
       // Where the picture grows, every stroke one width (to a few tenths of
       // a pixel, 8-bit steps and the odd blink apart); where it shrinks, the
       // pixels across a stroke also hold its neighbours.
       const grows = measured.shot.split('x').map(Number)[1] >= 400;
-      if (grows) assert.ok(measured.spread < 0.4, `${JSON.stringify(viewport)}: strokes of one width (${JSON.stringify(measured)})`);
-      results.push(`${size.width}x${size.height}@${deviceScaleFactor}: ${measured.shot}, ${measured.colours} colours,` +
-                   ` stroke widths within ${measured.spread} px`);
+      if (grows)
+        assert.ok(
+          measured.spread < 0.4,
+          `${JSON.stringify(viewport)}: strokes of one width (${JSON.stringify(measured)})`,
+        );
+      results.push(
+        `${size.width}x${size.height}@${deviceScaleFactor}: ${measured.shot}, ${measured.colours} colours,` +
+          ` stroke widths within ${measured.spread} px`,
+      );
       if (deviceScaleFactor === 1) {
         // The measures see what the browser's nearest pixels alone do (lose
         // columns where the picture shrinks, make strokes of two widths where
@@ -1169,13 +1406,24 @@ async function checkSharpScaling(browser, base, problems) {
           nearest.width = 720;
           nearest.height = 400;
           nearest.getContext('2d').drawImage(Module.attractorPage.frameCanvas(), 0, 0);
-          Object.assign(nearest.style, {position: 'fixed', left: `${rect.left}px`, top: `${rect.top}px`,
-                                        width: `${rect.width}px`, height: `${rect.height}px`, imageRendering: 'pixelated'});
+          Object.assign(nearest.style, {
+            position: 'fixed',
+            left: `${rect.left}px`,
+            top: `${rect.top}px`,
+            width: `${rect.width}px`,
+            height: `${rect.height}px`,
+            imageRendering: 'pixelated',
+          });
           document.body.appendChild(nearest);
         });
         const nearest = await sharpScaling(page, viewport);
-        if (size.width === 844) assert.ok(nearest.lost > 100, `nearest pixels alone lose glyph columns (${JSON.stringify(nearest)})`);
-        else assert.ok(nearest.spread >= 0.9, `nearest pixels alone make strokes of two widths (${JSON.stringify(nearest)})`);
+        if (size.width === 844)
+          assert.ok(nearest.lost > 100, `nearest pixels alone lose glyph columns (${JSON.stringify(nearest)})`);
+        else
+          assert.ok(
+            nearest.spread >= 0.9,
+            `nearest pixels alone make strokes of two widths (${JSON.stringify(nearest)})`,
+          );
       }
       await page.close();
     }
@@ -1190,8 +1438,11 @@ async function tapKey(page, code) {
   const {kind, codes, box} = await page.evaluate((c) => {
     const panel = document.getElementById('keys');
     const button = panel.querySelector(`button[data-code="${c}"]`);
-    return {kind: panel.dataset.kind, codes: Array.from(panel.querySelectorAll('button'), (b) => b.dataset.code),
-            box: button ? button.getBoundingClientRect().toJSON() : null};
+    return {
+      kind: panel.dataset.kind,
+      codes: Array.from(panel.querySelectorAll('button'), (b) => b.dataset.code),
+      box: button ? button.getBoundingClientRect().toJSON() : null,
+    };
   }, code);
   if (kind !== 'all') assert.deepStrictEqual(codes, [...offeredKeys[kind], 'F1'], `the keys offered for ${kind}`);
   assert.ok(box, `a touch key ${code} among ${codes}`);
@@ -1204,14 +1455,23 @@ const touchCode = (character) => (character === '.' ? 'Period' : `Digit${charact
 // picture in portrait and beside it in landscape, the picture the largest
 // 4:3 box of the rest; the run's pass is the simulator's.
 async function checkTouchRun(browser, base, size, problems) {
-  const page = await openPage(browser, `${base}?clock=${clock}&speed=${speed}`,
-                              {...size, isMobile: true, hasTouch: true}, problems);
+  const page = await openPage(
+    browser,
+    `${base}?clock=${clock}&speed=${speed}`,
+    {...size, isMobile: true, hasTouch: true},
+    problems,
+  );
   // A tap anywhere on the start screen.
   await page.touchscreen.tap(size.width / 2, size.height / 2);
   await waitForPicture(page);
   const layout = await page.evaluate(() => {
     const rect = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
-    return {view: rect('view'), box: rect('box'), keys: rect('keys'), touch: document.getElementById('stage').classList.contains('touch')};
+    return {
+      view: rect('view'),
+      box: rect('box'),
+      keys: rect('keys'),
+      touch: document.getElementById('stage').classList.contains('touch'),
+    };
   });
   const name = `${size.width}x${size.height}`;
   assert.ok(layout.touch, `${name}: laid out for touch`);
@@ -1219,8 +1479,10 @@ async function checkTouchRun(browser, base, size, problems) {
   if (size.height > size.width) assert.ok(keys.top >= view.bottom - 0.5, `${name}: the keys below the picture`);
   else assert.ok(keys.left >= view.right - 0.5, `${name}: the keys beside the picture`);
   assert.ok(Math.abs(view.width / view.height - 4 / 3) < 0.01, `${name}: a 4:3 picture`);
-  assert.ok(Math.abs(view.width - box.width) < 1 || Math.abs(view.height - box.height) < 1,
-            `${name}: the largest 4:3 box of the space left (${view.width}x${view.height} in ${box.width}x${box.height})`);
+  assert.ok(
+    Math.abs(view.width - box.width) < 1 || Math.abs(view.height - box.height) < 1,
+    `${name}: the largest 4:3 box of the space left (${view.width}x${view.height} in ${box.width}x${box.height})`,
+  );
   assert.ok(view.width > size.width * 0.5 || view.height > size.height * 0.45, `${name}: the picture is not squeezed`);
 
   // A tap on the picture is not a key: the title stays.
@@ -1257,22 +1519,36 @@ async function checkTouchRun(browser, base, size, problems) {
 // server shut and (where the browser has it) offline emulation on. It keeps
 // nothing but that cache, and asks nothing of anywhere else.
 async function checkOffline(browser, base, server, problems) {
-  const page = await openPage(browser, `${base}?clock=${clock}&speed=${speed}&autostart`, {width: 960, height: 720},
-                              problems);
+  const page = await openPage(
+    browser,
+    `${base}?clock=${clock}&speed=${speed}&autostart`,
+    {width: 960, height: 720},
+    problems,
+  );
   const elsewhere = [];
   page.on('request', (request) => {
     if (!request.url().startsWith(base)) elsewhere.push(request.url());
   });
   await waitForPicture(page);
-  await page.waitForFunction(async () => {
-    if (!navigator.serviceWorker.controller) return false;
-    const cache = await caches.open('attractor');
-    return (await cache.keys()).length >= 8;
-  }, {timeout: 10000, polling: 200});
+  await page.waitForFunction(
+    async () => {
+      if (!navigator.serviceWorker.controller) return false;
+      const cache = await caches.open('attractor');
+      return (await cache.keys()).length >= 8;
+    },
+    {timeout: 10000, polling: 200},
+  );
   const kept = await page.evaluate(async () => ({
-    cookie: document.cookie, local: localStorage.length, session: sessionStorage.length, caches: await caches.keys(),
+    cookie: document.cookie,
+    local: localStorage.length,
+    session: sessionStorage.length,
+    caches: await caches.keys(),
   }));
-  assert.deepStrictEqual(kept, {cookie: '', local: 0, session: 0, caches: ['attractor']}, 'only the offline cache is kept');
+  assert.deepStrictEqual(
+    kept,
+    {cookie: '', local: 0, session: 0, caches: ['attractor']},
+    'only the offline cache is kept',
+  );
   server.closeAllConnections();
   await new Promise((resolve) => server.close(resolve));
   if (page.setOfflineMode) await page.setOfflineMode(true);
@@ -1334,7 +1610,10 @@ async function testPageAround(half) {
     } else {
       const scaled = await checkSharpScaling(browser, base, problems);
       console.log(`web chromium: sharp scaling, no glyph column lost: ${scaled.join('; ')}`);
-      for (const size of [{width: 390, height: 844}, {width: 844, height: 390}]) {
+      for (const size of [
+        {width: 390, height: 844},
+        {width: 844, height: 390},
+      ]) {
         console.log(`web chromium: touch run ${await checkTouchRun(browser, base, size, problems)} of the simulator's`);
       }
       await checkOffline(browser, base, server, problems);
