@@ -83,7 +83,7 @@ std::unique_ptr<SdlSpeaker> SdlSpeaker::open(Clock clock, bool speakerFilter, st
   // The device opens paused, so the synthesis is in place before the first callback.
   speaker->synth_ = std::make_unique<SpeakerSynth>(obtained.freq, speakerFilter);
   const std::int64_t blockNanos = std::int64_t{obtained.samples} * 1'000'000'000 / std::max(1, obtained.freq);
-  speaker->timeline_ = std::make_unique<SpeakerTimeline>(obtained.freq, blockNanos + kLatencyMarginNanos);
+  speaker->feed_.start(obtained.freq, blockNanos + kLatencyMarginNanos);
   SDL_PauseAudioDevice(device, 0);
   return speaker;
 }
@@ -104,8 +104,7 @@ SdlSpeaker::~SdlSpeaker() {
 }
 
 void SdlSpeaker::push(const SpeakerChange& change) {
-  const std::scoped_lock lock(pendingMutex_);
-  pending_.push(change);
+  feed_.push(change);
 }
 
 void SdlSpeaker::callback(void* self, std::uint8_t* stream, int bytes) {
@@ -117,29 +116,17 @@ void SdlSpeaker::callback(void* self, std::uint8_t* stream, int bytes) {
 void SdlSpeaker::fill(float* out, std::size_t count) {
   const std::int64_t now = clock_.nowNanos();
   const std::int64_t position = synth_->position();
+  const auto end = static_cast<double>(position + static_cast<std::int64_t>(count));
   // The tone timer up to where this block is likely to end, for what is
-  // due in it, before the timeline knows whether the block is quiet.
-  clock_.runToneTimer(timeline_->nanosAt(static_cast<double>(position + static_cast<std::int64_t>(count))));
-  {
-    const std::scoped_lock lock(pendingMutex_);
-    const SpeakerChange* first = pending_.front();
-    const std::int64_t blockEnd = timeline_->nanosAt(static_cast<double>(position + static_cast<std::int64_t>(count)));
-    const bool quiet = synth_->quiet() && (first == nullptr || first->atNanos >= blockEnd);
-    timeline_->follow(now, position, quiet, first != nullptr ? std::optional(first->atNanos) : std::nullopt);
-  }
-  const auto from = static_cast<double>(position);
-  const std::int64_t blockEnd = timeline_->nanosAt(from + static_cast<double>(count));
+  // due in it, before the feed knows whether the block is quiet.
+  const std::int64_t likelyEnd = feed_.timeline().nanosAt(end);
+  clock_.runToneTimer(likelyEnd);
+  feed_.follow(now, position, likelyEnd);
+  const std::int64_t blockEnd = feed_.timeline().nanosAt(end);
   clock_.runToneTimer(blockEnd);
-  {
-    const std::scoped_lock lock(pendingMutex_);
-    while (const SpeakerChange* next = pending_.front()) {
-      if (next->atNanos >= blockEnd) {
-        break;
-      }
-      const SpeakerChange change = *next;
-      pending_.pop();
-      synth_->change(std::max(timeline_->sampleAt(change.atNanos), from), change.divisor);
-    }
+  SpeakerFeed::Placed placed{};
+  while (feed_.next(blockEnd, placed)) {
+    synth_->change(placed.sample, placed.divisor);
   }
   {
     const std::scoped_lock lock(fadeMutex_);

@@ -4,19 +4,16 @@
 // block and a little more) behind the machine's clock, running the tone
 // timer up to the end of each block first, so timer and thread jitter never
 // reach the sound.
-#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
-#include "machine/BoundedRing.h"
 #include "machine/Machine.h"
+#include "machine/sound/SpeakerFeed.h"
 #include "machine/sound/SpeakerSynth.h"
-#include "machine/sound/SpeakerTimeline.h"
 
 namespace attractor::machine {
 
@@ -36,7 +33,6 @@ class SdlSpeaker {
   void push(const SpeakerChange& change);
 
  private:
-  static constexpr std::size_t kPendingChanges = 1024;
   // An end at once fades the wave out over this long.
   static constexpr double kFadeSeconds = 0.004;
 
@@ -46,7 +42,7 @@ class SdlSpeaker {
 
   Clock clock_;
   std::unique_ptr<SpeakerSynth> synth_;
-  std::unique_ptr<SpeakerTimeline> timeline_;  // machine time in the device's samples
+  SpeakerFeed feed_;  // the settings, placed in the device's samples
   std::uint32_t device_ = 0;
 
   std::mutex fadeMutex_;
@@ -54,10 +50,6 @@ class SdlSpeaker {
   bool fadeWanted_ = false;
   bool fadeStarted_ = false;  // audio thread only
   bool fadeFinished_ = false;
-
-  std::mutex pendingMutex_;
-  // Only a stalled device fills it; then the oldest setting is the one to lose.
-  BoundedRing<SpeakerChange, kPendingChanges, WhenFull::dropOldest> pending_;
 };
 
 }  // namespace attractor::machine

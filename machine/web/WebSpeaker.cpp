@@ -2,9 +2,7 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
-
-#include "machine/sound/SpeakerSynth.h"
+#include <limits>
 
 // The page's sound (web/sound.js): its device's rate (0 while there is no
 // sound, -1 while it starts, rests or wakes) and place, the settings for
@@ -31,7 +29,7 @@ WebSpeaker::WebSpeaker(bool speakerFilter) {
 }
 
 void WebSpeaker::push(const SpeakerChange& change) {
-  pending_.push(change);
+  feed_.push(change);
 }
 
 void WebSpeaker::feed(std::int64_t nowNanos, MachineEvents* sink) {
@@ -43,35 +41,32 @@ void WebSpeaker::feed(std::int64_t nowNanos, MachineEvents* sink) {
   if (rate < 0) {
     // The device starts, rests or wakes: the settings wait for it, and its
     // first block takes a fresh hold, as a new device's does.
-    timeline_.reset();
-    if (pending_.front() != nullptr) {
+    feed_.stop();
+    if (feed_.hasPending()) {
       attractor_sound_wanted();
     }
     return;
   }
   if (rate == 0) {
-    pending_.clear();
+    feed_.clear();
     return;
   }
-  if (!timeline_ || rate != sampleRate_) {
-    timeline_ = std::make_unique<SpeakerTimeline>(rate, kLatencyNanos);
+  if (!feed_.started() || rate != sampleRate_) {
+    feed_.start(rate, kLatencyNanos);
     sampleRate_ = rate;
   }
-  const double position = attractor_sound_position();
-  const SpeakerChange* first = pending_.front();
-  // Quiet once the last stop and its fade have been played.
-  const bool quiet = first == nullptr && !sounding_ && position > lastSample_ + 2 * SpeakerSynth::kRampSeconds * rate;
-  timeline_->follow(nowNanos, static_cast<std::int64_t>(position), quiet,
-                    first != nullptr ? std::optional(first->atNanos) : std::nullopt);
-  if (first == nullptr) {
-    return;
+  // Every setting made so far goes at once, far ahead of the device.
+  constexpr std::int64_t kEverything = std::numeric_limits<std::int64_t>::max();
+  feed_.follow(nowNanos, static_cast<std::int64_t>(attractor_sound_position()), kEverything);
+  bool posted = false;
+  SpeakerFeed::Placed placed{};
+  while (feed_.next(kEverything, placed)) {
+    attractor_sound_change(placed.sample, placed.divisor);
+    posted = true;
   }
-  while (const auto change = pending_.pop()) {
-    lastSample_ = std::max(timeline_->sampleAt(change->atNanos), position);
-    sounding_ = change->divisor != 0;
-    attractor_sound_change(lastSample_, change->divisor);
+  if (posted) {
+    attractor_sound_flush();
   }
-  attractor_sound_flush();
 }
 
 }  // namespace attractor::machine

@@ -2,14 +2,12 @@
 // The page's speaker. The samples are rendered by the page's sound
 // (web/sound.js: an AudioWorklet running SpeakerSynth built on its own);
 // here, on the page's thread where the machine's clock is, the settings are
-// placed in the device's stream of samples by the same SpeakerTimeline as
+// placed in the device's stream of samples by the same SpeakerFeed as
 // the window's, and posted to it as they are made.
 #include <cstdint>
-#include <memory>
 
-#include "machine/BoundedRing.h"
 #include "machine/Machine.h"
-#include "machine/sound/SpeakerTimeline.h"
+#include "machine/sound/SpeakerFeed.h"
 
 namespace attractor::machine {
 
@@ -31,14 +29,9 @@ class WebSpeaker {
   // but later when the browser is busy, and the device takes blocks of its
   // own on top.
   static constexpr std::int64_t kLatencyNanos = 60'000'000;
-  static constexpr std::size_t kPendingChanges = 1024;
 
-  std::unique_ptr<SpeakerTimeline> timeline_;
+  SpeakerFeed feed_;
   double sampleRate_ = 0;
-  // Where the speaker stops sounding, as far as the device has been told.
-  bool sounding_ = false;
-  double lastSample_ = 0;
-  BoundedRing<SpeakerChange, kPendingChanges, WhenFull::dropOldest> pending_;
 };
 
 }  // namespace attractor::machine

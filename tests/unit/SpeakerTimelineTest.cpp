@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
-#include "machine/sound/SpeakerTimeline.h"
+#include "machine/sound/SpeakerFeed.h"
 
 namespace attractor::machine {
 namespace {
@@ -22,18 +23,25 @@ struct Change {
 };
 
 // A device taking blocks at its own rate (`speed` times the nominal one)
-// from machine time `startNanos` on, with an optional stall; every change
-// is placed where the timeline says, as the speaker does it.
+// from machine time `startNanos` on, with an optional stall; the changes
+// go through a SpeakerFeed as the window's speaker takes them: made by the
+// tone timer, which the logic runs up to the present, the device's side up
+// to where the block is likely to end before the feed's look, then up to
+// where it ends, and every change made by then placed.
 struct Device {
   double speed = 1;
   std::int64_t startNanos = 0;
   std::int64_t stallAtNanos = -1;
   std::int64_t stallNanos = 0;
 
-  std::vector<double> play(SpeakerTimeline& timeline, const std::vector<Change>& changes, double seconds) const {
+  std::vector<double> play(SpeakerFeed& feed, const std::vector<Change>& changes, double seconds) const {
     std::vector<double> placed;
-    std::size_t next = 0;
-    bool sounding = false;
+    std::size_t made = 0;
+    const auto runTimer = [&](std::int64_t until) {
+      for (; made < changes.size() && changes[made].atNanos < until; ++made) {
+        feed.push(SpeakerChange{changes[made].atNanos, 0, static_cast<std::uint16_t>(changes[made].sounds ? 1193 : 0)});
+      }
+    };
     const double blockNanos = 1e9 * kBlock / (kRate * speed);
     for (std::int64_t block = 0;; ++block) {
       auto now = startNanos + static_cast<std::int64_t>(std::llround(static_cast<double>(block) * blockNanos));
@@ -43,16 +51,17 @@ struct Device {
       if (static_cast<double>(now) > seconds * 1e9) {
         return placed;
       }
+      runTimer(now);
       const std::int64_t position = block * kBlock;
-      const auto ends = timeline.nanosAt(static_cast<double>(position + kBlock));
-      const bool quiet = !sounding && (next == changes.size() || changes[next].atNanos >= ends);
-      timeline.follow(now, position, quiet,
-                      next < changes.size() ? std::optional(changes[next].atNanos) : std::nullopt);
-      const auto blockEnd = timeline.nanosAt(static_cast<double>(position + kBlock));
-      while (next < changes.size() && changes[next].atNanos < blockEnd) {
-        placed.push_back(std::max(timeline.sampleAt(changes[next].atNanos), static_cast<double>(position)));
-        sounding = changes[next].sounds;
-        ++next;
+      const auto end = static_cast<double>(position + kBlock);
+      const std::int64_t likelyEnd = feed.timeline().nanosAt(end);
+      runTimer(likelyEnd);
+      feed.follow(now, position, likelyEnd);
+      const std::int64_t blockEnd = feed.timeline().nanosAt(end);
+      runTimer(blockEnd);
+      SpeakerFeed::Placed next{};
+      while (feed.next(blockEnd, next)) {
+        placed.push_back(next.sample);
       }
     }
   }
@@ -70,12 +79,11 @@ struct PageDevice {
 
   // holdsBeforeFirst: the holds taken before the first change was placed
   // (in silence, where the coarse positions make the timeline hold afresh).
-  std::vector<double> play(SpeakerTimeline& timeline, const std::vector<Change>& changes, double seconds,
+  std::vector<double> play(SpeakerFeed& feed, const std::vector<Change>& changes, double seconds,
                            int& holdsBeforeFirst) const {
+    constexpr std::int64_t kEverything = std::numeric_limits<std::int64_t>::max();
     std::vector<double> placed;
-    std::size_t next = 0;
-    bool sounding = false;
-    double lastPlaced = 0;
+    std::size_t made = 0;
     for (std::int64_t turn = 0;; ++turn) {
       const auto now = static_cast<std::int64_t>(std::llround(static_cast<double>(turn) * turnNanos));
       if (static_cast<double>(now) > seconds * 1e9) {
@@ -83,17 +91,19 @@ struct PageDevice {
       }
       const auto frames = static_cast<std::int64_t>(static_cast<double>(now) * kRate * speed / 1e9);
       const std::int64_t position = frames / kQuantum * kQuantum;
-      const bool due = next < changes.size() && changes[next].atNanos <= now;
-      const bool quiet = !due && !sounding && static_cast<double>(position) > lastPlaced + 96;
-      timeline.follow(now, position, quiet, due ? std::optional(changes[next].atNanos) : std::nullopt);
-      if (next == 0) {
-        holdsBeforeFirst = timeline.holdsTaken();
+      for (; made < changes.size() && changes[made].atNanos <= now; ++made) {
+        feed.push(SpeakerChange{changes[made].atNanos, 0, static_cast<std::uint16_t>(changes[made].sounds ? 1193 : 0)});
       }
-      while (next < changes.size() && changes[next].atNanos <= now) {
-        lastPlaced = std::max(timeline.sampleAt(changes[next].atNanos), static_cast<double>(position));
-        placed.push_back(lastPlaced);
-        sounding = changes[next].sounds;
-        ++next;
+      feed.follow(now, position, kEverything);
+      if (placed.empty()) {
+        holdsBeforeFirst = feed.timeline().holdsTaken();
+      }
+      SpeakerFeed::Placed next{};
+      while (feed.next(kEverything, next)) {
+        placed.push_back(next.sample);
+      }
+      if (placed.size() == changes.size()) {
+        return placed;  // the silence after the last is another matter
       }
     }
   }
@@ -125,34 +135,61 @@ TEST(SpeakerTimeline, TonesKeepTheirLengthsOnADeviceFourPerCentFastOrSlow) {
   const auto changes = tonesBackToBack(60);
   for (const double speed : {1.04, 0.96, 1.0}) {
     // The window's speaker, at each block the device takes.
-    SpeakerTimeline window(kRate, kLatency);
+    SpeakerFeed window;
+    window.start(kRate, kLatency);
     const auto inWindow = Device{speed}.play(window, changes, 61);
     ASSERT_GT(inWindow.size(), 500U);
     EXPECT_LT(worstLengthError(inWindow, changes, speed), 0.001) << "window " << speed;
-    EXPECT_EQ(window.holdsTaken(), 1) << "window " << speed;  // no jump after the first hold
+    EXPECT_EQ(window.timeline().holdsTaken(), 1) << "window " << speed;  // no jump after the first hold
     // The page's, at the page's frames and at the device's 21 ms reports.
     // Its coarse positions make the rate's first measurements rough: the
     // first half second's tones are each within 4% of their lengths, the
     // later ones within 1 ms.
     for (const double turnNanos : {16'666'667.0, 21'333'333.0}) {
-      SpeakerTimeline page(kRate, PageDevice::kPageLatency);
+      SpeakerFeed page;
+      page.start(kRate, PageDevice::kPageLatency);
       int holdsBeforeFirst = 0;
       const auto onPage = PageDevice{speed, turnNanos}.play(page, changes, 61, holdsBeforeFirst);
       ASSERT_GT(onPage.size(), 500U);
       EXPECT_LT(worstLengthError(onPage, changes, speed), 0.04 * 0.11) << "page " << speed << " " << turnNanos;
       EXPECT_LT(worstLengthError(onPage, changes, speed, 6), 0.001) << "page " << speed << " " << turnNanos;
-      EXPECT_EQ(page.holdsTaken(), holdsBeforeFirst) << "page " << speed << " " << turnNanos;  // no jump
+      EXPECT_EQ(page.timeline().holdsTaken(), holdsBeforeFirst) << "page " << speed << " " << turnNanos;  // no jump
     }
   }
 }
 
+// Tones of 100 ms with 40 ms of silence after each (a run's steps), from 0.2 s on.
+std::vector<Change> tonesWithSilences(double seconds) {
+  std::vector<Change> changes;
+  for (std::int64_t at = 200'000'000; static_cast<double>(at) < seconds * 1e9; at += 140'000'000) {
+    changes.push_back({at, true});
+    changes.push_back({at + 100'000'000, false});
+  }
+  return changes;
+}
+
+TEST(SpeakerTimeline, ASilenceTakesNoFreshHoldBeforeTheStopBeforeItHasSounded) {
+  // The page places a stop far ahead of the device: until the device has
+  // played it, the silence after it is not yet heard, and a fresh hold
+  // then would move the next tone's start.
+  const auto changes = tonesWithSilences(20);
+  SpeakerFeed page;
+  page.start(kRate, PageDevice::kPageLatency);
+  int holdsBeforeFirst = 0;
+  const auto placed = PageDevice{}.play(page, changes, 21, holdsBeforeFirst);
+  ASSERT_GT(placed.size(), 200U);
+  EXPECT_LT(worstLengthError(placed, changes, 1.0, 6), 0.001);
+  EXPECT_EQ(page.timeline().holdsTaken(), holdsBeforeFirst);
+}
+
 TEST(SpeakerTimeline, TonesQueuedBeforeTheDeviceStartsArePlayedInTurn) {
-  SpeakerTimeline timeline(kRate, kLatency);
+  SpeakerFeed feed;
+  feed.start(kRate, kLatency);
   // Three tones before the device's first block, 0.4 s late, then silence.
   const std::vector<Change> changes = {
       {50'000'000, true}, {160'000'000, true}, {270'000'000, true}, {380'000'000, false}};
   const Device late{1.0, 450'000'000};
-  const auto placed = late.play(timeline, changes, 2);
+  const auto placed = late.play(feed, changes, 2);
   ASSERT_EQ(placed.size(), 4U);
   for (std::size_t i = 1; i < placed.size(); ++i) {
     // None dropped or squeezed: a little shorter only while the timeline
@@ -161,18 +198,19 @@ TEST(SpeakerTimeline, TonesQueuedBeforeTheDeviceStartsArePlayedInTurn) {
   }
   // Once they have sounded, the silence takes the timeline back in step:
   // the device's second 1 sounds machine time 1.45 s, 12 ms late.
-  EXPECT_EQ(timeline.holdsTaken(), 2);
-  EXPECT_NEAR(static_cast<double>(timeline.nanosAt(kRate)) / 1e9, 1.45 - 0.012, 0.001);
+  EXPECT_EQ(feed.timeline().holdsTaken(), 2);
+  EXPECT_NEAR(static_cast<double>(feed.timeline().nanosAt(kRate)) / 1e9, 1.45 - 0.012, 0.001);
 }
 
 TEST(SpeakerTimeline, AStalledDeviceTakesAFreshHold) {
-  SpeakerTimeline timeline(kRate, kLatency);
+  SpeakerFeed feed;
+  feed.start(kRate, kLatency);
   const Device stalling{1.0, 0, 5'000'000'000, 200'000'000};
-  static_cast<void>(stalling.play(timeline, tonesBackToBack(10), 10));
-  EXPECT_EQ(timeline.holdsTaken(), 2);
+  static_cast<void>(stalling.play(feed, tonesBackToBack(10), 10));
+  EXPECT_EQ(feed.timeline().holdsTaken(), 2);
   // Back in step after the stall: the next sample sounds the present, 12 ms late.
   const auto position = static_cast<double>(std::llround((10 - 0.2) * kRate / kBlock) * kBlock);
-  EXPECT_NEAR(static_cast<double>(timeline.nanosAt(position)) / 1e9, 10 - 0.012, 0.01);
+  EXPECT_NEAR(static_cast<double>(feed.timeline().nanosAt(position)) / 1e9, 10 - 0.012, 0.01);
 }
 
 }  // namespace
