@@ -1,7 +1,8 @@
 // attractor and attractor-layers: the demo in a window, with the keyboard
 // and the speaker. The two differ only in clearEachPass, set at build time.
-// ATTRACTOR_RECORD=FILE keeps the session in FILE; ATTRACTOR_PLAY=FILE
-// plays a kept session back (Escape ends it, Pause pauses it).
+// The command line and the environment set the pace, the drawing, the
+// speaker, full screen, and a session kept (--record) or played back
+// (--play; Escape ends it, Pause pauses it): programs/WindowOptions.h.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -12,126 +13,196 @@
 #include "machine/sdl/SdlMachine.h"
 #include "machine/session/SessionPlayer.h"
 #include "machine/session/SessionRecorder.h"
-#include "programs/DrawingSetting.h"
 #include "programs/KeptSessionFile.h"
 #include "programs/RunProgram.h"
-#include "programs/SpeakerSwitch.h"
-#include "programs/SpeedSetting.h"
 #include "programs/TerminalText.h"
+#include "programs/WindowOptions.h"
 
 #ifndef ATTRACTOR_CLEAR_EACH_PASS
 #error "build with ATTRACTOR_CLEAR_EACH_PASS set to 1 or 0"
 #endif
+#ifndef ATTRACTOR_VERSION
+#error "build with ATTRACTOR_VERSION set"
+#endif
 
 namespace {
 
+using attractor::terminalSafe;
+using attractor::WindowCommand;
+using attractor::WindowSettings;
+using attractor::machine::SdlMachine;
+
 constexpr bool clearEachPass = ATTRACTOR_CLEAR_EACH_PASS != 0;
+constexpr const char* program = clearEachPass ? "attractor" : "attractor-layers";
+// The window's title is the name the desktop's menu shows (its entries'
+// Name), so the running window is found under it.
+constexpr const char* title = clearEachPass ? "Chaos Pairs" : "Chaos Pairs (layers)";
+constexpr int kStatusFailed = 1;
+constexpr int kStatusBadUsage = 2;
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read once at start
   return value != nullptr ? value : "";
 }
 
-}  // namespace
+void complain(const std::string& what) {
+  std::cerr << program << ": " << what << "\n";
+}
 
-int main() {
-  const char* program = clearEachPass ? "attractor" : "attractor-layers";
-  // The window's title is the name the desktop's menu shows (its entries'
-  // Name), so the running window is found under it.
-  const char* title = clearEachPass ? "Chaos Pairs" : "Chaos Pairs (layers)";
-  std::string speedText = environment("ATTRACTOR_SPEED");
-  const attractor::SpeedSetting pace = attractor::speedSetting("ATTRACTOR_SPEED", speedText);
-  if (!pace.refusal.empty()) {
-    std::cerr << program << ": " << pace.refusal << "\n";
-    speedText.clear();
+// --help, --version or a refused command line, answered without a window.
+int answerWithoutWindow(const WindowCommand& command) {
+  switch (command.kind) {
+    case WindowCommand::Kind::help:
+      std::cout << attractor::windowUsage(program);
+      return 0;
+    case WindowCommand::Kind::version:
+      std::cout << program << " " << ATTRACTOR_VERSION << "\n";
+      return 0;
+    default:
+      complain(command.refusal);
+      std::cerr << attractor::windowUsage(program);
+      return kStatusBadUsage;
   }
-  const std::string recordFile = environment("ATTRACTOR_RECORD");
-  const std::string playFile = environment("ATTRACTOR_PLAY");
-  std::optional<attractor::KeptSession> kept;
-  if (!playFile.empty()) {
-    std::ifstream in(playFile, std::ios::binary);
-    if (!in) {
-      std::cerr << program << ": cannot read the kept session " << attractor::terminalSafe(playFile) << "\n";
-      return 1;
-    }
-    auto read = attractor::readKeptSession(in);
-    if (const auto* refusal = std::get_if<std::string>(&read)) {
-      std::cerr << program << ": " << attractor::terminalSafe(playFile) << ": " << attractor::terminalSafe(*refusal)
-                << "\n";
-      return 1;
-    }
-    kept = std::move(std::get<attractor::KeptSession>(read));
-    if (!recordFile.empty()) {
-      std::cerr << program << ": a kept session is played, not kept again: ATTRACTOR_RECORD is not used\n";
-    }
+}
+
+// The kept session to play, if one is asked for; false when it cannot be
+// read or is refused (said why).
+bool readSessionToPlay(const WindowSettings& settings, std::optional<attractor::KeptSession>& kept) {
+  if (settings.playFile.empty()) {
+    return true;
   }
-  // Tried before the window, so a file that cannot be written ends nothing;
-  // opened to append, so what it holds stays until the new session is done.
-  const bool recording = !kept && !recordFile.empty();
-  if (recording && !std::ofstream(recordFile, std::ios::binary | std::ios::app)) {
-    std::cerr << program << ": cannot write the session to " << attractor::terminalSafe(recordFile) << "\n";
-    return 1;
+  std::ifstream in(settings.playFile, std::ios::binary);
+  if (!in) {
+    complain("cannot read the kept session " + terminalSafe(settings.playFile));
+    return false;
   }
-  const attractor::SpeakerSetting speaker =
-      attractor::speakerSetting("ATTRACTOR_SPEAKER", environment("ATTRACTOR_SPEAKER"));
-  if (!speaker.refusal.empty()) {
-    std::cerr << program << ": " << speaker.refusal << "\n";
+  auto read = attractor::readKeptSession(in);
+  if (const auto* refusal = std::get_if<std::string>(&read)) {
+    complain(terminalSafe(settings.playFile) + ": " + terminalSafe(*refusal));
+    return false;
   }
-  const attractor::DrawingSetting drawing =
-      attractor::drawingSetting("ATTRACTOR_DRAWING", environment("ATTRACTOR_DRAWING"));
-  if (!drawing.refusal.empty()) {
-    std::cerr << program << ": " << drawing.refusal << "\n";
+  kept = std::move(std::get<attractor::KeptSession>(read));
+  if (!settings.recordFile.empty()) {
+    complain("a kept session is played, not kept again: " + settings.recordName + " is not used");
   }
+  return true;
+}
+
+// Tried before the window, so a file that cannot be written ends nothing;
+// opened to append, so what it holds stays until the new session is done.
+bool recordFileWritable(const std::string& recordFile) {
+  if (!recordFile.empty() && !std::ofstream(recordFile, std::ios::binary | std::ios::app)) {
+    complain("cannot write the session to " + terminalSafe(recordFile));
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<SdlMachine> openWindow(const WindowSettings& settings) {
   std::string error;
-  auto machine = attractor::machine::SdlMachine::open(title, drawing.drawing, error);
+  auto machine = SdlMachine::open(title, settings.drawing, error);
   if (!machine) {
-    std::cerr << program << ": " << error << "\n";
-    return 1;
+    complain(error);
+    return nullptr;
   }
-  if (const std::string silent = machine->startSpeaker(speaker.filter); !silent.empty()) {
-    std::cerr << program << ": no sound device (" << silent << "); running silently\n";
+  if (settings.fullScreen) {
+    machine->toggleFullScreen();
   }
-  attractor::machine::Machine* logicMachine = machine.get();
+  if (const std::string silent = machine->startSpeaker(settings.speakerFilter); !silent.empty()) {
+    complain("no sound device (" + silent + "); running silently");
+  }
+  return machine;
+}
+
+// The machine the logic runs on: the window's own, or a recorder or a
+// player standing between it and the logic.
+struct LogicSeat {
+  attractor::machine::Machine* machine = nullptr;
   std::unique_ptr<attractor::machine::SessionRecorder> recorder;
   std::unique_ptr<attractor::machine::SessionPlayer> player;
   bool clear = clearEachPass;
-  std::int64_t statementNanos = pace.statementNanos;
+  std::int64_t statementNanos = 0;
+};
+
+LogicSeat seatLogic(SdlMachine& machine, const WindowSettings& settings, std::optional<attractor::KeptSession>& kept) {
+  LogicSeat seat{&machine, nullptr, nullptr, clearEachPass, settings.statementNanos};
   if (kept) {
-    player = std::make_unique<attractor::machine::SessionPlayer>(*machine, kept->timeOfDayAtStartSeconds,
-                                                                 std::move(kept->inputs), std::move(kept->lates));
-    machine->onPauseKey([&player] { player->togglePause(); });
-    logicMachine = player.get();
-    clear = !kept->layers;
-    statementNanos = kept->statementNanos;
-  } else if (recording) {
-    recorder =
-        std::make_unique<attractor::machine::SessionRecorder>(*machine, program, speedText.empty() ? "1" : speedText);
-    logicMachine = recorder.get();
+    seat.player = std::make_unique<attractor::machine::SessionPlayer>(machine, kept->timeOfDayAtStartSeconds,
+                                                                      std::move(kept->inputs), std::move(kept->lates));
+    machine.onPauseKey([player = seat.player.get()] { player->togglePause(); });
+    seat.machine = seat.player.get();
+    seat.clear = !kept->layers;
+    seat.statementNanos = kept->statementNanos;
+  } else if (!settings.recordFile.empty()) {
+    seat.recorder = std::make_unique<attractor::machine::SessionRecorder>(
+        machine, program, settings.speedText.empty() ? "1" : settings.speedText);
+    seat.machine = seat.recorder.get();
   }
+  return seat;
+}
+
+// The logic on its own thread, the window's events on this one, until the
+// logic ends (and its last screen, if it holds one, has been seen).
+attractor::ProgramResult runBesideWindow(SdlMachine& machine, const LogicSeat& seat) {
   attractor::ProgramResult result;
   std::thread logic([&] {
-    result = attractor::runProgram(*logicMachine, statementNanos, clear);
-    machine->logicEnded();
+    result = attractor::runProgram(*seat.machine, seat.statementNanos, seat.clear);
+    machine.logicEnded();
   });
-  machine->runWindow([&] { return result.holdScreen; });
+  machine.runWindow([&] { return result.holdScreen; });
   logic.join();
-  if (recorder) {
-    std::ofstream record(recordFile, std::ios::binary | std::ios::trunc);
-    record << recorder->sessionText();
-    record.close();
-    if (!record) {
-      std::cerr << program << ": the session could not be written to " << attractor::terminalSafe(recordFile) << "\n";
-    }
+  return result;
+}
+
+void keepRecordedSession(const LogicSeat& seat, const std::string& recordFile) {
+  if (!seat.recorder) {
+    return;
   }
-  if (player && player->parted()) {
-    std::cerr << program << ": " << attractor::terminalSafe(playFile)
-              << ": the playback parted from the session (it was kept by a program that decides differently) and was "
-                 "ended there\n";
-    return 1;
+  std::ofstream record(recordFile, std::ios::binary | std::ios::trunc);
+  record << seat.recorder->sessionText();
+  record.close();
+  if (!record) {
+    complain("the session could not be written to " + terminalSafe(recordFile));
+  }
+}
+
+int finalStatus(const SdlMachine& machine, const LogicSeat& seat, const WindowSettings& settings,
+                const attractor::ProgramResult& result) {
+  if (seat.player && seat.player->parted()) {
+    complain(terminalSafe(settings.playFile) +
+             ": the playback parted from the session (it was kept by a program that decides differently) and was "
+             "ended there");
+    return kStatusFailed;
   }
   // Stopped by a signal: the status shells expect, 128 + its number.
-  if (const int signal = machine->stoppedBySignal(); signal != 0) {
+  if (const int signal = machine.stoppedBySignal(); signal != 0) {
     return 128 + signal;
   }
   return result.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const WindowCommand command = attractor::readWindowCommand(arguments, environment);
+  if (command.kind != WindowCommand::Kind::run) {
+    return answerWithoutWindow(command);
+  }
+  const WindowSettings& settings = command.settings;
+  for (const std::string& note : settings.notes) {
+    complain(note);
+  }
+  std::optional<attractor::KeptSession> kept;
+  if (!readSessionToPlay(settings, kept) || !recordFileWritable(kept ? "" : settings.recordFile)) {
+    return kStatusFailed;
+  }
+  const auto machine = openWindow(settings);
+  if (!machine) {
+    return kStatusFailed;
+  }
+  const LogicSeat seat = seatLogic(*machine, settings, kept);
+  const attractor::ProgramResult result = runBesideWindow(*machine, seat);
+  keepRecordedSession(seat, settings.recordFile);
+  return finalStatus(*machine, seat, settings, result);
 }

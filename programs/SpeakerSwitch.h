@@ -1,8 +1,8 @@
 #pragma once
-// The speaker setting of the programs: ATTRACTOR_SPEAKER on the desktop,
-// speaker= in the page. raw turns the speaker's filter off, for the bare
+// The speaker setting of the programs: ATTRACTOR_SPEAKER or --speaker on
+// the desktop, speaker= in the page. raw turns the speaker's filter off, for the bare
 // wave; any other value is named in one line (its bytes made safe for a
-// terminal) and the speaker is filtered as usual.
+// terminal) and the speaker is filtered as usual; a command line refuses it.
 #include <string>
 #include <string_view>
 
@@ -12,7 +12,8 @@ namespace attractor {
 
 struct SpeakerSetting {
   bool filter = true;
-  std::string refusal;  // empty when the value was taken
+  std::string problem;  // what is wrong with the value; empty when it was taken
+  std::string refusal;  // the problem and what is done instead
 };
 
 inline SpeakerSetting speakerSetting(std::string_view name, std::string_view value) {
@@ -20,10 +21,11 @@ inline SpeakerSetting speakerSetting(std::string_view name, std::string_view val
     return {};
   }
   if (value == "raw") {
-    return {false, {}};
+    return {false, {}, {}};
   }
-  return {true, std::string(name) + " can only be raw (the square wave unfiltered), not '" + terminalSafe(value) +
-                    "'; the speaker is filtered as usual"};
+  const std::string problem =
+      std::string(name) + " can only be raw (the square wave unfiltered), not '" + terminalSafe(value) + "'";
+  return {true, problem, problem + "; the speaker is filtered as usual"};
 }
 
 }  // namespace attractor

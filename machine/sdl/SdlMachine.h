@@ -52,6 +52,8 @@ class SdlMachine final : public Machine {
   // Before runWindow: the Pause key (without Ctrl) goes to this handler
   // instead (the playback of a kept session pauses with it).
   void onPauseKey(std::function<void()> handler) { pauseKey_ = std::move(handler); }
+  // Main thread: full screen and back, as Alt+Enter does.
+  void toggleFullScreen() { presenter_->toggleFullScreen(); }
   // The signal (SIGINT, SIGTERM) that ended the program, or 0.
   [[nodiscard]] int stoppedBySignal() const { return stoppedBy_; }
 
