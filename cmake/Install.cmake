@@ -34,18 +34,22 @@ configure_file(${ATTRACTOR_DATA}/org.example.attractor.metainfo.xml
 install(FILES ${PROJECT_BINARY_DIR}/data/org.example.attractor.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The manual pages, with the version filled in and compressed as Debian has them.
-foreach(page IN ITEMS attractor attractor-sim)
-  configure_file(${ATTRACTOR_DATA}/man/${page}.6 ${PROJECT_BINARY_DIR}/data/man/${page}.6 @ONLY)
+# The manual pages, with the version filled in and compressed as Debian has
+# them: the window programs' in section 6 (games), attractor-sim's in 1
+# (user commands), beside the folders the programs go to.
+foreach(page_section IN ITEMS attractor.6 attractor-sim.1)
+  string(REGEX REPLACE "^.*\\." "" section ${page_section})
+  configure_file(${ATTRACTOR_DATA}/man/${page_section} ${PROJECT_BINARY_DIR}/data/man/${page_section} @ONLY)
   add_custom_command(
-    OUTPUT ${PROJECT_BINARY_DIR}/data/man/${page}.6.gz
-    COMMAND ${GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/data/man/${page}.6 > ${PROJECT_BINARY_DIR}/data/man/${page}.6.gz
-    DEPENDS ${PROJECT_BINARY_DIR}/data/man/${page}.6
-    COMMENT "Compressing the manual page ${page}(6)")
-  list(APPEND ATTRACTOR_MAN_PAGES ${PROJECT_BINARY_DIR}/data/man/${page}.6.gz)
+    OUTPUT ${PROJECT_BINARY_DIR}/data/man/${page_section}.gz
+    COMMAND ${GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/data/man/${page_section} >
+            ${PROJECT_BINARY_DIR}/data/man/${page_section}.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/data/man/${page_section}
+    COMMENT "Compressing the manual page ${page_section}")
+  list(APPEND ATTRACTOR_MAN_PAGES ${PROJECT_BINARY_DIR}/data/man/${page_section}.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/data/man/${page_section}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 add_custom_target(attractor_man_pages ALL DEPENDS ${ATTRACTOR_MAN_PAGES})
-install(FILES ${ATTRACTOR_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # attractor-layers shares the page of attractor.
 file(WRITE ${PROJECT_BINARY_DIR}/data/man/attractor-layers.6 ".so man6/attractor.6\n")
 add_custom_command(

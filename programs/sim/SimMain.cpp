@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
                  "Runs the demo's logic headless on virtual time, driven by SCRIPT (- for standard input),\n"
                  "whose lines are: wait SECONDS, key NAME..., type TEXT, and text|attrs|pixels|shot FILE.\n"
                  "Exit status: the program's own, 3 when --limit cut the session off, 2 for a bad\n"
-                 "command line or script line, or an output that could not be written. See attractor-sim(6).\n";
+                 "command line or script line, or an output that could not be written. See attractor-sim(1).\n";
     return 0;
   }
   if (const std::string problem = parseOptions(args, options); !problem.empty()) {

@@ -17,6 +17,11 @@ version=$("$stage/usr/bin/attractor-sim" --version)
 [ "$version" = "attractor-sim $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] ||
   fail "attractor-sim --version says '$version'"
 "$stage/usr/bin/attractor-sim" --help | grep -q '^usage: attractor-sim' || fail "attractor-sim --help shows no usage"
+for program in attractor attractor-layers; do
+  version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$stage/usr/games/$program" --version)
+  [ "$version" = "$program $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] ||
+    fail "$program --version says '$version'"
+done
 
 for entry in attractor attractor-layers; do
   desktop-file-validate "$stage/usr/share/applications/$entry.desktop" || fail "$entry.desktop is not valid"
@@ -25,17 +30,20 @@ done
 appstreamcli validate --no-net --pedantic "$stage/usr/share/metainfo/org.example.attractor.metainfo.xml" \
   >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "the metainfo is not valid"; }
 
-for page in attractor attractor-layers attractor-sim; do
-  file="$stage/usr/share/man/man6/$page.6.gz"
-  [ -f "$file" ] || fail "no manual page $page(6)"
+# The window programs' pages among the games, attractor-sim's among the
+# user commands, as the folders the programs are in.
+for page in attractor.6 attractor-layers.6 attractor-sim.1; do
+  file="$stage/usr/share/man/man${page##*.}/$page.gz"
+  [ -f "$file" ] || fail "no manual page $page in man${page##*.}"
 done
-for page in attractor attractor-sim; do
-  file="$stage/usr/share/man/man6/$page.6.gz"
+for page in attractor.6 attractor-sim.1; do
+  file="$stage/usr/share/man/man${page##*.}/$page.gz"
   warnings=$(zcat "$file" | LC_ALL=C.UTF-8 groff -ww -man -Tutf8 -z 2>&1 || true)
-  [ -z "$warnings" ] || fail "$page(6) renders with warnings: $warnings"
+  [ -z "$warnings" ] || fail "$page renders with warnings: $warnings"
   text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$file" 2>"$work/man.err")
-  [ ! -s "$work/man.err" ] || fail "man -l $page(6): $(cat "$work/man.err")"
-  grep -q "EXIT STATUS" <<<"$text" || fail "$page(6) has no exit status"
+  [ ! -s "$work/man.err" ] || fail "man -l $page: $(cat "$work/man.err")"
+  grep -q "EXIT STATUS" <<<"$text" || fail "$page has no exit status"
+  grep -q "OPTIONS" <<<"$text" || fail "$page lists no options"
 done
 
 for size in 48 128 256; do

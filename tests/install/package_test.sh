@@ -30,6 +30,7 @@ status=0
 grep -q "The Remarkable Warbling Chaos Pairs!" title.txt || fail "the installed attractor-sim drew no title"
 [ -x /usr/games/attractor ] || fail "no /usr/games/attractor"
 man -w attractor | grep -q '/man6/attractor.6' || fail "man -w attractor finds no page"
+man -w attractor-sim | grep -q '/man1/attractor-sim.1' || fail "man -w attractor-sim finds no page in section 1"
 
 "${apt[@]}" remove -y -qq attractor >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "apt-get remove failed"; }
 trap - EXIT
