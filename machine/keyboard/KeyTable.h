@@ -12,7 +12,10 @@ namespace attractor::machine {
 // Make codes of the PC keyboard (scan code set 1): a key's place. The
 // separate cursor and editing keys have their keypad counterparts' codes,
 // Keypad / that of "/", Print Screen that of Keypad *, Break that of Scroll
-// Lock (each with a prefix byte on the wire, which the BIOS does not queue).
+// Lock, the right Ctrl and Alt those of the left ones (each with a prefix
+// byte on the wire, which the BIOS does not queue). Pause has no make code
+// of its own: the keyboard sends E1 1D 45, the sequence of no other key, so
+// its first byte stands for it.
 enum class MakeCode : std::uint8_t {
   Escape = 1,
   Digit1 = 2,
@@ -42,6 +45,7 @@ enum class MakeCode : std::uint8_t {
   BracketLeft = 26,
   BracketRight = 27,
   Enter = 28,
+  Ctrl = 29,
   A = 30,
   S = 31,
   D = 32,
@@ -54,6 +58,7 @@ enum class MakeCode : std::uint8_t {
   Semicolon = 39,
   Quote = 40,
   Backquote = 41,
+  LeftShift = 42,
   Backslash = 43,
   Z = 44,
   X = 45,
@@ -65,7 +70,9 @@ enum class MakeCode : std::uint8_t {
   Comma = 51,
   Period = 52,
   Slash = 53,
+  RightShift = 54,
   KeypadMultiply = 55,
+  Alt = 56,
   Space = 57,
   CapsLock = 58,
   F1 = 59,
@@ -96,6 +103,7 @@ enum class MakeCode : std::uint8_t {
   IsoBackslash = 86,  // the ISO keyboard's extra key beside left Shift
   F11 = 87,
   F12 = 88,
+  Pause = 0xE1,
 
   Home = Keypad7,
   Up = Keypad8,

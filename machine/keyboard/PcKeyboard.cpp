@@ -133,12 +133,22 @@ std::optional<NamedKey> keyForName(std::string_view name) {
   return std::nullopt;
 }
 
+HostKeyEvent hostKeyEventFor(const KeyRow& row, Modifiers modifiers, bool numLock, bool capsLock) {
+  HostKeyEvent event;
+  event.makeCode = makeCodeOfKey(row, modifiers.ctrl);
+  event.keypad = row.keypad;
+  event.modifiers = modifiers;
+  event.numLock = numLock;
+  event.capsLock = capsLock;
+  return event;
+}
+
 KeyPress pcKeyPressFor(const HostKeyEvent& event) {
   const std::uint8_t make = event.makeCode;
   const Modifiers& mods = event.modifiers;
   KeyPress press{make, mods, 0, 0, false};
   if (event.keypad) {
-    if (make == kMakeEnter) {
+    if (make == code(MakeCode::Enter)) {
       return pcKeyPress(make, mods);
     }
     if (mods.alt) {

@@ -26,32 +26,10 @@ struct KeyPress {
   bool queues = false;  // false for presses that queue nothing (Shift alone, Scroll Lock)
 };
 
-// Make codes of the keys the services look at by position.
-inline constexpr std::uint8_t kMakeF1 = code(MakeCode::F1);
-inline constexpr std::uint8_t kMakeScrollLockBreak = code(MakeCode::Break);
-// The lock keys, and the keypad's keys that have no cursor meaning (its
-// digits and point share 71..83 with the separate cursor keys).
-inline constexpr std::uint8_t kMakeCapsLock = code(MakeCode::CapsLock);
-inline constexpr std::uint8_t kMakeNumLock = code(MakeCode::NumLock);
-inline constexpr std::uint8_t kMakeKeypadMultiply = code(MakeCode::KeypadMultiply);
-inline constexpr std::uint8_t kMakeKeypadMinus = code(MakeCode::KeypadMinus);
-inline constexpr std::uint8_t kMakeKeypadPlus = code(MakeCode::KeypadPlus);
-inline constexpr std::uint8_t kMakeKeypadDivide = code(MakeCode::KeypadDivide);  // shares the make code of "/"
-inline constexpr std::uint8_t kMakeEnter = code(MakeCode::Enter);                // also the keypad's Enter
-// The modifiers, which change other keys and queue nothing of their own.
-inline constexpr std::uint8_t kMakeCtrl = 29;
-inline constexpr std::uint8_t kMakeLeftShift = 42;
-inline constexpr std::uint8_t kMakeRightShift = 54;
-inline constexpr std::uint8_t kMakeAlt = 56;
-// Pause has no make code of its own: the keyboard sends E1 1D 45, the
-// sequence of no other key, so its first byte stands for it. With Ctrl
-// held the same key is Break (kMakeScrollLockBreak).
-inline constexpr std::uint8_t kMakePause = 0xE1;
-
 // The make code a row's key sends: the Pause key's own without Ctrl,
 // Break's with it; every other key's is its row's.
 constexpr std::uint8_t makeCodeOfKey(const KeyRow& row, bool ctrl) {
-  return row.usage == HidUsage::Pause && !ctrl ? kMakePause : code(row.make);
+  return row.usage == HidUsage::Pause && !ctrl ? code(MakeCode::Pause) : code(row.make);
 }
 
 // The press of a physical key with modifiers, by the PC's own (US) table.
@@ -67,6 +45,10 @@ struct HostKeyEvent {
   char32_t text = 0;       // what the host's layout typed with this press; 0 when it typed nothing
   char32_t keySymbol = 0;  // the layout's character on the key, unshifted; 0 when it has none
 };
+
+// A host's press of a key-table row, with the PC's modifiers (AltGr left
+// out) and the locks; the host adds what its layout typed.
+HostKeyEvent hostKeyEventFor(const KeyRow& row, Modifiers modifiers, bool numLock, bool capsLock);
 
 // What the BIOS queues for a host key press: the character the key means to
 // the user (its code page 437 code, 0 where it has none) with the scan code

@@ -14,12 +14,8 @@ std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keyc
   // is not the PC's Alt.
   const Modifiers modifiers{(sdlModifiers & KMOD_SHIFT) != 0, (sdlModifiers & KMOD_CTRL) != 0,
                             (sdlModifiers & KMOD_LALT) != 0};
-  HostKeyEvent event;
-  event.makeCode = makeCodeOfKey(*row, modifiers.ctrl);
-  event.keypad = row->keypad;
-  event.modifiers = modifiers;
-  event.numLock = (sdlModifiers & KMOD_NUM) != 0;
-  event.capsLock = (sdlModifiers & KMOD_CAPS) != 0;
+  HostKeyEvent event =
+      hostKeyEventFor(*row, modifiers, (sdlModifiers & KMOD_NUM) != 0, (sdlModifiers & KMOD_CAPS) != 0);
   // Key codes of keys without a character carry SDL's scancode flag.
   const bool printable = keycode >= 0x20 && keycode != 0x7F && (keycode & SDLK_SCANCODE_MASK) == 0;
   event.keySymbol = printable && !event.keypad ? static_cast<char32_t>(keycode) : 0;

@@ -14,7 +14,7 @@
 namespace attractor::machine {
 
 // Nothing for keys the PC keyboard does not have. Pause is the Break key
-// when Ctrl is held, and Pause (kMakePause) otherwise.
+// when Ctrl is held, and Pause (MakeCode::Pause) otherwise.
 std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 sdlModifiers);
 
 // The first character of a UTF-8 text, 0 for an empty or broken one.

@@ -170,7 +170,7 @@ void SessionPlayer::togglePause() {
 }
 
 PressOutcome SessionPlayer::keyPressed(const KeyPress& press) {
-  if (press.makeCode == kMakeEscape) {
+  if (press.makeCode == code(MakeCode::Escape)) {
     stopWanted_.store(true);
   }
   return PressOutcome::ignored;  // the viewer's keys are not the session's

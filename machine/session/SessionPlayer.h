@@ -24,8 +24,6 @@ namespace attractor::machine {
 
 class SessionPlayer final : public Machine, private MachineEvents {
  public:
-  static constexpr std::uint8_t kMakeEscape = 1;
-
   SessionPlayer(Machine& real, double timeOfDayAtStartSeconds, std::vector<TimedInput> inputs,
                 std::vector<SessionLate> lates);
 

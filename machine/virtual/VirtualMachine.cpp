@@ -32,9 +32,9 @@ VirtualMachine::Scheduled VirtualMachine::takeNextAction() {
 }
 
 PressOutcome VirtualMachine::pressKey(std::uint8_t makeCode, Modifiers modifiers, bool keypad) {
-  if (makeCode == kMakeNumLock) {
+  if (makeCode == code(MakeCode::NumLock)) {
     numLock_ = !numLock_;
-  } else if (makeCode == kMakeCapsLock) {
+  } else if (makeCode == code(MakeCode::CapsLock)) {
     capsLock_ = !capsLock_;
   }
   if (sink_ == nullptr) {

@@ -18,12 +18,7 @@ std::optional<HostKeyEvent> browserKeyEvent(std::string_view browserCode, std::s
   // AltGr arrives as Ctrl and Alt on some systems: it only picks characters.
   const bool altGraph = modifiers.altGraph;
   const Modifiers pcModifiers{modifiers.shift, modifiers.ctrl && !altGraph, modifiers.alt && !altGraph};
-  HostKeyEvent event;
-  event.makeCode = makeCodeOfKey(*row, pcModifiers.ctrl);
-  event.keypad = row->keypad;
-  event.modifiers = pcModifiers;
-  event.numLock = modifiers.numLock;
-  event.capsLock = modifiers.capsLock;
+  HostKeyEvent event = hostKeyEventFor(*row, pcModifiers, modifiers.numLock, modifiers.capsLock);
   if (!event.keypad) {
     // What the layout typed, Shift, Caps Lock and AltGr applied (with Ctrl
     // held, the key's own letter); control characters are no text.

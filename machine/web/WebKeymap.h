@@ -19,7 +19,7 @@ struct BrowserModifiers {
 };
 
 // Nothing for keys the PC keyboard does not have. Pause is the Break key
-// when Ctrl is held, and Pause (kMakePause) otherwise.
+// when Ctrl is held, and Pause (MakeCode::Pause) otherwise.
 std::optional<HostKeyEvent> browserKeyEvent(std::string_view browserCode, std::string_view key,
                                             BrowserModifiers modifiers);
 

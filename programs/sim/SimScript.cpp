@@ -20,7 +20,7 @@ std::string longestWaits() {
 
 std::optional<ScriptKey> keyForCharacterOf(char c) {
   if (c == ' ') {
-    return ScriptKey{57, {}};
+    return ScriptKey{machine::code(machine::MakeCode::Space), {}};
   }
   const auto typed = keyForCharacter(c);
   if (!typed) {
@@ -31,7 +31,7 @@ std::optional<ScriptKey> keyForCharacterOf(char c) {
 
 std::optional<ScriptKey> keyForName(const std::string& name) {
   if (name == "Ctrl+Break") {
-    return ScriptKey{machine::kMakeScrollLockBreak, Modifiers{false, true, false}};
+    return ScriptKey{machine::code(machine::MakeCode::Break), Modifiers{false, true, false}};
   }
   if (const auto named = machine::keyForName(name)) {
     return ScriptKey{named->makeCode, {}, named->keypad};
@@ -298,7 +298,7 @@ std::variant<Script, ScriptError> parseSessionScript(std::istream& in) {
       std::vector<ScriptKey> keys;
       for (std::size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == 'n') {
-          keys.push_back(ScriptKey{28, {}});
+          keys.push_back(ScriptKey{machine::code(machine::MakeCode::Enter), {}});
           ++i;
           continue;
         }

@@ -39,8 +39,8 @@ void ExitKeyTrap::arm(int key) {
   armed_.store(true);
 }
 
-bool ExitKeyTrap::takesPress(std::uint8_t makeCode) {
-  if (makeCode != makeCode_.load()) {
+bool ExitKeyTrap::takesPress(const machine::KeyPress& press) {
+  if (press.makeCode != makeCode_.load() || press.charCode != 0) {
     return false;
   }
   // While the handler runs the trap is disarmed but still keeps the key.

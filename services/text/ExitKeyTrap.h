@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "machine/keyboard/PcKeyboard.h"
+
 namespace attractor::services {
 
 class ExitKeyTrap {
@@ -19,8 +21,10 @@ class ExitKeyTrap {
   void arm(int key);
 
   // Interception side: true when the press belongs to the trap and is taken
-  // away from the key queue (it sets pending).
-  bool takesPress(std::uint8_t makeCode);
+  // away from the key queue (it sets pending). The trap's keys have no
+  // character: a press at the same place that types one (the keypad's 8
+  // with Num Lock on, at cursor up's place) is not the trap's.
+  bool takesPress(const machine::KeyPress& press);
 
   [[nodiscard]] bool pending() const { return pending_.load(std::memory_order_relaxed); }
   // When the trap fires, clears pending and armed, sets running and returns

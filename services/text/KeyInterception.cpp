@@ -8,13 +8,13 @@ namespace {
 bool isModifierOrLock(std::uint8_t makeCode) {
   using namespace machine;  // NOLINT(google-build-using-namespace): the make codes
   switch (makeCode) {
-    case kMakeCtrl:
-    case kMakeLeftShift:
-    case kMakeRightShift:
-    case kMakeAlt:
-    case kMakeCapsLock:
-    case kMakeNumLock:
-    case kMakeScrollLockBreak:
+    case code(MakeCode::Ctrl):
+    case code(MakeCode::LeftShift):
+    case code(MakeCode::RightShift):
+    case code(MakeCode::Alt):
+    case code(MakeCode::CapsLock):
+    case code(MakeCode::NumLock):
+    case code(MakeCode::Break):
       return true;
     default:
       return false;
@@ -25,15 +25,15 @@ bool isModifierOrLock(std::uint8_t makeCode) {
 
 machine::PressOutcome KeyInterception::keyPressed(const machine::KeyPress& press) {
   using machine::PressOutcome;
-  if (trap_.takesPress(press.makeCode)) {
+  if (trap_.takesPress(press)) {
     return PressOutcome::trapped;
   }
   const auto& mods = press.modifiers;
-  if (press.makeCode == machine::kMakeScrollLockBreak && mods.ctrl && !mods.shift && !mods.alt) {
+  if (press.makeCode == machine::code(machine::MakeCode::Break) && mods.ctrl && !mods.shift && !mods.alt) {
     breakRequest_.store(true);
     return PressOutcome::breakRequested;
   }
-  if (press.makeCode == machine::kMakePause) {
+  if (press.makeCode == machine::code(machine::MakeCode::Pause)) {
     held_.store(true);  // again while held: it stays held
     return PressOutcome::held;
   }

@@ -116,7 +116,7 @@ class ScreenAtF1 final : public machine::Machine, private machine::MachineEvents
 
  private:
   machine::PressOutcome keyPressed(const KeyPress& press) override {
-    if (press.makeCode == machine::kMakeF1) {
+    if (press.makeCode == machine::code(machine::MakeCode::F1)) {
       machine::DisplaySnapshot snapshot;
       inner_.display().snapshot(snapshot, true);
       std::ofstream out(file_, std::ios::binary);
@@ -160,11 +160,11 @@ std::vector<TimedPress> sessionPresses(char sound, const std::string& numbers, b
   press(pressTyping('s'), 500'000'000);
   press(pressTyping('s'), 130'000'000);
   if (pcPause) {
-    press(pressOf(machine::kMakePause), 170'000'000);
+    press(pressOf(machine::code(machine::MakeCode::Pause)), 170'000'000);
     press(pressOf(57), 900'000'000);
   }
   press(pressTyping('f'), 400'000'000);
-  press(pressOf(machine::kMakeF1), 600'000'000);
+  press(pressOf(machine::code(machine::MakeCode::F1)), 600'000'000);
   return presses;
 }
 
@@ -259,7 +259,7 @@ class KeptSession : public ::testing::Test {
 
   // The session with a pixels dump just before F1 is handed over.
   std::string withScreenAtF1(const std::string& session) const {
-    const std::string f1Token = machine::pressToken(pressOf(machine::kMakeF1));
+    const std::string f1Token = machine::pressToken(pressOf(machine::code(machine::MakeCode::F1)));
     const auto at = session.find("input " + f1Token);
     return session.substr(0, at) + "pixels " + path("replayed.pgm") + "\n" + session.substr(at);
   }
@@ -289,7 +289,7 @@ TEST_F(KeptSession, ReplaysEveryStepToneAndTheScreenAtF1) {
     SCOPED_TRACE(c.what);
     const std::string session = play(sessionPresses(c.sound, c.numbers, c.pcPause), seed++, c.layers);
     if (c.pcPause) {
-      const std::string pauseToken = machine::pressToken(pressOf(machine::kMakePause));
+      const std::string pauseToken = machine::pressToken(pressOf(machine::code(machine::MakeCode::Pause)));
       EXPECT_NE(session.find("input " + pauseToken), std::string::npos) << "the pause should be in the session";
     }
     EXPECT_NE(session.find("\nlate "), std::string::npos) << "the stalls should have been written down";
@@ -333,7 +333,7 @@ TEST_F(KeptSession, PlaysBackAsKeptWhateverTheViewerPressesAndPausesUntilEscape)
   EXPECT_TRUE(paused.earlyInPause == paused.lateInPause) << "the orbits went on during the pause";
 
   std::vector<TimedPress> escape = viewer;
-  escape.push_back({3'000'000'000, pressOf(machine::SessionPlayer::kMakeEscape)});
+  escape.push_back({3'000'000'000, pressOf(machine::code(machine::MakeCode::Escape))});
   std::sort(escape.begin(), escape.end(), [](const auto& a, const auto& b) { return a.atNanos < b.atNanos; });
   const Playback ended = playBack(session, escape, 10, "ended");
   EXPECT_EQ(ended.status, 0);

@@ -78,7 +78,7 @@ TEST(SimScript, KeyNamesAndTypedText) {
   // Pause, the same key without Ctrl.
   const auto pauseLine = parsed("key Pause\n");
   const auto& pause = std::get<std::vector<ScriptKey>>(pauseLine[0].action)[0];
-  EXPECT_EQ(pause.makeCode, machine::kMakePause);
+  EXPECT_EQ(pause.makeCode, machine::code(machine::MakeCode::Pause));
   EXPECT_FALSE(pause.modifiers.ctrl);
 }
 

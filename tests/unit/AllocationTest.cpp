@@ -94,8 +94,9 @@ TEST_F(NoAllocation, InTheStepsOfAnOrbitRun) {
     atFirstLook = allocations.load();
     stepsAtFirstLook = static_cast<double>(run.variables().stepCount);
   });
-  vm_.schedule(500'000'000, machine::VirtualMachine::ActionKind::input,
-               [](machine::VirtualMachine& m) { m.pressKey(31, {}); });  // an "s" on the way
+  vm_.schedule(500'000'000, machine::VirtualMachine::ActionKind::input, [](machine::VirtualMachine& m) {
+    m.pressKey(machine::code(machine::MakeCode::S), {});
+  });  // an "s" on the way
   vm_.schedule(1'500'000'000, machine::VirtualMachine::ActionKind::observation, [&](machine::VirtualMachine&) {
     atSecondLook = allocations.load();
     EXPECT_GT(static_cast<double>(run.variables().stepCount) - stepsAtFirstLook, 5000);

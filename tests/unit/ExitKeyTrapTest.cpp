@@ -10,8 +10,12 @@
 namespace attractor::services {
 namespace {
 
-constexpr std::uint8_t kMakeF1 = 59;
-constexpr std::uint8_t kMakeF2 = 60;
+using machine::code;
+using machine::MakeCode;
+
+constexpr std::uint8_t kMakeF1 = code(MakeCode::F1);
+const machine::KeyPress kF1 = machine::pcKeyPress(kMakeF1, {});
+const machine::KeyPress kF2 = machine::pcKeyPress(code(MakeCode::F2), {});
 
 struct Setup {
   const char* name;
@@ -31,7 +35,7 @@ const Setup kArmed{"armed", [](ExitKeyTrap& t) {
                    }};
 const Setup kPending{"pending", [](ExitKeyTrap& t) {
                        kArmed.make(t);
-                       t.takesPress(kMakeF1);
+                       t.takesPress(kF1);
                      }};
 const Setup kRunning{"running", [](ExitKeyTrap& t) {
                        kPending.make(t);
@@ -39,7 +43,7 @@ const Setup kRunning{"running", [](ExitKeyTrap& t) {
                      }};
 const Setup kRunningPending{"running, F1 again", [](ExitKeyTrap& t) {
                               kRunning.make(t);
-                              t.takesPress(kMakeF1);
+                              t.takesPress(kF1);
                             }};
 
 enum class Event { pressF1, pressF2, beginRun, endRun, arm };
@@ -105,10 +109,10 @@ TEST(ExitKeyTrap, EveryStateAndEvent) {
     bool result = false;
     switch (t.event) {
       case Event::pressF1:
-        result = trap.takesPress(kMakeF1);
+        result = trap.takesPress(kF1);
         break;
       case Event::pressF2:
-        result = trap.takesPress(kMakeF2);
+        result = trap.takesPress(kF2);
         break;
       case Event::beginRun:
         result = trap.beginRun() != nullptr;
@@ -125,6 +129,35 @@ TEST(ExitKeyTrap, EveryStateAndEvent) {
     EXPECT_EQ(trap.armed(), t.armed) << where;
     EXPECT_EQ(trap.pending(), t.pending) << where;
     EXPECT_EQ(trap.running(), t.running) << where;
+  }
+}
+
+// A cursor key's trap takes the cursor key, and the keypad's key at its
+// place only where that means the cursor (Num Lock off, or Shift with it
+// on); typing a digit there is no cursor key.
+TEST(ExitKeyTrap, ACursorKeysTrapIsNotTheKeypadsDigit) {
+  struct Case {
+    const char* what;
+    machine::HostKeyEvent event;
+    bool taken;
+  };
+  const machine::Modifiers none;
+  const machine::Modifiers shift{true, false, false};
+  const std::uint8_t up = code(MakeCode::Up);
+  for (const Case& c : {
+           Case{"the cursor key", machine::HostKeyEvent{up, false, none, true, false, 0, 0}, true},
+           Case{"the cursor key with Shift", machine::HostKeyEvent{up, false, shift, true, false, 0, 0}, true},
+           Case{"Keypad 8, Num Lock off", machine::usLayoutEvent(up, true, none, false, false), true},
+           Case{"Keypad 8, Num Lock on", machine::usLayoutEvent(up, true, none, true, false), false},
+           Case{"Keypad 8, Num Lock on, Shift", machine::usLayoutEvent(up, true, shift, true, false), true},
+           Case{"Keypad 2, Num Lock off: another key",
+                machine::usLayoutEvent(code(MakeCode::Down), true, none, false, false), false},
+       }) {
+    ExitKeyTrap trap;
+    trap.registerHandler(11, [] {});
+    trap.arm(11);
+    EXPECT_EQ(trap.takesPress(machine::pcKeyPressFor(c.event)), c.taken) << c.what;
+    EXPECT_EQ(trap.pending(), c.taken) << c.what;
   }
 }
 

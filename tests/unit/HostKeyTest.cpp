@@ -45,11 +45,11 @@ TEST(HostKeys, TranslatedAsTheBiosWouldQueueThem) {
       {"KP0, Num Lock off", keypad(82, false), true, 0, 82},
       {"KP5, Num Lock off", keypad(76, false), false, 0, 0},
       // The operators and Enter always type theirs.
-      {"KP-, Num Lock off", keypad(kMakeKeypadMinus, false), true, '-', 74},
-      {"KP+", keypad(kMakeKeypadPlus, true), true, '+', 78},
-      {"KP*", keypad(kMakeKeypadMultiply, false), true, '*', 55},
-      {"KP/", keypad(kMakeKeypadDivide, true), true, '/', 53},
-      {"KPEnter", keypad(kMakeEnter, false), true, 13, 28},
+      {"KP-, Num Lock off", keypad(code(MakeCode::KeypadMinus), false), true, '-', 74},
+      {"KP+", keypad(code(MakeCode::KeypadPlus), true), true, '+', 78},
+      {"KP*", keypad(code(MakeCode::KeypadMultiply), false), true, '*', 55},
+      {"KP/", keypad(code(MakeCode::KeypadDivide), true), true, '/', 53},
+      {"KPEnter", keypad(code(MakeCode::Enter), false), true, 13, 28},
       // Caps Lock: letters as the host types them; its symbol alone, with
       // Shift and Caps Lock combined, when no text came.
       {"x, Caps Lock on, host text", typed(45, 'x', 'X', kNone, true), true, 'X', 45},
@@ -84,7 +84,7 @@ TEST(HostKeys, TranslatedAsTheBiosWouldQueueThem) {
       {"Backspace", typed(14, 0, 0), true, 8, 14},
       {"Enter", typed(28, 0, 0), true, 13, 28},
       {"cursor up", typed(72, 0, 0), true, 0, 72},
-      {"Num Lock", typed(kMakeNumLock, 0, 0), false, 0, 0},
+      {"Num Lock", typed(code(MakeCode::NumLock), 0, 0), false, 0, 0},
   };
   for (const Case& c : cases) {
     const KeyPress press = pcKeyPressFor(c.event);

@@ -241,7 +241,7 @@ TEST(KeyTable, LookupsByUsageMakeCodeAndName) {
       const auto named = keyForName(row.name);
       ASSERT_TRUE(named.has_value()) << row.name;
       // Pause by name is the key without Ctrl, which has no make code of its own.
-      const std::uint8_t expected = row.usage == HidUsage::Pause ? kMakePause : code(row.make);
+      const std::uint8_t expected = row.usage == HidUsage::Pause ? code(MakeCode::Pause) : code(row.make);
       EXPECT_EQ(named->makeCode, expected) << row.name;
       EXPECT_EQ(named->keypad, row.keypad) << row.name;
     }

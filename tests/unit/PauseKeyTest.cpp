@@ -23,9 +23,9 @@ using machine::Modifiers;
 using machine::PressOutcome;
 
 constexpr std::int64_t kMs = 1'000'000;
-constexpr std::uint8_t kMakeA = 30;
-constexpr std::uint8_t kMakeB = 48;
-constexpr std::uint8_t kMakeEsc = 1;
+constexpr std::uint8_t kMakeA = machine::code(machine::MakeCode::A);
+constexpr std::uint8_t kMakeB = machine::code(machine::MakeCode::B);
+constexpr std::uint8_t kMakeEsc = machine::code(machine::MakeCode::Escape);
 
 struct TimedPress {
   std::int64_t atMs;
@@ -87,29 +87,30 @@ TEST(PauseKey, HoldsTheLogicUntilTheNextKeyWhichItTakes) {
   };
   const std::vector<Case> cases = {
       {"a letter ends the pause and is taken",
-       {{200, machine::kMakePause, none, PressOutcome::held}, {700, kMakeA, none, PressOutcome::resumed}},
+       {{200, machine::code(machine::MakeCode::Pause), none, PressOutcome::held},
+        {700, kMakeA, none, PressOutcome::resumed}},
        200,
        700,
        ""},
       {"Shift, Ctrl, Num Lock and Caps Lock do not end it",
-       {{200, machine::kMakePause, none, PressOutcome::held},
-        {300, machine::kMakeLeftShift, shift, PressOutcome::ignored},
-        {350, machine::kMakeCtrl, ctrl, PressOutcome::ignored},
-        {400, machine::kMakeNumLock, none, PressOutcome::ignored},
-        {450, machine::kMakeCapsLock, none, PressOutcome::ignored},
+       {{200, machine::code(machine::MakeCode::Pause), none, PressOutcome::held},
+        {300, machine::code(machine::MakeCode::LeftShift), shift, PressOutcome::ignored},
+        {350, machine::code(machine::MakeCode::Ctrl), ctrl, PressOutcome::ignored},
+        {400, machine::code(machine::MakeCode::NumLock), none, PressOutcome::ignored},
+        {450, machine::code(machine::MakeCode::CapsLock), none, PressOutcome::ignored},
         {700, kMakeEsc, none, PressOutcome::resumed}},
        200,
        700,
        ""},
       {"Pause again keeps it",
-       {{200, machine::kMakePause, none, PressOutcome::held},
-        {400, machine::kMakePause, shift, PressOutcome::held},
+       {{200, machine::code(machine::MakeCode::Pause), none, PressOutcome::held},
+        {400, machine::code(machine::MakeCode::Pause), shift, PressOutcome::held},
         {700, kMakeA, none, PressOutcome::resumed}},
        200,
        700,
        ""},
       {"the key after the one that ended it is queued",
-       {{200, machine::kMakePause, none, PressOutcome::held},
+       {{200, machine::code(machine::MakeCode::Pause), none, PressOutcome::held},
         {700, kMakeA, none, PressOutcome::resumed},
         {800, kMakeB, none, PressOutcome::queued}},
        200,
@@ -117,13 +118,13 @@ TEST(PauseKey, HoldsTheLogicUntilTheNextKeyWhichItTakes) {
        "b"},
       {"a key before the pause stays queued",
        {{100, kMakeB, none, PressOutcome::queued},
-        {200, machine::kMakePause, none, PressOutcome::held},
+        {200, machine::code(machine::MakeCode::Pause), none, PressOutcome::held},
         {700, kMakeA, none, PressOutcome::resumed}},
        200,
        700,
        "b"},
       {"Ctrl with the key is Break, not a pause",
-       {{200, machine::kMakeScrollLockBreak, ctrl, PressOutcome::breakRequested}},
+       {{200, machine::code(machine::MakeCode::Break), ctrl, PressOutcome::breakRequested}},
        0,
        0,
        ""},
@@ -156,8 +157,8 @@ TEST(PauseKey, TheExitKeyPressedWhileHeldRunsOnceThePauseEnds) {
   session.s.trapExitKey(1, [&] { ranAt.push_back(session.vm.nowNanos() / kMs); });
   session.s.armExitKey(1);
   const Modifiers none{};
-  session.runStatements({{200, machine::kMakePause, none, PressOutcome::held},
-                         {400, machine::kMakeF1, none, PressOutcome::trapped},
+  session.runStatements({{200, machine::code(machine::MakeCode::Pause), none, PressOutcome::held},
+                         {400, machine::code(machine::MakeCode::F1), none, PressOutcome::trapped},
                          {700, kMakeA, none, PressOutcome::resumed}},
                         1000);
   EXPECT_EQ(ranAt, std::vector<std::int64_t>{700});
@@ -176,9 +177,9 @@ TEST(PauseKey, TheClockAndTheQueuedTonesGoOn) {
   }
   const Real clockBefore = s_.clockSeconds();
   const std::int64_t pausedAt = vm_.nowNanos() / kMs + 1;
-  const auto times = session.runStatements(
-      {{pausedAt, machine::kMakePause, {}, PressOutcome::held}, {pausedAt + 1000, kMakeA, {}, PressOutcome::resumed}},
-      pausedAt + 1200);
+  const auto times = session.runStatements({{pausedAt, machine::code(machine::MakeCode::Pause), {}, PressOutcome::held},
+                                            {pausedAt + 1000, kMakeA, {}, PressOutcome::resumed}},
+                                           pausedAt + 1200);
   const auto [from, to] = longestGap(times);
   EXPECT_EQ(to, pausedAt + 1000);
   std::vector<std::uint16_t> heardWhileHeld;

@@ -212,7 +212,7 @@ TEST_F(Tones, F1DuringAPauseRunsItsHandlerBeforeTheNextTickWait) {
   s_.trapExitKey(1, [&] { ranAtTick = clock_.ticksSinceMidnight(); });
   s_.armExitKey(1);
   vm_.schedule(clock_.tickStartNanos(3) + 1000, machine::VirtualMachine::ActionKind::input,
-               [](machine::VirtualMachine& m) { m.pressKey(machine::kMakeF1, {}); });
+               [](machine::VirtualMachine& m) { m.pressKey(machine::code(machine::MakeCode::F1), {}); });
   s_.pause(1);
   EXPECT_EQ(ranAtTick, 4);
   EXPECT_EQ(clock_.ticksSinceMidnight(), 18);  // and the pause went on to its end

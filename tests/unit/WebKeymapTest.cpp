@@ -35,9 +35,9 @@ TEST(WebKeymap, BrowserKeysAsThePcQueuesThem) {
       {"the keypad's 0, Num Lock on", "Numpad0", "0", plain, '0', 82},
       {"the keypad's point", "NumpadDecimal", ".", plain, '.', 83},
       {"the keypad's 4, Num Lock off: Left", "Numpad4", "ArrowLeft", numLockOff, 0, 75},
-      {"the keypad's minus", "NumpadSubtract", "-", plain, '-', kMakeKeypadMinus},
-      {"the keypad's plus", "NumpadAdd", "+", numLockOff, '+', kMakeKeypadPlus},
-      {"the keypad's Enter", "NumpadEnter", "Enter", plain, 13, kMakeEnter},
+      {"the keypad's minus", "NumpadSubtract", "-", plain, '-', code(MakeCode::KeypadMinus)},
+      {"the keypad's plus", "NumpadAdd", "+", numLockOff, '+', code(MakeCode::KeypadPlus)},
+      {"the keypad's Enter", "NumpadEnter", "Enter", plain, 13, code(MakeCode::Enter)},
       {"German: minus on the slash's place", "Slash", "-", plain, '-', 53},
       {"German: z on the y's place", "KeyY", "z", plain, 'z', 21},
       {"German: a umlaut", "Quote", "\xC3\xA4", plain, 0x84, 40},
@@ -68,17 +68,17 @@ TEST(WebKeymap, PlacesThatAreNotThePcsAndTheBreakKey) {
   EXPECT_FALSE(browserKeyEvent("AudioVolumeUp", "AudioVolumeUp", {}).has_value());
   const auto pause = browserKeyEvent("Pause", "Pause", {});
   ASSERT_TRUE(pause.has_value());
-  EXPECT_EQ(pause->makeCode, kMakePause) << "Pause without Ctrl is the Pause key";
+  EXPECT_EQ(pause->makeCode, code(MakeCode::Pause)) << "Pause without Ctrl is the Pause key";
   EXPECT_EQ(pause->text, 0U);
   const auto ctrlPause = browserKeyEvent("Pause", "Pause", {.ctrl = true});
   ASSERT_TRUE(ctrlPause.has_value());
-  EXPECT_EQ(ctrlPause->makeCode, kMakeScrollLockBreak);
+  EXPECT_EQ(ctrlPause->makeCode, code(MakeCode::Break));
   EXPECT_TRUE(ctrlPause->modifiers.ctrl);
   const auto altGr = browserKeyEvent("KeyQ", "@", {.ctrl = true, .alt = true, .altGraph = true});
   ASSERT_TRUE(altGr.has_value());
   EXPECT_FALSE(altGr->modifiers.ctrl) << "AltGr is not Ctrl";
   EXPECT_FALSE(altGr->modifiers.alt) << "AltGr is not Alt";
-  EXPECT_EQ(browserKeyEvent("F1", "F1", {})->makeCode, kMakeF1);
+  EXPECT_EQ(browserKeyEvent("F1", "F1", {})->makeCode, code(MakeCode::F1));
 }
 
 TEST(WebKeymap, TheCharacterOfAKeyValue) {
