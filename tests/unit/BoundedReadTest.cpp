@@ -90,8 +90,15 @@ TEST_F(BoundedReadTest, AnEndlessPipeStopsOneBytePastTheBoundWithinItsMemory) {
   ::waitpid(writer, nullptr, 0);
   EXPECT_EQ(outcome, ReadOutcome::tooLarge);
   EXPECT_TRUE(text.empty());
-  // The bound and a little more, not twice it.
-  EXPECT_LT(after - before, (machine::kMostBytesRead >> 10) + 32 * 1024);
+  // The bound and a little more, not twice it. Under ThreadSanitizer each
+  // byte written also touches its shadow, several bytes more in the
+  // process's size, so there the same bound is scaled by the shadow's share.
+#if defined(__SANITIZE_THREAD__)
+  constexpr std::size_t kBytesHeldPerByte = 6;
+#else
+  constexpr std::size_t kBytesHeldPerByte = 1;
+#endif
+  EXPECT_LT(after - before, kBytesHeldPerByte * ((machine::kMostBytesRead >> 10) + 32 * 1024));
 }
 
 }  // namespace
