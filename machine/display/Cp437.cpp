@@ -63,8 +63,9 @@ std::uint8_t cp437CodeFor(char32_t character) {
   if (character >= 0x20 && character < 0x7F) {
     return static_cast<std::uint8_t>(character);  // ASCII stands for itself
   }
+  // Every other code's glyph, the control codes' (§ is 21) and 127's too.
   const auto& table = cp437CodePoints();
-  for (std::size_t code = 0x80; code < table.size(); ++code) {
+  for (std::size_t code = 1; code < table.size(); ++code) {
     if (table[code] == character) {
       return static_cast<std::uint8_t>(code);
     }

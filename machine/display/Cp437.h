@@ -10,7 +10,8 @@ namespace attractor::machine {
 // glyphs (1 is a smiling face, 13 a note); code 0 shows a blank.
 const std::array<char32_t, 256>& cp437CodePoints();
 
-// The code that shows a Unicode character, 0 for a character the set lacks.
+// The code that shows a Unicode character (any of the 255 glyphs, the
+// control codes' included), 0 for a character the set lacks.
 std::uint8_t cp437CodeFor(char32_t character);
 
 // The glyph of a code as UTF-8, as a text dump shows it: 0 as a blank and

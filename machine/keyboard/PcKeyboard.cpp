@@ -199,6 +199,10 @@ KeyPress pcKeyPressFor(const HostKeyEvent& event) {
   return queued(press, cp437CodeFor(character), make);
 }
 
+KeyPress composedPress(std::uint8_t charCode) {
+  return KeyPress{code(MakeCode::Alt), {}, charCode, 0, true};
+}
+
 HostKeyEvent usLayoutEvent(std::uint8_t makeCode, bool keypad, Modifiers modifiers, bool numLock, bool capsLock) {
   HostKeyEvent event{makeCode, keypad, modifiers, numLock, capsLock, 0, 0};
   if (keypad) {

@@ -58,6 +58,11 @@ HostKeyEvent hostKeyEventFor(const KeyRow& row, Modifiers modifiers, bool numLoc
 // combinations, take the PC's own table; a dead key queues nothing.
 KeyPress pcKeyPressFor(const HostKeyEvent& event);
 
+// A character typed by its code: Alt held while the keypad's digits give
+// the code, which the BIOS queues with scan code 0 when Alt is let go. Any
+// character of the set is typed so, whatever the keyboard.
+KeyPress composedPress(std::uint8_t charCode);
+
 // The US layout's own report of a press, as the virtual machine's keyboard
 // makes it (the Shift and Caps Lock state applied to its character).
 HostKeyEvent usLayoutEvent(std::uint8_t makeCode, bool keypad, Modifiers modifiers, bool numLock, bool capsLock);

@@ -295,21 +295,24 @@ int main(int argc, char** argv) {
       lateReadings.push_back({line.atNanos, late->ordinal, late->lateNanos});
       lateLines.push_back(line.lineNumber);
     } else if (const auto* keys = std::get_if<std::vector<attractor::sim::ScriptKey>>(&line.action)) {
-      vm.schedule(
-          line.atNanos, VirtualMachine::ActionKind::input,
-          [keys = *keys, number = line.lineNumber, &options](VirtualMachine& m) {
-            std::size_t lost = 0;
-            for (const auto& key : keys) {
-              lost += m.pressKey(key.makeCode, key.modifiers, key.keypad) == attractor::machine::PressOutcome::lost;
-            }
-            // The presses of one line arrive together, as on the PC, where
-            // a full queue loses them; the script's author is told.
-            if (lost > 0) {
-              complain(options.script + ":" + std::to_string(number) + ": " + std::to_string(lost) + " of " +
-                       std::to_string(keys.size()) + " key presses lost: the key queue holds " +
-                       std::to_string(attractor::services::KeyQueue::kDepth) + " (split the line with wait lines)");
-            }
-          });
+      vm.schedule(line.atNanos, VirtualMachine::ActionKind::input,
+                  [keys = *keys, number = line.lineNumber, &options](VirtualMachine& m) {
+                    std::size_t lost = 0;
+                    for (const auto& key : keys) {
+                      const auto outcome = key.composedCode != 0
+                                               ? m.deliverPress(attractor::machine::composedPress(key.composedCode))
+                                               : m.pressKey(key.makeCode, key.modifiers, key.keypad);
+                      lost += outcome == attractor::machine::PressOutcome::lost;
+                    }
+                    // The presses of one line arrive together, as on the PC, where
+                    // a full queue loses them; the script's author is told.
+                    if (lost > 0) {
+                      complain(options.script + ":" + std::to_string(number) + ": " + std::to_string(lost) + " of " +
+                               std::to_string(keys.size()) + " key presses lost: the key queue holds " +
+                               std::to_string(attractor::services::KeyQueue::kDepth) +
+                               " (split the line with wait lines)");
+                    }
+                  });
     } else {
       const auto& [kind, path] = std::get<std::pair<DumpKind, std::string>>(line.action);
       vm.schedule(line.atNanos, VirtualMachine::ActionKind::observation,

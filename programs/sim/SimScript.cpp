@@ -4,6 +4,8 @@
 #include <optional>
 #include <sstream>
 
+#include "machine/display/Cp437.h"
+#include "machine/keyboard/Utf8.h"
 #include "programs/sim/SimNumbers.h"
 #include "services/time/Pace.h"
 
@@ -300,6 +302,19 @@ std::variant<Script, ScriptError> parseSessionScript(std::istream& in) {
         if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == 'n') {
           keys.push_back(ScriptKey{machine::code(machine::MakeCode::Enter), {}});
           ++i;
+          continue;
+        }
+        if (static_cast<unsigned char>(rest[i]) >= 0x80) {
+          const auto utf8 = machine::firstUtf8Character(std::string_view(rest).substr(i));
+          const std::uint8_t code = machine::cp437CodeFor(utf8.character);
+          if (code == 0) {
+            return error("the character '" + rest.substr(i, std::max<std::size_t>(utf8.length, 1)) +
+                         "' is not in the code page");
+          }
+          ScriptKey composed;
+          composed.composedCode = code;
+          keys.push_back(composed);
+          i += utf8.length - 1;
           continue;
         }
         const auto key = keyForCharacterOf(rest[i]);

@@ -2,7 +2,9 @@
 // The simulator's session scripts: lines run in order against virtual time.
 //   wait S            let S virtual seconds pass
 //   key NAME...       press and release keys at this moment
-//   type TEXT         one key press per character ("\n" is Enter)
+//   type TEXT         one key press per character ("\n" is Enter); UTF-8
+//                     characters of the code page no US key types are
+//                     typed by their codes
 //   text|attrs|pixels|shot FILE   write the screen now
 // and the lines of a kept session (machine/session/SessionFormat.h): session,
 // program, clock, speed, input, late and end.
@@ -22,6 +24,9 @@ struct ScriptKey {
   std::uint8_t makeCode = 0;
   machine::Modifiers modifiers;
   bool keypad = false;
+  // Not 0: a character no US key types, typed by its code (Alt with the
+  // keypad's digits) instead of a key.
+  std::uint8_t composedCode = 0;
 };
 
 enum class DumpKind { text, attrs, pixels, shot };

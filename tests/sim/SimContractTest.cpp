@@ -66,6 +66,19 @@ class SimContract : public ::testing::Test {
   fs::path dir_;
 };
 
+// What a type line types reaches the number prompt as its codes: the
+// control codes' glyphs too, shown as the text dump's characters.
+TEST_F(SimContract, TypedCharactersOfTheCodePageReachThePrompt) {
+  const std::string s = script(
+      "wait 0.5\nkey q\nwait 0.3\nkey 1\nwait 0.3\nkey 0\nwait 0.3\ntype 1\xc2\xa7\xc2\xb6\xc3\xa9\xe2\x98\xba\nwait "
+      "0.3\ntext " +
+      path("t.txt") + "\nkey Esc\nwait 0.2\nkey F1\n");
+  const Outcome out = sim("--limit 30 " + s);
+  EXPECT_EQ(out.err, "");
+  const std::string text = read(path("t.txt"));
+  EXPECT_NE(text.find("? 1\xc2\xa7\xc2\xb6\xc3\xa9\xe2\x98\xba"), std::string::npos) << text;  // 1§¶é☺
+}
+
 TEST_F(SimContract, DumpsHaveTheirFormatsAndTheStatusIsTheProgramsOwn) {
   const std::string s = script("wait 0.5\ntext " + path("t.txt") + "\nattrs " + path("a.txt") + "\npixels " +
                                path("p.pgm") + "\nshot " + path("s.png") + "\nkey q\nwait 0.5\nkey x\n");

@@ -84,9 +84,16 @@ TEST(SimScript, KeyNamesAndTypedText) {
 
 TEST(SimScript, BadLinesAreNamed) {
   const std::pair<std::string, int> cases[] = {
-      {"wait 1\nwait soon\n", 2}, {"wait -1\n", 1}, {"key\n", 1},    {"key F13\n", 1},
-      {"key Ctrl+Q\n", 1},        {"text\n", 1},    {"jump 3\n", 1}, {"type \n", 1},
-      {"type caf\xc3\xa9\n", 1},
+      {"wait 1\nwait soon\n", 2},
+      {"wait -1\n", 1},
+      {"key\n", 1},
+      {"key F13\n", 1},
+      {"key Ctrl+Q\n", 1},
+      {"text\n", 1},
+      {"jump 3\n", 1},
+      {"type \n", 1},
+      {"type caf\xe2\x82\xac\n", 1},  // the euro sign, which the code page lacks
+      {"type \xff\n", 1},             // no UTF-8
   };
   for (const auto& [text, line] : cases) {
     std::istringstream in(text);
@@ -155,6 +162,22 @@ TEST(SimScript, WaitsTakeTheSettingsFormAndTheirSumIsBounded) {
     many += "wait 1000000\n";
   }
   EXPECT_EQ(errorOf(many), "2: the waits add up to more than 1000000 seconds");
+}
+
+// Characters of the code page that no US key types go by their codes, as
+// Alt with the keypad's digits types them; the rest by their keys.
+TEST(SimScript, TypedCharactersOfTheCodePageGoByTheirCodes) {
+  const auto lines = parsed("type a\xc2\xa7\xc2\xb6\xc3\xa9\xe2\x98\xba\xe2\x8c\x82!\n");  // a§¶é☺⌂!
+  ASSERT_EQ(lines.size(), 1U);
+  const auto& keys = std::get<std::vector<ScriptKey>>(lines[0].action);
+  const std::uint8_t expected[] = {0, 0x15, 0x14, 0x82, 0x01, 0x7F, 0};
+  ASSERT_EQ(keys.size(), std::size(expected));
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].composedCode, expected[i]) << i;
+  }
+  EXPECT_EQ(keys[0].makeCode, 30);  // a
+  EXPECT_EQ(keys[6].makeCode, 2);   // Shift+1
+  EXPECT_EQ(errorOf("type \xe2\x82\xac\n"), "1: the character '\xe2\x82\xac' is not in the code page");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "machine/display/Cp437.h"
 #include "machine/keyboard/PcKeyboard.h"
 
 namespace attractor::machine {
@@ -67,6 +68,11 @@ TEST(HostKeys, TranslatedAsTheBiosWouldQueueThem) {
       {"German '<' (the ISO key)", typed(86, '<', '<'), true, '<', 86},
       {"German AltGr+Q is '@'", typed(16, 'q', '@'), true, '@', 16},
       {"German AltGr+E is the euro, not in the set", typed(18, 'e', U'€'), true, 0, 18},
+      {"German Shift+3 is the section sign, a control code's glyph", typed(4, '3', U'§', kShift), true, 0x15, 4},
+      {"German Shift+^ is the degree sign", typed(41, 0, U'°', kShift), true, 0xF8, 41},
+      {"German AltGr+M is the micro sign", typed(50, 'm', U'µ'), true, 0xE6, 50},
+      {"German AltGr+2 is the superscript two", typed(3, '2', U'²'), true, 0xFD, 3},
+      {"the pilcrow, another control code's glyph", typed(16, 'q', U'¶'), true, 0x14, 16},
       // A French layout: letters elsewhere, digits with Shift.
       {"French 'a' (US 'q' place)", typed(16, 'a', 'a'), true, 'a', 16},
       {"French '&' (US '1' place)", typed(2, '&', '&'), true, '&', 2},
@@ -92,6 +98,17 @@ TEST(HostKeys, TranslatedAsTheBiosWouldQueueThem) {
     EXPECT_EQ(press.charCode, c.charCode) << c.what;
     EXPECT_EQ(press.scanCode, c.scanCode) << c.what;
     EXPECT_EQ(press.makeCode, c.event.makeCode) << c.what;  // the place is kept for F1 and Break
+  }
+}
+
+// Whatever key types it, each character of the code page arrives as its
+// code: the control codes' glyphs and 127's as much as the letters.
+TEST(HostKeys, EveryCharacterOfTheCodePageArrivesAsItsCode) {
+  for (int code = 1; code < 256; ++code) {
+    const char32_t character = cp437CodePoints()[static_cast<std::size_t>(code)];
+    const KeyPress press = pcKeyPressFor(typed(16, 'q', character));
+    EXPECT_TRUE(press.queues) << code;
+    EXPECT_EQ(press.charCode, code) << "U+" << std::hex << static_cast<std::uint32_t>(character);
   }
 }
 
