@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,11 +84,11 @@ BENCHMARK(cLibraryNearTheTop);
 #endif
 
 // A whole trace line (seven decimals, the distance's square root, the
-// counters), written to /dev/null.
+// counters), written to a new file that is dropped at the end.
 void traceLine(benchmark::State& state, const std::vector<RealBits>& bits) {
   attractor::sim::StepTrace trace;
   std::string error;
-  if (!trace.open("/dev/null", error)) {
+  if (!trace.open((std::filesystem::temp_directory_path() / "trace-line-bench.tsv").string(), error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -109,7 +110,6 @@ void traceLine(benchmark::State& state, const std::vector<RealBits>& bits) {
     ++step;
     trace.stepEnded({1, 1, step, step * std::int64_t{1'000'000}, pair});
   }
-  trace.close();
 }
 void traceLineOrdinary(benchmark::State& state) {
   traceLine(state, ordinary());

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "machine/files/ReplacedFile.h"
+
 namespace attractor::machine {
 
 namespace {
@@ -31,15 +33,13 @@ std::vector<png_byte> rgbBytesOf(const Image& image) {
 
 }  // namespace
 
-bool writePng(const std::string& path, const Image& image, std::string* reason) {
-  png_image png = pngImageOf(image);
-  const std::vector<png_byte> rgb = rgbBytesOf(image);
-  const bool ok = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-  if (!ok && reason != nullptr) {
-    *reason = png.message;  // the system's reason, as libpng words it
+bool writePng(const std::string& path, const Image& image, std::string& reason) {
+  const std::vector<unsigned char> bytes = encodePng(image);
+  if (bytes.empty()) {
+    reason = kNotEncoded;
+    return false;
   }
-  png_image_free(&png);
-  return ok;
+  return replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason);
 }
 
 std::vector<unsigned char> encodePng(const Image& image) {

@@ -7,9 +7,12 @@
 
 namespace attractor::machine {
 
-// On failure (a missing folder, a full disk) no file is left, and `reason`,
-// when given, says why.
-bool writePng(const std::string& path, const Image& image, std::string* reason = nullptr);
+// Why a picture is not written when the encoder refuses it.
+inline constexpr const char* kNotEncoded = "the picture could not be encoded";
+
+// The file replaced whole or not at all: on failure (a missing folder, a
+// full disk) the old file stays, no new one is left, and `reason` says why.
+bool writePng(const std::string& path, const Image& image, std::string& reason);
 // The PNG file's bytes; empty when the image cannot be encoded.
 std::vector<unsigned char> encodePng(const Image& image);
 bool readPng(const std::string& path, Image& image);

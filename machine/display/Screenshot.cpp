@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "machine/display/PngFile.h"
+#include "machine/files/ReplacedFile.h"
 
 namespace attractor::machine {
 
@@ -79,14 +80,31 @@ std::string screenshotName(const std::tm& local, int sameSecond) {
 ScreenshotOutcome saveScreenshot(const Image& picture, const std::string& folder, const std::tm& local) {
   ScreenshotOutcome outcome;
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  // A picture already saved in the same second is kept, not overwritten.
+  const std::vector<unsigned char> png = encodePng(picture);
+  if (png.empty()) {
+    outcome.path = prefix + screenshotName(local, 1);
+    outcome.reason = kNotEncoded;
+    return outcome;
+  }
+  // A picture already saved in the same second is kept, not overwritten:
+  // the new one takes the first name of that second that is free when it
+  // is whole (another program saving at once takes another).
+  ReplacedFile file;
   for (int n = 1;; ++n) {
     outcome.path = prefix + screenshotName(local, n);
-    if (!exists(outcome.path)) {
+    if (exists(outcome.path)) {
+      continue;
+    }
+    if (!file.open(outcome.path)) {
+      break;
+    }
+    file.write(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    outcome.saved = file.commitIfFree();
+    if (outcome.saved || !file.taken()) {
       break;
     }
   }
-  outcome.saved = writePng(outcome.path, picture, &outcome.reason);
+  outcome.reason = outcome.saved ? "" : file.reason();
   return outcome;
 }
 

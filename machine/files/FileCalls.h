@@ -14,7 +14,7 @@ namespace attractor::machine {
 using FileHandle = std::intptr_t;
 
 // What a name is now.
-enum class NameKind { missing, regular, folder, other };
+enum class NameKind { missing, regular, folder, pipe, other };
 
 class FileCalls {
  public:
@@ -23,7 +23,8 @@ class FileCalls {
   // The name that writing to `path` reaches: final links followed to the
   // file they name, whether or not it exists yet.
   [[nodiscard]] virtual std::string finalTarget(const std::string& path) const = 0;
-  // What the name is; `what` words an `other` (a FIFO, a device).
+  // What the name is (after any links); `what` words a `pipe` or an
+  // `other` ("a FIFO", "a character device").
   virtual NameKind kindOf(const std::string& path, std::string& what) const = 0;
   // Creates a new file of a name of its own in the folder of `target`,
   // with the permissions `target` has (a new file's when it has none).

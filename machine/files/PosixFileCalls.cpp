@@ -90,8 +90,11 @@ class PosixFileCalls final : public FileCalls {
     if (S_ISDIR(status.st_mode)) {
       return NameKind::folder;
     }
-    what = S_ISFIFO(status.st_mode)   ? "a FIFO"
-           : S_ISCHR(status.st_mode)  ? "a character device"
+    if (S_ISFIFO(status.st_mode)) {
+      what = "a FIFO";
+      return NameKind::pipe;
+    }
+    what = S_ISCHR(status.st_mode)    ? "a character device"
            : S_ISBLK(status.st_mode)  ? "a block device"
            : S_ISSOCK(status.st_mode) ? "a socket"
                                       : "not a regular file";

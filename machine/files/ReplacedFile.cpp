@@ -15,6 +15,7 @@ std::string refusalOfKind(const FileCalls& calls, const std::string& target) {
   switch (calls.kindOf(target, what)) {
     case NameKind::folder:
       return std::strerror(EISDIR);
+    case NameKind::pipe:
     case NameKind::other:
       return "it is " + what + ", not a regular file";
     default:
@@ -164,15 +165,27 @@ bool canReplace(const std::string& target, std::string& reason, const FileCalls&
   return true;  // the new file is dropped with `file`
 }
 
+ReplacedFileBuffer::ReplacedFileBuffer(ReplacedFile& file) : file_(&file), held_(kBufferBytes / 16) {
+  setp(held_.data(), held_.data() + held_.size());
+}
+
+int ReplacedFileBuffer::sync() {
+  file_->write(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+  setp(held_.data(), held_.data() + held_.size());
+  return 0;
+}
+
 ReplacedFileBuffer::int_type ReplacedFileBuffer::overflow(int_type c) {
+  sync();
   if (!traits_type::eq_int_type(c, traits_type::eof())) {
-    const char byte = traits_type::to_char_type(c);
-    file_->write(std::string_view(&byte, 1));
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
   }
   return traits_type::not_eof(c);
 }
 
 std::streamsize ReplacedFileBuffer::xsputn(const char* bytes, std::streamsize count) {
+  sync();
   file_->write(std::string_view(bytes, static_cast<std::size_t>(count)));
   return count;
 }

@@ -90,17 +90,20 @@ bool replaceFile(const std::string& target, std::string_view bytes, std::string&
 // folder takes a new file and the name is a regular file or none.
 bool canReplace(const std::string& target, std::string& reason, const FileCalls& calls = systemFileCalls());
 
-// A stream buffer over a replaced file, for writers that take an ostream.
+// A stream buffer over a replaced file, for writers that take an ostream;
+// what it holds reaches the file at sync() (which commit needs first).
 class ReplacedFileBuffer final : public std::streambuf {
  public:
-  explicit ReplacedFileBuffer(ReplacedFile& file) : file_(&file) {}
+  explicit ReplacedFileBuffer(ReplacedFile& file);
 
  protected:
   int_type overflow(int_type c) override;
   std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+  int sync() override;
 
  private:
   ReplacedFile* file_;
+  std::vector<char> held_;
 };
 
 }  // namespace attractor::machine

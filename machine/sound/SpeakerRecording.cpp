@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <ostream>
 
+#include "machine/files/ReplacedFile.h"
 #include "machine/sound/SpeakerSynth.h"
 
 namespace attractor::machine {
@@ -39,14 +39,19 @@ void putLittleEndian(std::ostream& out, std::uint32_t value, int bytes) {
 }  // namespace
 
 bool writeSpeakerWav(const std::vector<SpeakerChange>& changes, std::int64_t endNanos, const std::string& path,
-                     int sampleRate, bool speakerFilter) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    return false;
+                     int sampleRate, bool speakerFilter, std::string& reason) {
+  ReplacedFile file;
+  if (file.open(path)) {
+    ReplacedFileBuffer buffer(file);
+    std::ostream out(&buffer);
+    writeSpeakerWav(changes, endNanos, out, sampleRate, speakerFilter);
+    out.flush();
+    if (file.commit()) {
+      return true;
+    }
   }
-  writeSpeakerWav(changes, endNanos, out, sampleRate, speakerFilter);
-  out.close();  // the last block reaches the file only here
-  return !out.fail();
+  reason = file.reason();
+  return false;
 }
 
 void writeSpeakerWav(const std::vector<SpeakerChange>& changes, std::int64_t endNanos, std::ostream& out,

@@ -28,8 +28,9 @@ void writeToneLog(const std::vector<SoundedTone>& tones, std::ostream& out);
 // synthesis as mono 16-bit PCM, as a WAV file's bytes.
 void writeSpeakerWav(const std::vector<SpeakerChange>& changes, std::int64_t endNanos, std::ostream& out,
                      int sampleRate, bool speakerFilter);
-// The same into a file; false when it cannot be written.
+// The same as the whole of a file (replaced whole or not at all); false,
+// with the reason, when it cannot be written.
 bool writeSpeakerWav(const std::vector<SpeakerChange>& changes, std::int64_t endNanos, const std::string& path,
-                     int sampleRate, bool speakerFilter);
+                     int sampleRate, bool speakerFilter, std::string& reason);
 
 }  // namespace attractor::machine

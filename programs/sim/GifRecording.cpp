@@ -1,14 +1,10 @@
 #include "programs/sim/GifRecording.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "machine/display/Palette.h"
 
@@ -30,21 +26,27 @@ std::uint8_t colourNumber(std::uint32_t rgb) {
   return 0;
 }
 
+int writeBytes(GifFileType* gif, const GifByteType* bytes, int length) {
+  static_cast<machine::ReplacedFile*>(gif->UserData)
+      ->write(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)));
+  return length;
+}
+
 }  // namespace
 
-bool GifRecording::open(const std::string& path, int framesPerSecond, std::string& error) {
+bool GifRecording::open(const std::string& path, int framesPerSecond, std::string& reason) {
   framesPerSecond_ = framesPerSecond;
-  // Opened here rather than by giflib, which would make the file private.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "cannot write the recording " + path + " (" + std::strerror(errno) + ")";
+  if (!file_.open(path)) {
+    reason = file_.reason();
     return false;
   }
+  // giflib hands its bytes to the replaced file; a failed write shows at
+  // the commit.
   int status = 0;
-  gif_ = EGifOpenFileHandle(fd, &status);
+  gif_ = EGifOpen(&file_, &writeBytes, &status);
   if (gif_ == nullptr) {
-    ::close(fd);
-    error = "cannot write the recording " + path + " (" + GifErrorString(status) + ")";
+    file_.abandon();
+    reason = GifErrorString(status);
     return false;
   }
   // The sixteen colours, and one more number that marks a pixel as
@@ -71,7 +73,10 @@ bool GifRecording::open(const std::string& path, int framesPerSecond, std::strin
 }
 
 GifRecording::~GifRecording() {
-  close();
+  if (gif_ != nullptr) {
+    int status = 0;
+    EGifCloseFile(gif_, &status);
+  }
 }
 
 void GifRecording::addFrame(const machine::DisplaySnapshot& display, machine::BlinkPhase blink) {
@@ -144,14 +149,22 @@ void GifRecording::writeFrame(int left, int top, int width, int height) {
   ++frames_;
 }
 
-bool GifRecording::close() {
-  if (gif_ == nullptr) {
-    return !failed_;
+bool GifRecording::close(std::string& reason) {
+  if (gif_ != nullptr) {
+    int status = 0;
+    failed_ |= EGifCloseFile(gif_, &status) == GIF_ERROR;
+    gif_ = nullptr;
   }
-  int status = 0;
-  failed_ |= EGifCloseFile(gif_, &status) == GIF_ERROR;
-  gif_ = nullptr;
-  return !failed_;
+  if (failed_) {
+    file_.abandon();
+    reason = "the recording could not be encoded";
+    return false;
+  }
+  if (!file_.commit()) {
+    reason = file_.reason();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace attractor::sim

@@ -10,6 +10,7 @@
 
 #include "machine/display/DisplayMemory.h"
 #include "machine/display/FrameRenderer.h"
+#include "machine/files/ReplacedFile.h"
 
 struct GifFileType;
 
@@ -21,18 +22,23 @@ class GifRecording {
   static constexpr int kHeight = 540;               // ...at 4:3
   static constexpr int kMostFramesPerSecond = 100;  // GIF delays are in hundredths
 
+  GifRecording() = default;
+  GifRecording(const GifRecording&) = delete;
+  GifRecording& operator=(const GifRecording&) = delete;
   // False, with the reason, when the file cannot be written.
-  bool open(const std::string& path, int framesPerSecond, std::string& error);
+  bool open(const std::string& path, int framesPerSecond, std::string& reason);
   ~GifRecording();
 
   void addFrame(const machine::DisplaySnapshot& display, machine::BlinkPhase blink);
-  // Ends the file; false when writing failed.
-  bool close();
+  // Ends the file and puts it in its place whole; false, with the reason,
+  // when the writing failed (the old file then as it was).
+  bool close(std::string& reason);
   [[nodiscard]] int frames() const { return frames_; }
 
  private:
   void writeFrame(int left, int top, int width, int height);
 
+  machine::ReplacedFile file_;
   GifFileType* gif_ = nullptr;
   int framesPerSecond_ = 10;
   int frames_ = 0;

@@ -1,140 +1,93 @@
 #include "programs/sim/OutputFiles.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <optional>
-#include <system_error>
+#include <memory>
+#include <unordered_map>
+
+#include "machine/files/FileCalls.h"
+#include "machine/files/ReplacedFile.h"
 
 namespace attractor::sim {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string reasonOf(int error) {
-  return std::strerror(error);
+const machine::FileCalls& calls() {
+  return machine::systemFileCalls();
 }
 
-// The name with its folders resolved as far as they exist, so "a/../b" and
-// a link to a folder name the file they reach.
-std::string resolvedName(const std::string& path) {
-  std::error_code error;
-  const fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
-  return error ? fs::path(path).lexically_normal().string() : resolved.string();
+std::string folderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FileIdentity&) const = default;
+std::string nameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string identityKey(const struct stat& status) {
+  return "i" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+// Folders resolved once each (a million dumps into one folder resolve it
+// once).
+class Folders {
+ public:
+  const std::string& resolved(const std::string& folder) {
+    auto [at, added] = resolved_.try_emplace(folder);
+    if (added) {
+      const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+      at->second = real != nullptr ? std::string(real.get()) : folder;
+    }
+    return at->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> resolved_;
 };
 
-std::optional<FileIdentity> identityOf(const std::string& path) {
+// The file that writing to `path` reaches, as a key: its device and inode
+// when it exists; else its folder resolved and its name, so that a link
+// through a folder and a dangling link meet the name they will make.
+std::string identityOf(const std::string& path, Folders& folders) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    return std::nullopt;
+  if (::lstat(path.c_str(), &status) == 0 && !S_ISLNK(status.st_mode)) {
+    return identityKey(status);
   }
-  return FileIdentity{status.st_dev, status.st_ino};
+  const std::string target = calls().finalTarget(path);
+  if (::stat(target.c_str(), &status) == 0) {
+    return identityKey(status);
+  }
+  return "p" + folders.resolved(folderOf(target)) + "/" + nameOf(target);
 }
 
-std::optional<FileIdentity> standardOutputIdentity() {
+std::string descriptorIdentity(int fd, bool regularOnly) {
   struct stat status {};
-  if (::fstat(STDOUT_FILENO, &status) != 0) {
-    return std::nullopt;
+  if (::fstat(fd, &status) != 0 || (regularOnly && !S_ISREG(status.st_mode))) {
+    return "";
   }
-  return FileIdentity{status.st_dev, status.st_ino};
-}
-
-std::optional<FileIdentity> standardInputIdentity() {
-  struct stat status {};
-  if (::fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return std::nullopt;
-  }
-  return FileIdentity{status.st_dev, status.st_ino};
-}
-
-struct Known {
-  std::string what;
-  std::string name;
-  std::optional<FileIdentity> identity;
-};
-
-bool sameFile(const Known& a, const Known& b) {
-  return (!a.name.empty() && a.name == b.name) || (a.identity && b.identity && *a.identity == *b.identity);
+  return identityKey(status);
 }
 
 }  // namespace
 
-bool readWholeFile(const std::string& path, std::string& text, std::string& reason) {
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = reasonOf(errno);
-    return false;
-  }
-  text.clear();
-  std::array<char, 1 << 16> block{};
-  for (;;) {
-    const ssize_t got = ::read(fd, block.data(), block.size());
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
-      reason = reasonOf(errno);
-      if (!standardInput) {
-        ::close(fd);
-      }
-      return false;
-    }
-    if (got == 0) {
-      break;
-    }
-    text.append(block.data(), static_cast<std::size_t>(got));
-  }
-  if (!standardInput) {
-    ::close(fd);
-  }
-  return true;
-}
-
-bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& reason) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    reason = reasonOf(errno);
-    return false;
-  }
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put <= 0) {
-      reason = reasonOf(put < 0 ? errno : ENOSPC);
-      ::close(fd);
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  // Some file systems report a failed write only here.
-  if (::close(fd) != 0) {
-    reason = reasonOf(errno);
-    return false;
-  }
-  return true;
-}
-
 std::string clashingOutput(const std::string& script, const std::vector<NamedOutput>& outputs) {
-  std::vector<Known> known;
-  if (script == "-") {
-    known.push_back({"the script", "", standardInputIdentity()});
-  } else {
-    known.push_back({"the script", resolvedName(script), identityOf(script)});
+  Folders folders;
+  std::unordered_map<std::string, std::string> seen;  // identity -> what
+  seen.reserve(outputs.size() + 1);
+  // Standard input matters only when redirected from a file.
+  const std::string scriptIdentity =
+      script == "-" ? descriptorIdentity(STDIN_FILENO, true) : identityOf(script, folders);
+  if (!scriptIdentity.empty()) {
+    seen.emplace(scriptIdentity, "the script");
   }
   for (const NamedOutput& output : outputs) {
     // "-" is standard output for the trace alone; another output so named
@@ -143,14 +96,56 @@ std::string clashingOutput(const std::string& script, const std::vector<NamedOut
     if (standardOutput && output.what != "--trace") {
       return output.what + " writes files only: '-' (standard output) is for --trace";
     }
-    const Known next = standardOutput ? Known{output.what, "", standardOutputIdentity()}
-                                      : Known{output.what, resolvedName(output.path), identityOf(output.path)};
-    for (const Known& before : known) {
-      if (sameFile(before, next)) {
-        return next.what + " would overwrite " + before.what + " (" + output.path + ")";
+    const std::string identity =
+        standardOutput ? descriptorIdentity(STDOUT_FILENO, false) : identityOf(output.path, folders);
+    if (identity.empty()) {
+      continue;
+    }
+    const auto [before, added] = seen.emplace(identity, output.what);
+    if (!added) {
+      return output.what + " would overwrite " + before->second + " (" + output.path + ")";
+    }
+  }
+  return "";
+}
+
+bool streamsTrace(const std::string& path) {
+  std::string what;
+  return path == "-" || calls().kindOf(path, what) == machine::NameKind::pipe;
+}
+
+std::string unwritableOutput(const std::vector<NamedOutput>& outputs) {
+  Folders folders;
+  std::unordered_map<std::string, std::string> verdicts;  // folder -> why not, or ""
+  for (const NamedOutput& output : outputs) {
+    const bool trace = output.what == "--trace";
+    if (trace && streamsTrace(output.path)) {
+      continue;
+    }
+    std::string what;
+    std::string reason;
+    switch (calls().kindOf(output.path, what)) {
+      case machine::NameKind::pipe:
+        reason = "it is a FIFO: only --trace streams into one";
+        break;
+      case machine::NameKind::folder:
+        reason = std::strerror(EISDIR);
+        break;
+      case machine::NameKind::other:
+        reason = "it is " + what + ", not a regular file";
+        break;
+      default: {
+        const std::string target = calls().finalTarget(output.path);
+        const auto [verdict, added] = verdicts.try_emplace(folders.resolved(folderOf(target)));
+        if (added) {
+          machine::canReplace(target, verdict->second);
+        }
+        reason = verdict->second;
       }
     }
-    known.push_back(next);
+    if (!reason.empty()) {
+      return "cannot write " + output.what + " " + output.path + " (" + reason + ")";
+    }
   }
   return "";
 }

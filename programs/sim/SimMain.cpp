@@ -4,6 +4,7 @@
 //                 [--limit SECONDS] [--tones FILE] [--wav FILE]
 //                 [--trace FILE] [--gif FILE] [--fps N] SCRIPT
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -13,6 +14,8 @@
 
 #include "machine/display/FrameRenderer.h"
 #include "machine/display/PngFile.h"
+#include "machine/files/BoundedRead.h"
+#include "machine/files/ReplacedFile.h"
 #include "machine/sound/SpeakerRecording.h"
 #include "machine/virtual/LateReadings.h"
 #include "machine/virtual/ScreenDumps.h"
@@ -23,6 +26,7 @@
 #include "programs/sim/GifRecording.h"
 #include "programs/sim/OutputFiles.h"
 #include "programs/sim/SimNumbers.h"
+#include "programs/sim/SimOptions.h"
 #include "programs/sim/SimScript.h"
 #include "programs/sim/StepTrace.h"
 #include "services/text/KeyQueue.h"
@@ -34,30 +38,14 @@ namespace {
 using attractor::terminalSafe;
 using attractor::machine::VirtualMachine;
 using attractor::sim::DumpKind;
+using attractor::sim::SimOptions;
 
 constexpr int kStatusBadUsage = 2;
 constexpr int kStatusLimit = 3;
 constexpr int kWavSampleRate = 48000;
 
-struct SimOptions {
-  bool setsSession = false;  // --layers, --clock or --speed given
-  bool limitGiven = false;
-  bool layers = false;
-  double clockSeconds = 0;
-  std::int64_t statementNanos = attractor::services::kDefaultStatementNanos;
-  double limitSeconds = 600;
-  std::string tonesFile;
-  std::string wavFile;
-  std::string traceFile;
-  std::string gifFile;
-  int framesPerSecond = 10;
-  std::string script;
-};
-
 int usage(const std::string& why) {
-  std::cerr << "attractor-sim: " << terminalSafe(why)
-            << "\nusage: attractor-sim [--layers] [--clock SECONDS] [--speed FACTOR|max] [--limit SECONDS]"
-               " [--tones FILE] [--wav FILE] [--trace FILE] [--gif FILE] [--fps N] SCRIPT\n";
+  std::cerr << "attractor-sim: " << terminalSafe(why) << "\n" << attractor::sim::kUsage << "\n";
   return kStatusBadUsage;
 }
 
@@ -66,94 +54,33 @@ void complain(const std::string& what) {
   std::cerr << "attractor-sim: " << terminalSafe(what) << "\n";
 }
 
-// Fills options from the command line; returns an error message or "".
-std::string parseOptions(const std::vector<std::string>& args, SimOptions& options) {
-  bool haveScript = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= args.size()) {
-        return std::nullopt;
-      }
-      return args[++i];
-    };
-    options.setsSession |= arg == "--layers" || arg == "--clock" || arg == "--speed";
-    options.limitGiven |= arg == "--limit";
-    if (arg == "--layers") {
-      options.layers = true;
-    } else if (arg == "--clock") {
-      const auto text = value();
-      const auto seconds =
-          text ? attractor::sim::numberIn(*text, 0, attractor::sim::kDayAndNightSeconds) : std::nullopt;
-      if (!seconds || *seconds >= attractor::sim::kDayAndNightSeconds) {
-        return "--clock needs a number of seconds from 0 to below 86400, not '" + text.value_or("") + "'";
-      }
-      options.clockSeconds = *seconds;
-    } else if (arg == "--limit") {
-      const auto text = value();
-      const auto seconds =
-          text ? attractor::sim::numberIn(*text, 0, attractor::sim::kLongestSessionSeconds) : std::nullopt;
-      if (!seconds) {
-        return "--limit needs a number of seconds from 0 to 1000000, not '" + text.value_or("") + "'";
-      }
-      options.limitSeconds = *seconds;
-    } else if (arg == "--speed") {
-      const auto text = value();
-      const auto nanos = text ? attractor::services::statementNanosForSpeed(*text) : std::nullopt;
-      if (!nanos) {
-        return "--speed needs a factor of 0.01 or more, or max, not '" + text.value_or("") + "'";
-      }
-      options.statementNanos = *nanos;
-    } else if (arg == "--tones" || arg == "--wav" || arg == "--trace" || arg == "--gif") {
-      const auto text = value();
-      if (!text || text->empty()) {
-        return arg + " needs a file name";
-      }
-      (arg == "--tones"   ? options.tonesFile
-       : arg == "--wav"   ? options.wavFile
-       : arg == "--trace" ? options.traceFile
-                          : options.gifFile) = *text;
-    } else if (arg == "--fps") {
-      const auto text = value();
-      const auto fps =
-          text ? attractor::sim::numberIn(*text, 1, attractor::sim::GifRecording::kMostFramesPerSecond) : std::nullopt;
-      if (!fps || *fps != std::floor(*fps)) {
-        return "--fps needs a whole number of frames a second from 1 to 100, not '" + text.value_or("") + "'";
-      }
-      options.framesPerSecond = static_cast<int>(*fps);
-    } else if (!haveScript && (arg == "-" || arg.rfind("--", 0) != 0)) {
-      options.script = arg;
-      haveScript = true;
-    } else {
-      return "unexpected argument '" + arg + "'";
-    }
-  }
-  return haveScript ? "" : "no script given";
+std::string scriptName(const SimOptions& options) {
+  return options.script == "-" ? std::string("from standard input") : options.script;
 }
 
-// The screen now, in the form the dump asks for.
-std::string dumpBytes(VirtualMachine& vm, DumpKind kind) {
-  static attractor::machine::DisplaySnapshot snapshot;
-  vm.display().snapshot(snapshot, true);
-  if (kind == DumpKind::shot) {
-    attractor::machine::Image image;
-    attractor::machine::renderFrame(snapshot, attractor::machine::blinkPhaseAt(vm.nowNanos()), image);
-    const std::vector<unsigned char> png = attractor::machine::encodePng(image);
-    return {png.begin(), png.end()};
-  }
-  std::ostringstream out;
-  switch (kind) {
-    case DumpKind::text:
-      attractor::machine::writeTextDump(snapshot, out);
-      break;
-    case DumpKind::attrs:
-      attractor::machine::writeAttributeDump(snapshot, out);
-      break;
+// The script read (never more than the bound) and parsed; nothing after
+// saying why it cannot be.
+std::optional<attractor::sim::Script> readScript(const SimOptions& options) {
+  std::string text;
+  std::string reason;
+  switch (attractor::machine::readBounded(options.script, text, reason)) {
+    case attractor::machine::ReadOutcome::tooLarge:
+      complain("the script " + scriptName(options) + " is larger than " + attractor::machine::kMostBytesReadText +
+               ", the most a script or kept session may hold");
+      return std::nullopt;
+    case attractor::machine::ReadOutcome::failed:
+      complain("cannot read the script " + scriptName(options) + " (" + reason + ")");
+      return std::nullopt;
     default:
-      attractor::machine::writePlanePgm(snapshot, out);
       break;
   }
-  return std::move(out).str();
+  std::istringstream in(text);
+  auto parsed = attractor::sim::parseSessionScript(in);
+  if (const auto* error = std::get_if<attractor::sim::ScriptError>(&parsed)) {
+    complain(options.script + ":" + std::to_string(error->lineNumber) + ": " + error->message);
+    return std::nullopt;
+  }
+  return std::get<attractor::sim::Script>(std::move(parsed));
 }
 
 const char* dumpName(DumpKind kind) {
@@ -187,100 +114,113 @@ std::vector<attractor::sim::NamedOutput> outputsOf(const SimOptions& options,
   return outputs;
 }
 
+// Before anything is opened: no output over the script or another, and
+// every one writable.
+bool outputsWritable(const SimOptions& options, const attractor::sim::Script& script) {
+  const auto outputs = outputsOf(options, script.lines);
+  std::string problem = attractor::sim::clashingOutput(options.script, outputs);
+  if (problem.empty()) {
+    problem = attractor::sim::unwritableOutput(outputs);
+  }
+  if (!problem.empty()) {
+    complain(problem);
+  }
+  return problem.empty();
+}
+
+// A kept session replays as it was played, or not at all.
+bool takeSessionSettings(SimOptions& options, const attractor::sim::Script& script) {
+  if (!script.session) {
+    return true;
+  }
+  if (options.setsSession) {
+    usage("a kept session sets its own program, clock and speed: drop --layers, --clock and --speed");
+    return false;
+  }
+  options.layers = script.session->layers;
+  options.clockSeconds = static_cast<double>(script.session->startNanosOfDay) / 1e9;
+  options.statementNanos = *attractor::services::statementNanosForSpeed(script.session->speed);
+  if (!options.limitGiven && !script.lines.empty()) {
+    options.limitSeconds += static_cast<double>(script.lines.back().atNanos) / 1e9;
+  }
+  return true;
+}
+
+// The recordings that follow the whole session, opened before it runs so
+// a bad one ends nothing.
+struct Recordings {
+  attractor::sim::StepTrace trace;
+  attractor::sim::GifRecording gif;
+  bool ended = false;  // the frames end with the session
+
+  bool open(const SimOptions& options) {
+    std::string reason;
+    const auto waiting = [&options] { complain("waiting for a reader of the FIFO " + options.traceFile); };
+    if (!options.traceFile.empty() && !trace.open(options.traceFile, reason, waiting)) {
+      complain("cannot write the trace " + options.traceFile + " (" + reason + ")");
+      return false;
+    }
+    if (!options.gifFile.empty() && !gif.open(options.gifFile, options.framesPerSecond, reason)) {
+      complain("cannot write the recording " + options.gifFile + " (" + reason + ")");
+      return false;
+    }
+    return true;
+  }
+};
+
+// The screen now, in the form the dump asks for.
+std::string dumpBytes(VirtualMachine& vm, DumpKind kind) {
+  static attractor::machine::DisplaySnapshot snapshot;
+  vm.display().snapshot(snapshot, true);
+  if (kind == DumpKind::shot) {
+    attractor::machine::Image image;
+    attractor::machine::renderFrame(snapshot, attractor::machine::blinkPhaseAt(vm.nowNanos()), image);
+    const std::vector<unsigned char> png = attractor::machine::encodePng(image);
+    return {png.begin(), png.end()};
+  }
+  std::ostringstream out;
+  switch (kind) {
+    case DumpKind::text:
+      attractor::machine::writeTextDump(snapshot, out);
+      break;
+    case DumpKind::attrs:
+      attractor::machine::writeAttributeDump(snapshot, out);
+      break;
+    default:
+      attractor::machine::writePlanePgm(snapshot, out);
+      break;
+  }
+  return std::move(out).str();
+}
+
 // Frame k of the recording at k / fps seconds of virtual time; each frame
 // schedules the next until the session has ended.
-void scheduleGifFrame(VirtualMachine& vm, attractor::sim::GifRecording& gif, int fps, const bool& ended) {
-  const auto at = static_cast<std::int64_t>(std::llround(gif.frames() * 1e9 / fps));
-  vm.schedule(at, VirtualMachine::ActionKind::observation, [&gif, fps, &ended](VirtualMachine& m) {
-    if (ended) {
+void scheduleGifFrame(VirtualMachine& vm, Recordings& recordings, int fps) {
+  const auto at = static_cast<std::int64_t>(std::llround(recordings.gif.frames() * 1e9 / fps));
+  vm.schedule(at, VirtualMachine::ActionKind::observation, [&recordings, fps](VirtualMachine& m) {
+    if (recordings.ended) {
       return;
     }
     static attractor::machine::DisplaySnapshot snapshot;
     m.display().snapshot(snapshot, true);
-    gif.addFrame(snapshot, attractor::machine::blinkPhaseAt(m.nowNanos()));
-    scheduleGifFrame(m, gif, fps, ended);
+    recordings.gif.addFrame(snapshot, attractor::machine::blinkPhaseAt(m.nowNanos()));
+    scheduleGifFrame(m, recordings, fps);
   });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  SimOptions options;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "attractor-sim " << ATTRACTOR_VERSION << "\n";
-    return 0;
-  }
-  if (args.size() == 1 && args[0] == "--help") {
-    std::cout << "usage: attractor-sim [--layers] [--clock SECONDS] [--speed FACTOR|max] [--limit SECONDS]\n"
-                 "                     [--tones FILE] [--wav FILE] [--trace FILE] [--gif FILE] [--fps N] SCRIPT\n"
-                 "Runs the demo's logic headless on virtual time, driven by SCRIPT (- for standard input),\n"
-                 "whose lines are: wait SECONDS, key NAME..., type TEXT, and text|attrs|pixels|shot FILE.\n"
-                 "Exit status: the program's own, 3 when --limit cut the session off, 2 for a bad\n"
-                 "command line or script line, or an output that could not be written. See attractor-sim(1).\n";
-    return 0;
-  }
-  if (const std::string problem = parseOptions(args, options); !problem.empty()) {
-    return usage(problem);
-  }
-
-  std::string scriptText;
-  if (std::string reason; !attractor::sim::readWholeFile(options.script, scriptText, reason)) {
-    complain("cannot read the script " + (options.script == "-" ? std::string("from standard input") : options.script) +
-             " (" + reason + ")");
-    return kStatusBadUsage;
-  }
-  std::istringstream in(scriptText);
-  auto parsed = attractor::sim::parseSessionScript(in);
-  if (const auto* error = std::get_if<attractor::sim::ScriptError>(&parsed)) {
-    complain(options.script + ":" + std::to_string(error->lineNumber) + ": " + error->message);
-    return kStatusBadUsage;
-  }
-  const auto& script = std::get<attractor::sim::Script>(parsed);
-  // Before anything is opened: no output may be the script or another output.
-  if (const std::string clash = attractor::sim::clashingOutput(options.script, outputsOf(options, script.lines));
-      !clash.empty()) {
-    complain(clash);
-    return kStatusBadUsage;
-  }
-  if (script.session) {
-    // A kept session replays as it was played, or not at all.
-    if (options.setsSession) {
-      return usage("a kept session sets its own program, clock and speed: drop --layers, --clock and --speed");
-    }
-    options.layers = script.session->layers;
-    options.clockSeconds = static_cast<double>(script.session->startNanosOfDay) / 1e9;
-    options.statementNanos = *attractor::services::statementNanosForSpeed(script.session->speed);
-    if (!options.limitGiven && !script.lines.empty()) {
-      options.limitSeconds += static_cast<double>(script.lines.back().atNanos) / 1e9;
-    }
-  }
-
-  // The recordings' files are opened first, so a bad one ends nothing.
-  attractor::sim::StepTrace trace;
-  attractor::sim::GifRecording gif;
-  std::string openError;
-  if (!options.traceFile.empty() && !trace.open(options.traceFile, openError)) {
-    return usage(openError);
-  }
-  if (!options.gifFile.empty() && !gif.open(options.gifFile, options.framesPerSecond, openError)) {
-    return usage(openError);
-  }
-
-  VirtualMachine vm(options.clockSeconds, attractor::sim::nanosOf(options.limitSeconds));
-  // Unpaced, the logic's waits for a key cost no statements (see README);
-  // a kept session's logic polled for them, as the window and the page do,
-  // and its replay polls as often, so what it shows stays the same.
-  vm.setSkipsIdleWaits(!script.session && options.statementNanos == attractor::services::kMaxSpeedStatementNanos);
-  bool sessionEnded = false;
-  if (!options.gifFile.empty()) {
-    scheduleGifFrame(vm, gif, options.framesPerSecond, sessionEnded);
-  }
-  // A failed output is named when it fails; the others are still written,
-  // and the status says that one failed.
+// What the run tells the outputs: whether one failed (named when it
+// fails; the others are still written), and the kept session's late
+// readings with their lines in the script.
+struct RunState {
   bool outputFailed = false;
   std::vector<attractor::machine::LateReadings::Reading> lateReadings;
-  std::vector<int> lateLines;  // their lines in the script
+  std::vector<int> lateLines;
+  bool parted = false;  // the replay left its session
+};
+
+// Every line of the script at its moment of virtual time.
+void scheduleScript(VirtualMachine& vm, const attractor::sim::Script& script, const SimOptions& options,
+                    RunState& state) {
   for (const auto& line : script.lines) {
     if (const auto* input = std::get_if<attractor::machine::SessionInput>(&line.action)) {
       vm.schedule(line.atNanos, VirtualMachine::ActionKind::input, [input = *input](VirtualMachine& m) {
@@ -292,8 +232,8 @@ int main(int argc, char** argv) {
         }
       });
     } else if (const auto* late = std::get_if<attractor::sim::LateReading>(&line.action)) {
-      lateReadings.push_back({line.atNanos, late->ordinal, late->lateNanos});
-      lateLines.push_back(line.lineNumber);
+      state.lateReadings.push_back({line.atNanos, late->ordinal, late->lateNanos});
+      state.lateLines.push_back(line.lineNumber);
     } else if (const auto* keys = std::get_if<std::vector<attractor::sim::ScriptKey>>(&line.action)) {
       vm.schedule(line.atNanos, VirtualMachine::ActionKind::input,
                   [keys = *keys, number = line.lineNumber, &options](VirtualMachine& m) {
@@ -316,26 +256,29 @@ int main(int argc, char** argv) {
     } else {
       const auto& [kind, path] = std::get<std::pair<DumpKind, std::string>>(line.action);
       vm.schedule(line.atNanos, VirtualMachine::ActionKind::observation,
-                  [kind = kind, path = path, number = line.lineNumber, &outputFailed, &options](VirtualMachine& m) {
+                  [kind = kind, path = path, number = line.lineNumber, &state, &options](VirtualMachine& m) {
                     const std::string bytes = dumpBytes(m, kind);
-                    std::string reason = "the picture could not be encoded";
-                    if (bytes.empty() || !attractor::sim::writeWholeFile(path, bytes, reason)) {
+                    std::string reason = attractor::machine::kNotEncoded;
+                    if (bytes.empty() || !attractor::machine::replaceFile(path, bytes, reason)) {
                       std::string what = options.script + ":" + std::to_string(number) + ": cannot write ";
-                      what += path;
-                      what += " (" + reason + ")";
+                      what.append(path).append(" (").append(reason).append(")");
                       complain(what);
-                      outputFailed = true;
+                      state.outputFailed = true;
                     }
                   });
     }
   }
+}
 
-  attractor::machine::LateReadings logicMachine(vm, std::move(lateReadings));
+// The program run to its end; its status, or the status of a replay that
+// parted from its session (said here, and `parted` set).
+int runSession(VirtualMachine& vm, const SimOptions& options, Recordings& recordings, RunState& state) {
+  attractor::machine::LateReadings logicMachine(vm, std::move(state.lateReadings));
   int status = 0;
   std::optional<std::size_t> missed;
   try {
     status = attractor::runProgram(logicMachine, options.statementNanos, !options.layers, nullptr,
-                                   options.traceFile.empty() ? nullptr : &trace)
+                                   options.traceFile.empty() ? nullptr : &recordings.trace)
                  .status;
   } catch (const attractor::machine::VirtualTimeLimitReached&) {
     status = kStatusLimit;
@@ -346,29 +289,36 @@ int main(int argc, char** argv) {
     missed = logicMachine.missedBefore(vm.nowNanos());
   }
   if (missed) {
-    complain(options.script + ":" + std::to_string(lateLines[*missed]) +
+    complain(options.script + ":" + std::to_string(state.lateLines[*missed]) +
              ": the replay never met this late reading: the session was kept by a program that decides "
              "differently, and is not replayed further");
-    return kStatusBadUsage;
+    status = kStatusBadUsage;
+    state.parted = true;
   }
-  sessionEnded = true;  // the recording's frames end with the session
-  vm.runRemainingObservations();
-  if (!trace.close()) {
-    complain("cannot write the trace " + options.traceFile);
-    outputFailed = true;
+  return status;
+}
+
+// The outputs of the session (or of its part that replayed) put in their
+// places; false when one could not be, each named.
+bool finishOutputs(VirtualMachine& vm, const SimOptions& options, Recordings& recordings) {
+  bool whole = true;
+  std::string reason;
+  if (!options.traceFile.empty() && !recordings.trace.close()) {
+    complain("cannot write the trace " + options.traceFile + " (" + recordings.trace.failure() + ")");
+    whole = false;
   }
-  if (!gif.close()) {
-    complain("cannot write the recording " + options.gifFile);
-    outputFailed = true;
+  if (!options.gifFile.empty() && !recordings.gif.close(reason)) {
+    complain("cannot write the recording " + options.gifFile + " (" + reason + ")");
+    whole = false;
   }
   if (!options.tonesFile.empty()) {
     const attractor::services::TickClock clock(vm);
     const auto tones = attractor::machine::soundedTones(vm.speakerLog(), clock.unitAt(0), clock.unitAt(vm.nowNanos()));
     std::ostringstream log;
     attractor::machine::writeToneLog(tones, log);
-    if (std::string reason; !attractor::sim::writeWholeFile(options.tonesFile, log.str(), reason)) {
+    if (!attractor::machine::replaceFile(options.tonesFile, log.str(), reason)) {
       complain("cannot write the tone log " + options.tonesFile + " (" + reason + ")");
-      outputFailed = true;
+      whole = false;
     }
   }
   if (!options.wavFile.empty()) {
@@ -379,10 +329,57 @@ int main(int argc, char** argv) {
       complain(setting.refusal);
     }
     if (!attractor::machine::writeSpeakerWav(vm.speakerLog(), vm.nowNanos(), options.wavFile, kWavSampleRate,
-                                             setting.filter)) {
-      complain("cannot write the sound recording " + options.wavFile);
-      outputFailed = true;
+                                             setting.filter, reason)) {
+      complain("cannot write the sound recording " + options.wavFile + " (" + reason + ")");
+      whole = false;
     }
   }
-  return outputFailed ? kStatusBadUsage : status;
+  return whole;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--version" || args[0] == "--help")) {
+    std::cout << (args[0] == "--help" ? std::string(attractor::sim::kHelp)
+                                      : std::string("attractor-sim ") + ATTRACTOR_VERSION + "\n");
+    return 0;
+  }
+  SimOptions options;
+  if (const std::string problem = attractor::sim::parseOptions(args, options); !problem.empty()) {
+    return usage(problem);
+  }
+  // A reader that goes away (a closed pipe) fails that output, named, as a
+  // full disk does; it does not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  auto script = readScript(options);
+  if (!script || !outputsWritable(options, *script) || !takeSessionSettings(options, *script)) {
+    return kStatusBadUsage;
+  }
+  Recordings recordings;
+  if (!recordings.open(options)) {
+    return kStatusBadUsage;
+  }
+  VirtualMachine vm(options.clockSeconds, attractor::sim::nanosOf(options.limitSeconds));
+  // Unpaced, the logic's waits for a key cost no statements (see README);
+  // a kept session's logic polled for them, as the window and the page do,
+  // and its replay polls as often, so what it shows stays the same.
+  vm.setSkipsIdleWaits(!script->session && options.statementNanos == attractor::services::kMaxSpeedStatementNanos);
+  if (!options.gifFile.empty()) {
+    scheduleGifFrame(vm, recordings, options.framesPerSecond);
+  }
+  RunState state;
+  scheduleScript(vm, *script, options, state);
+  const int status = runSession(vm, options, recordings, state);
+
+  recordings.ended = true;
+  // Dumps scheduled after the end see its last screen; after a parting,
+  // the moments they were meant for never came.
+  if (!state.parted) {
+    vm.runRemainingObservations();
+  }
+  const bool whole = finishOutputs(vm, options, recordings);
+  return whole && !state.outputFailed ? status : kStatusBadUsage;
 }

@@ -257,7 +257,8 @@ std::variant<Script, ScriptError> parseSessionScript(std::istream& in) {
     if (first == std::string::npos || raw[first] == '#') {
       continue;
     }
-    const auto wordEnd = raw.find(' ', first);
+    // Blanks and tabs alike end the word.
+    const auto wordEnd = raw.find_first_of(" \t", first);
     const std::string word = raw.substr(first, wordEnd - first);
     const std::string rest = wordEnd == std::string::npos ? "" : raw.substr(wordEnd + 1);
     auto error = [&](std::string message) { return ScriptError{number, std::move(message)}; };
@@ -328,10 +329,12 @@ std::variant<Script, ScriptError> parseSessionScript(std::istream& in) {
       }
       lines.push_back({number, now, std::move(keys)});
     } else if (const auto kind = dumpKindFor(word)) {
-      if (rest.find_first_not_of(' ') == std::string::npos) {
+      // The name starts after every blank and tab that follows the word.
+      const auto name = rest.find_first_not_of(" \t");
+      if (name == std::string::npos) {
         return error(word + " needs a file name");
       }
-      lines.push_back({number, now, std::make_pair(*kind, rest)});
+      lines.push_back({number, now, std::make_pair(*kind, rest.substr(name))});
     } else {
       return error("unknown command '" + word + "'");
     }

@@ -1,9 +1,9 @@
 #include "programs/sim/StepTrace.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,8 +12,6 @@
 namespace attractor::sim {
 
 namespace {
-constexpr std::size_t kBufferBytes = 1 << 20;  // no flush per line
-
 // The time in seconds with nine decimals, as "%.9f" writes nanos / 1e9: from
 // the whole nanoseconds where the double's quotient is within half a
 // nanosecond of them (below 10^15 ns), else through the double.
@@ -34,36 +32,72 @@ char* writeSeconds(std::int64_t nanos, char* at, char* end) {
 
 }  // namespace
 
-bool StepTrace::open(const std::string& path, std::string& error) {
+bool StepTrace::open(const std::string& path, std::string& reason, const std::function<void()>& waiting) {
+  const machine::FileCalls& calls = machine::systemFileCalls();
+  std::string what;
   if (path == "-") {
-    file_ = stdout;
-  } else {
-    file_ = std::fopen(path.c_str(), "w");
-    if (file_ == nullptr) {
-      error = "cannot write the trace " + path + " (" + std::strerror(errno) + ")";
-      return false;
+    pipeHandle_ = calls.standardOutput();
+  } else if (calls.kindOf(path, what) == machine::NameKind::pipe) {
+    bool noReader = false;
+    if (!calls.openPipe(path, false, pipeHandle_, noReader, reason)) {
+      if (!noReader) {
+        return false;
+      }
+      if (waiting) {
+        waiting();
+      }
+      if (!calls.openPipe(path, true, pipeHandle_, noReader, reason)) {
+        return false;
+      }
     }
-    ownsFile_ = true;
+    ownsPipe_ = true;
+  } else if (!file_.open(path)) {
+    reason = file_.reason();
+    return false;
   }
-  std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
-  std::fputs("run\tpass\tstep\ttime\txA\tyA\tzA\txB\tyB\tzB\tdistance\n", file_);
+  if (pipeHandle_ >= 0) {
+    pipe_ = std::make_unique<machine::FileWriter>(calls, pipeHandle_);
+  }
+  put("run\tpass\tstep\ttime\txA\tyA\tzA\txB\tyB\tzB\tdistance\n");
   return true;
 }
 
 StepTrace::~StepTrace() {
-  close();
+  std::string ignored;
+  if (ownsPipe_) {
+    machine::systemFileCalls().closeFile(pipeHandle_, ignored);
+  }
+}
+
+void StepTrace::put(std::string_view line) {
+  if (pipe_ != nullptr) {
+    pipe_->write(line);
+  } else {
+    file_.write(line);
+  }
 }
 
 bool StepTrace::close() {
-  if (file_ == nullptr) {
-    return !failed_;
+  std::string& reason = failure_;
+  if (pipe_ == nullptr) {
+    if (file_.commit()) {
+      return true;
+    }
+    reason = file_.reason();
+    return false;
   }
-  failed_ |= std::fflush(file_) != 0 || std::ferror(file_) != 0;
-  if (ownsFile_) {
-    failed_ |= std::fclose(file_) != 0;
+  bool whole = pipe_->flush();
+  reason = pipe_->reason();
+  if (ownsPipe_) {
+    ownsPipe_ = false;
+    std::string closing;
+    if (!machine::systemFileCalls().closeFile(pipeHandle_, closing) && whole) {
+      whole = false;
+      reason = closing;
+    }
   }
-  file_ = nullptr;
-  return !failed_;
+  pipe_.reset();
+  return whole;
 }
 
 void StepTrace::stepEnded(const orbit::StepEnd& step) {
@@ -88,7 +122,7 @@ void StepTrace::stepEnded(const orbit::StepEnd& step) {
     at = writeSignificantDigits(services::bitsOf(value), 21, at);
   }
   *at++ = '\n';
-  std::fwrite(line, 1, static_cast<std::size_t>(at - line), file_);
+  put(std::string_view(line, static_cast<std::size_t>(at - line)));
 }
 
 }  // namespace attractor::sim

@@ -394,11 +394,20 @@ TEST_F(KeptSession, RefusesAFileCutShortEditedNewerOrKeptByAnotherProgramInOneLi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(path("bad.session"), std::ios::binary | std::ios::trunc) << c.text;
-    EXPECT_EQ(sim("--trace " + path("never.txt") + " " + path("bad.session"), &err), 2);
+    // A session that parts keeps every output of the part that replayed.
+    const std::vector<std::string> outputs = {path("never.txt"), path("never.gif"), path("never.tones"),
+                                              path("never.wav")};
+    EXPECT_EQ(sim("--trace " + outputs[0] + " --gif " + outputs[1] + " --tones " + outputs[2] + " --wav " + outputs[3] +
+                      " " + path("bad.session"),
+                  &err),
+              2);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
-    EXPECT_EQ(fs::exists(path("never.txt")), c.runs) << "nothing of a session refused as read runs";
-    fs::remove(path("never.txt"));
+    for (const std::string& output : outputs) {
+      EXPECT_EQ(fs::exists(output), c.runs) << output << ": nothing of a session refused as read runs";
+      EXPECT_EQ(!read(output).empty(), c.runs) << output;
+      fs::remove(output);
+    }
   }
 }
 

@@ -1,16 +1,23 @@
 // What attractor-sim does when an output cannot be written or an input is
 // refused: one named line, status 2, and every other output complete.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/ScratchDisk.h"
 
 namespace attractor::testing {
 namespace {
@@ -27,37 +34,6 @@ std::string readFile(const fs::path& file) {
 int statusOf(int raw) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
-
-// A full disk: a small tmpfs filled up, in a mount namespace of the
-// simulator's own (as root, or through a user namespace); where none can be
-// mounted, /dev/full, which refuses every write as a full disk does.
-class FullDisk {
- public:
-  explicit FullDisk(const fs::path& folder) : folder_(folder) {
-    fs::create_directories(folder_);
-    const std::string probe =
-        unshare() + " sh -c 'mount -t tmpfs -o size=16k tmpfs " + folder_.string() + "' >/dev/null 2>&1";
-    tmpfs_ = statusOf(std::system(probe.c_str())) == 0;
-  }
-  // Where an output on the full disk goes.
-  [[nodiscard]] std::string file(const std::string& name) const {
-    return tmpfs_ ? (folder_ / name).string() : "/dev/full";
-  }
-  // The command run with the full disk in place.
-  [[nodiscard]] std::string around(const std::string& command) const {
-    if (!tmpfs_) {
-      return command;
-    }
-    const std::string d = folder_.string();
-    return unshare() + " sh -c 'mount -t tmpfs -o size=16k tmpfs " + d + " && { dd if=/dev/zero of=" + d +
-           "/fill bs=4k 2>/dev/null; exec " + command + "; }'";
-  }
-
- private:
-  static std::string unshare() { return ::geteuid() == 0 ? "unshare -m" : "unshare -rm"; }
-  fs::path folder_;
-  bool tmpfs_ = false;
-};
 
 class SimFailure : public ::testing::Test {
  protected:
@@ -100,49 +76,293 @@ Session sessionWith(const std::map<std::string, std::string>& files, const std::
   return s;
 }
 
-TEST_F(SimFailure, AFullDiskForEachOutputIsNamedAndTheOthersAreComplete) {
-  std::map<std::string, std::string> reference;
-  for (const char* output : kOutputs) {
-    reference[output] = path(std::string("reference.") + output);
-  }
-  const Session whole = sessionWith(reference, path("reference.script"));
-  ASSERT_EQ(run(std::string(ATTRACTOR_SIM) + " " + whole.arguments).status, 0);
-  for (const char* output : kOutputs) {
-    ASSERT_FALSE(readFile(reference[output]).empty()) << output;
-  }
+// How each output is named: in the line of a failure while it is written
+// (dumps with their script line), and in a refusal before the run.
+struct OutputNames {
+  const char* failure;
+  const char* refusal;
+};
+const std::map<std::string, OutputNames> kNames = {
+    {"tones", {"cannot write the tone log FILE (WHY)", "--tones"}},
+    {"wav", {"cannot write the sound recording FILE (WHY)", "--wav"}},
+    {"trace", {"cannot write the trace FILE (WHY)", "--trace"}},
+    {"gif", {"cannot write the recording FILE (WHY)", "--gif"}},
+    {"text", {"SCRIPT:2: cannot write FILE (WHY)", "line 2's text"}},
+    {"attrs", {"SCRIPT:3: cannot write FILE (WHY)", "line 3's attrs"}},
+    {"pixels", {"SCRIPT:4: cannot write FILE (WHY)", "line 4's pixels"}},
+    {"shot", {"SCRIPT:5: cannot write FILE (WHY)", "line 5's shot"}},
+};
 
-  // The line that names each failure; dumps are named with their script line.
-  const std::map<std::string, std::string> messages = {
-      {"tones", "cannot write the tone log FILE (No space left on device)"},
-      {"wav", "cannot write the sound recording FILE"},
-      {"trace", "cannot write the trace FILE"},
-      {"gif", "cannot write the recording FILE"},
-      {"text", "SCRIPT:2: cannot write FILE (No space left on device)"},
-      {"attrs", "SCRIPT:3: cannot write FILE (No space left on device)"},
-      {"pixels", "SCRIPT:4: cannot write FILE (No space left on device)"},
-      {"shot", "SCRIPT:5: cannot write FILE (No space left on device)"},
-  };
-  for (const char* failing : kOutputs) {
-    const FullDisk full(dir_ / (std::string("full-") + failing));
+std::string filledIn(std::string text, const std::string& file, const std::string& why, const std::string& script) {
+  for (const auto& [word, value] : {std::pair{"FILE", file}, std::pair{"WHY", why}, std::pair{"SCRIPT", script}}) {
+    if (const auto at = text.find(word); at != std::string::npos)
+      text.replace(at, std::string(word).size(), value);
+  }
+  return text;
+}
+
+class SimFaults : public SimFailure {
+ protected:
+  // The whole session's outputs, written where nothing fails.
+  void SetUp() override {
+    for (const char* output : kOutputs) reference_[output] = path(std::string("reference.") + output);
+    const Session whole = sessionWith(reference_, path("reference.script"));
+    ASSERT_EQ(run(std::string(ATTRACTOR_SIM) + " " + whole.arguments).status, 0);
+    for (const char* output : kOutputs) ASSERT_FALSE(readFile(reference_[output]).empty()) << output;
+  }
+  // The session with one output at `failing`, every other one beside the
+  // test's files under a name of this case.
+  Session sessionFailing(const std::string& failing, const std::string& at, const std::string& name) {
     std::map<std::string, std::string> files;
     for (const char* output : kOutputs) {
-      files[output] = output == std::string(failing) ? full.file(std::string("out.") + output)
-                                                     : path(std::string(failing) + "." + output);
+      files[output] = output == failing ? at : path(name + "." + output);
     }
-    const Session session = sessionWith(files, path(std::string(failing) + ".script"));
-    const Outcome out = run(full.around(std::string(ATTRACTOR_SIM) + " " + session.arguments));
-    EXPECT_EQ(out.status, 2) << failing;
-    std::string expected = messages.at(failing);
-    expected.replace(expected.find("FILE"), 4, files[failing]);
-    if (const auto at = expected.find("SCRIPT"); at != std::string::npos) {
-      expected.replace(at, 6, session.script);
-    }
-    EXPECT_EQ(out.err, "attractor-sim: " + expected + "\n") << failing;
+    return sessionWith(files, path(name + ".script"));
+  }
+  // Every output but the failing one is the reference's, or (refused
+  // before the run) none was written.
+  void expectOthers(const Session& session, const std::string& failing, bool ran) {
     for (const char* output : kOutputs) {
-      if (output != std::string(failing)) {
-        EXPECT_EQ(readFile(files[output]), readFile(reference[output])) << output << " with " << failing << " failing";
+      if (output == failing)
+        continue;
+      if (ran) {
+        EXPECT_TRUE(readFile(session.files.at(output)) == readFile(reference_.at(output)))
+            << output << " with " << failing << " failing";
+      } else {
+        EXPECT_FALSE(fs::exists(session.files.at(output))) << output << " written before a refusal";
       }
     }
+  }
+  std::map<std::string, std::string> reference_;
+};
+
+const char kOldBytes[] = "an earlier file, kept\n";
+
+// A full or read-only disk: the old file at the output's name is kept
+// byte for byte and nothing else is left on the disk.
+TEST_F(SimFaults, AFullOrReadOnlyDiskKeepsTheOldFileWholeAndNamesTheOutput) {
+  struct Fault {
+    const char* what;
+    ScratchDisk::State state;
+    bool ran;  // found while writing, not before the run
+    const char* why;
+  };
+  const Fault faults[] = {
+      {"full", ScratchDisk::State::full, true, "No space left on device"},
+      {"read-only", ScratchDisk::State::readOnly, false, "Read-only file system"},
+  };
+  for (const Fault& fault : faults) {
+    for (const char* failing : kOutputs) {
+      const std::string name = std::string(fault.what) + "-" + failing;
+      SCOPED_TRACE(name);
+      const ScratchDisk disk(dir_ / name);
+      if (!disk.available())
+        GTEST_SKIP() << ScratchDisk::whyNot();
+      const std::string target = (disk.folder() / (std::string("out.") + failing)).string();
+      const Session session = sessionFailing(failing, target, name);
+      const fs::path after = dir_ / (name + "-after");
+      const Outcome out = run(disk.around(std::string("printf '%s' '") + kOldBytes + "' > " + target, fault.state,
+                                          std::string(ATTRACTOR_SIM) + " " + session.arguments, after));
+      EXPECT_EQ(out.status, 2);
+      const std::string line =
+          fault.ran ? filledIn(kNames.at(failing).failure, target, fault.why, session.script)
+                    : "cannot write " + std::string(kNames.at(failing).refusal) + " " + target + " (" + fault.why + ")";
+      EXPECT_EQ(out.err, "attractor-sim: " + line + "\n");
+      EXPECT_EQ(readFile(after / (std::string("out.") + failing)), kOldBytes);
+      std::vector<std::string> left;
+      for (const auto& entry : fs::directory_iterator(after)) left.push_back(entry.path().filename().string());
+      std::sort(left.begin(), left.end());
+      const std::vector<std::string> kept = fault.ran ? std::vector<std::string>{"fill", std::string("out.") + failing}
+                                                      : std::vector<std::string>{std::string("out.") + failing};
+      EXPECT_EQ(left, kept) << "a partial file was left";
+      expectOthers(session, failing, fault.ran);
+    }
+  }
+}
+
+// Names that take no file are refused before anything runs, in one line
+// with the reason, and what is in the way is left as it was.
+TEST_F(SimFaults, AnOutputWhoseNameTakesNoFileIsRefusedBeforeTheRun) {
+  fs::create_directories(path("in-the-way"));
+  std::ofstream(path("a-file")) << kOldBytes;
+  struct Fault {
+    const char* what;
+    std::string at;  // for output X, with X put in
+    const char* why;
+  };
+  const Fault faults[] = {
+      {"a folder at the name", path("in-the-way"), "Is a directory"},
+      {"a FIFO at the name", path("fifo-X"), "it is a FIFO: only --trace streams into one"},
+      {"a missing folder", path("missing/out.X"), "No such file or directory"},
+      {"a file for a folder", path("a-file/out.X"), "Not a directory"},
+      {"a device", "/dev/null", "it is a character device, not a regular file"},
+  };
+  for (const Fault& fault : faults) {
+    for (const char* failing : kOutputs) {
+      // The trace streams into a FIFO (tested on its own).
+      if (std::string(fault.what) == "a FIFO at the name" && std::string(failing) == "trace")
+        continue;
+      std::string target = fault.at;
+      if (const auto x = target.find('X'); x != std::string::npos)
+        target.replace(x, 1, failing);
+      if (std::string(fault.what) == "a FIFO at the name") {
+        ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+      }
+      const std::string name = std::string("refused-") + failing;
+      SCOPED_TRACE(std::string(fault.what) + " for " + failing);
+      const Session session = sessionFailing(failing, target, name);
+      // A FIFO nobody reads must not hold the simulator up.
+      const Outcome out = run("timeout 60 " + std::string(ATTRACTOR_SIM) + " " + session.arguments);
+      EXPECT_EQ(out.status, 2);
+      EXPECT_EQ(out.err, "attractor-sim: cannot write " + std::string(kNames.at(failing).refusal) + " " + target +
+                             " (" + fault.why + ")\n");
+      expectOthers(session, failing, false);
+      fs::remove(path("fifo-") + failing);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(path("in-the-way")));
+  EXPECT_EQ(readFile(path("a-file")), kOldBytes);
+}
+
+// The sim's status when run with standard output a pipe whose reader has
+// already gone.
+int statusWithAClosedReader(const std::string& command) {
+  int ends[2];
+  if (::pipe(ends) != 0)
+    return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ends[0]);
+  ::close(ends[1]);
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  return statusOf(raw);
+}
+
+TEST_F(SimFaults, AClosedPipeFailsTheTraceAloneAndEveryOtherOutputIsWritten) {
+  const Session session = sessionFailing("trace", "-", "piped");
+  const int status =
+      statusWithAClosedReader(std::string(ATTRACTOR_SIM) + " " + session.arguments + " 2>" + path("stderr.txt"));
+  EXPECT_EQ(status, 2) << "not ended by SIGPIPE";
+  EXPECT_EQ(readFile(path("stderr.txt")), "attractor-sim: cannot write the trace - (Broken pipe)\n");
+  expectOthers(session, "trace", true);
+}
+
+TEST_F(SimFaults, TheTraceStreamsIntoAFifoWaitingForItsReaderAndSayingSo) {
+  const std::string fifo = path("trace.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const Session session = sessionFailing("trace", fifo, "fifo");
+  const std::string err = path("fifo.err");
+  const std::string status = path("fifo.status");
+  ASSERT_EQ(std::system((std::string("{ ") + ATTRACTOR_SIM + " " + session.arguments + " 2>" + err + "; echo $? > " +
+                         status + "; } &")
+                            .c_str()),
+            0);
+  // The reader comes once the simulator has said that it waits for one.
+  const std::string waiting = "attractor-sim: waiting for a reader of the FIFO " + fifo + "\n";
+  for (int i = 0; i < 6000 && readFile(err) != waiting; ++i) ::usleep(10'000);
+  ASSERT_EQ(readFile(err), waiting);
+  ASSERT_EQ(std::system(("cat " + fifo + " > " + path("fifo.trace")).c_str()), 0);
+  for (int i = 0; i < 6000 && readFile(status).empty(); ++i) ::usleep(10'000);
+  EXPECT_EQ(readFile(status), "0\n");
+  EXPECT_TRUE(readFile(path("fifo.trace")) == readFile(reference_.at("trace")));
+  EXPECT_EQ(readFile(err), waiting);
+  expectOthers(session, "trace", true);
+}
+
+TEST_F(SimFailure, AFolderRemovedWhileTheSessionRunsIsNamedForEachOutputInIt) {
+  // A run whose trace is far more than a pipe holds; its reader removes the
+  // folder at the first bytes and only then reads on, while the recording,
+  // the tone log and the WAV are still to be put there.
+  const std::string script = path("run.script");
+  std::ofstream(script) << "wait 0.3\nkey Space\nwait 0.3\nkey 1\nwait 0.3\nkey 0\nwait 0.3\n"
+                           "type 10\\n\nwait 0.2\ntype 28\\n\nwait 0.2\ntype 2.5\\n\nwait 0.2\n"
+                           "type 10\\n\nwait 0.2\ntype 28\\n\nwait 0.2\ntype 2.7\\n\nwait 2\ntext "
+                        << path("late.txt") << "\n";
+  const std::string folder = path("going");
+  fs::create_directories(folder);
+  const std::string gif = folder + "/out.gif";
+  const std::string tones = folder + "/out.tones";
+  const std::string wav = folder + "/out.wav";
+  const std::string sim = std::string(ATTRACTOR_SIM) + " --limit 5 --gif " + gif + " --tones " + tones + " --wav " +
+                          wav + " --trace - " + script;
+  run("{ " + sim + " 2>" + path("going.err") + "; echo $? > " + path("going.status") +
+      "; } | { head -c 1 >/dev/null; rm -r " + folder + "; cat > /dev/null; }");
+  EXPECT_EQ(readFile(path("going.status")), "2\n");
+  const std::string gone = std::strerror(ENOENT);
+  EXPECT_EQ(readFile(path("going.err")), "attractor-sim: cannot write the recording " + gif + " (" + gone +
+                                             ")\nattractor-sim: cannot write the tone log " + tones + " (" + gone +
+                                             ")\nattractor-sim: cannot write the sound recording " + wav + " (" + gone +
+                                             ")\n");
+  EXPECT_FALSE(fs::exists(folder)) << "the folder was made again";
+  const std::string late = readFile(path("late.txt"));
+  EXPECT_NE(late.find("2.7"), std::string::npos) << "the dump outside the folder was not written: " << late;
+}
+
+TEST_F(SimFaults, ThirtyRunsWritingOneRecordingLeaveOneWholeRecordingOfTheirs) {
+  constexpr int kRuns = 30;
+  const std::string script = path("thirty.script");
+  std::ofstream(script) << "wait 0.3\nkey Space\nwait 0.3\nkey x\n";
+  // Each run's own recording first: the clock picks its colours.
+  std::vector<std::string> own;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string gif = path("own-" + std::to_string(i) + ".gif");
+    ASSERT_EQ(run(std::string(ATTRACTOR_SIM) + " --clock " + std::to_string(i * 2000) + " --gif " + gif + " " + script)
+                  .status,
+              0);
+    own.push_back(readFile(gif));
+  }
+  fs::create_directories(path("shared"));
+  const std::string shared = path("shared/one.gif");
+  std::string all;
+  for (int i = 0; i < kRuns; ++i) {
+    all += std::string(ATTRACTOR_SIM) + " --clock " + std::to_string(i * 2000) + " --gif " + shared + " " + script +
+           " || echo failed >> " + path("failures") + " &\n";
+  }
+  all += "wait\n";
+  std::ofstream(path("thirty.sh")) << all;
+  ASSERT_EQ(run("sh " + path("thirty.sh")).status, 0);
+  EXPECT_FALSE(fs::exists(path("failures"))) << readFile(path("failures"));
+  const std::string left = readFile(shared);
+  EXPECT_NE(std::find(own.begin(), own.end(), left), own.end()) << "the recording is none of theirs";
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("shared")), fs::directory_iterator()), 1);
+}
+
+// The most a script may hold is read no further, whatever gives it: one
+// line, and the memory of the bound with a little more.
+TEST_F(SimFailure, AScriptPastTheBoundIsRefusedInOneLineWithinItsMemory) {
+  const std::string big = path("big.script");
+  std::ofstream(big) << "wait 1\n";
+  fs::resize_file(big, (std::uintmax_t{64} << 20) + 1);
+  struct Case {
+    std::string command;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"exec " + std::string(ATTRACTOR_SIM) + " /dev/zero", "/dev/zero"},
+      {"yes 'wait 0' | " + std::string(ATTRACTOR_SIM) + " -", "from standard input"},
+      {"exec " + std::string(ATTRACTOR_SIM) + " " + big, big},
+  };
+  for (const Case& c : cases) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string command = c.command + " 2>" + path("cap.err");
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int raw = 0;
+    rusage usage{};
+    ::wait4(child, &raw, 0, &usage);
+    EXPECT_EQ(statusOf(raw), 2) << c.command;
+    EXPECT_EQ(readFile(path("cap.err")), "attractor-sim: the script " + c.named +
+                                             " is larger than 64 MB, the most a script or kept session may hold\n");
+    EXPECT_LT(usage.ru_maxrss, (64 + 32) * 1024) << c.command << ": kilobytes at most";
   }
 }
 
@@ -151,6 +371,12 @@ TEST_F(SimFailure, RefusedInputsAreNamedInOneLineBeforeAnythingIsWritten) {
   const std::string scriptText = "wait 0.3\ntext " + path("dump.txt") + "\nkey Space\nwait 0.3\nkey x\n";
   std::ofstream(script) << scriptText;
   fs::create_hard_link(script, path("linked.script"));
+  fs::create_directories(path("x"));
+  // Links to names that do not exist yet: a dangling one, and one through a
+  // folder.
+  fs::create_symlink(path("b.out"), path("a.out"));
+  fs::create_directories(path("real"));
+  fs::create_directory_symlink(path("real"), path("through"));
   const std::string sim = ATTRACTOR_SIM;
   const std::string tones = path("t.log");
   struct Case {
@@ -163,6 +389,12 @@ TEST_F(SimFailure, RefusedInputsAreNamedInOneLineBeforeAnythingIsWritten) {
       {sim + " --tones " + tones + " --wav " + path("./x/../t.log") + " SCRIPT", "",
        "--wav would overwrite --tones (" + path("./x/../t.log") + ")"},
       {sim + " --trace SCRIPT SCRIPT", "", "--trace would overwrite the script (SCRIPT)"},
+      {sim + " --trace " + path("b.out") + " --tones " + path("a.out") + " SCRIPT", "",
+       "--tones would overwrite --trace (" + path("a.out") + ")"},
+      {sim + " --trace " + path("through/t.out") + " --wav " + path("real/t.out") + " SCRIPT", "",
+       "--wav would overwrite --trace (" + path("real/t.out") + ")"},
+      {sim + " --gif " + path("real/g.gif") + " SCRIPT", "wait 1\nshot " + path("through/../real/g.gif") + "\n",
+       "line 2's shot would overwrite --gif (" + path("through/../real/g.gif") + ")"},
       // Standard output is the trace's alone, and it is one file however named.
       {sim + " --tones - SCRIPT", "", "--tones writes files only: '-' (standard output) is for --trace"},
       {sim + " --trace - --tones /dev/stdout SCRIPT > " + path("out.txt"), "",
@@ -202,6 +434,8 @@ TEST_F(SimFailure, RefusedInputsAreNamedInOneLineBeforeAnythingIsWritten) {
     EXPECT_EQ(out.status, 2) << command;
     EXPECT_EQ(out.err, "attractor-sim: " + message + "\n") << command;
     EXPECT_FALSE(fs::exists(tones)) << command;
+    EXPECT_FALSE(fs::exists(path("b.out"))) << command;
+    EXPECT_TRUE(fs::is_empty(path("real"))) << command;
     EXPECT_FALSE(fs::exists(path("dump.txt"))) << command;
     EXPECT_EQ(readFile(script), scriptText) << command;
     for (const std::string& made : {path("own.script"), tones, path("dump.txt")}) fs::remove(made);

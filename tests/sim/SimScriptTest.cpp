@@ -9,6 +9,7 @@
 namespace attractor::testing {
 namespace {
 
+using sim::DumpKind;
 using sim::parseScript;
 using sim::ScriptError;
 using sim::ScriptKey;
@@ -80,6 +81,22 @@ TEST(SimScript, KeyNamesAndTypedText) {
   const auto& pause = std::get<std::vector<ScriptKey>>(pauseLine[0].action)[0];
   EXPECT_EQ(pause.makeCode, machine::code(machine::MakeCode::Pause));
   EXPECT_FALSE(pause.modifiers.ctrl);
+}
+
+TEST(SimScript, BlanksAndTabsAfterADumpWordSeparateItFromTheName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"shot x.png\n", "x.png"},           {"shot  x.png\n", "x.png"},         {"text\tt.txt\n", "t.txt"},
+      {"attrs \t \ta b.txt\n", "a b.txt"}, {"  pixels\t\tp.pgm\r\n", "p.pgm"},
+  };
+  for (const auto& [line, name] : cases) {
+    const auto lines = parsed(line);
+    ASSERT_EQ(lines.size(), 1U) << line;
+    const auto& dump = std::get<std::pair<DumpKind, std::string>>(lines[0].action);
+    EXPECT_EQ(dump.second, name) << line;
+  }
+  const auto keys = parsed("key\tF1\tEsc\n");
+  ASSERT_EQ(keys.size(), 1U);
+  EXPECT_EQ(std::get<std::vector<ScriptKey>>(keys[0].action).size(), 2U);
 }
 
 TEST(SimScript, BadLinesAreNamed) {

@@ -127,15 +127,16 @@ TEST_F(Screenshot, AFolderThatCannotTakeTheFileGivesTheReasonAndLeavesNoFile) {
   struct Case {
     const char* what;
     std::string folder;
+    const char* reason;
   };
   const Case cases[] = {
-      {"missing", at("missing")},
-      {"a file", at("a-file")},
+      {"missing", at("missing"), "No such file or directory"},
+      {"a file", at("a-file"), "Not a directory"},
   };
   for (const Case& c : cases) {
     const ScreenshotOutcome outcome = saveScreenshot(someScreen(), c.folder, moment(2026, 12, 23, 22, 30, 5));
     EXPECT_FALSE(outcome.saved) << c.what;
-    EXPECT_FALSE(outcome.reason.empty()) << c.what;
+    EXPECT_EQ(outcome.reason, c.reason) << c.what;
     EXPECT_EQ(outcome.path, c.folder + "/attractor-20261223-223005.png") << c.what;
     EXPECT_FALSE(fs::exists(outcome.path)) << c.what;
   }

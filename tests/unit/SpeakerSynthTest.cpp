@@ -192,7 +192,8 @@ TEST(SpeakerRecording, ToneLogAndWav) {
 
   const std::string path = ::testing::TempDir() + "speaker.wav";
   std::vector<SpeakerChange> timed = {{10'000'000, 0, 2711}, {60'000'000, 0, 0}};
-  ASSERT_TRUE(writeSpeakerWav(timed, 100'000'000, path, 48000, true));
+  std::string reason;
+  ASSERT_TRUE(writeSpeakerWav(timed, 100'000'000, path, 48000, true, reason)) << reason;
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GE(bytes.size(), 44U);
