@@ -54,19 +54,36 @@ class Folders {
   std::unordered_map<std::string, std::string> resolved_;
 };
 
-// The file that writing to `path` reaches, as a key: its device and inode
-// when it exists; else its folder resolved and its name, so that a link
-// through a folder and a dangling link meet the name they will make.
-std::string identityOf(const std::string& path, Folders& folders) {
+// What writing to a name reaches: the file (after any final links), as a
+// key that two names of one file share: its device and inode when it
+// exists; else its folder resolved and its name, so that a link through a
+// folder and a dangling link meet the name they will make.
+struct Reached {
+  std::string identity;
+  machine::NameKind kind = machine::NameKind::missing;
+  std::string what;    // words a pipe or other kind
+  std::string target;  // the name written
+  std::string folder;  // its folder, resolved
+};
+
+// One look at the name, a second only for a file that is there or a link.
+Reached reach(const std::string& path, Folders& folders) {
+  Reached reached;
+  reached.target = path;
   struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0 && !S_ISLNK(status.st_mode)) {
-    return identityKey(status);
+  bool there = ::lstat(path.c_str(), &status) == 0;
+  if (there && S_ISLNK(status.st_mode)) {
+    reached.target = calls().finalTarget(path);
+    there = ::stat(reached.target.c_str(), &status) == 0;
   }
-  const std::string target = calls().finalTarget(path);
-  if (::stat(target.c_str(), &status) == 0) {
-    return identityKey(status);
+  reached.folder = folders.resolved(folderOf(reached.target));
+  if (there) {
+    reached.identity = identityKey(status);
+    reached.kind = calls().kindOf(reached.target, reached.what);
+  } else {
+    reached.identity = "p" + reached.folder + "/" + nameOf(reached.target);
   }
-  return "p" + folders.resolved(folderOf(target)) + "/" + nameOf(target);
+  return reached;
 }
 
 std::string descriptorIdentity(int fd, bool regularOnly) {
@@ -79,66 +96,51 @@ std::string descriptorIdentity(int fd, bool regularOnly) {
 
 }  // namespace
 
-std::string clashingOutput(const std::string& script, const std::vector<NamedOutput>& outputs) {
+std::string refusedOutput(const std::string& script, const std::vector<NamedOutput>& outputs) {
   Folders folders;
   std::unordered_map<std::string, std::string> seen;  // identity -> what
   seen.reserve(outputs.size() + 1);
+  std::unordered_map<std::string, std::string> verdicts;  // folder -> why it takes no file, or ""
   // Standard input matters only when redirected from a file.
   const std::string scriptIdentity =
-      script == "-" ? descriptorIdentity(STDIN_FILENO, true) : identityOf(script, folders);
+      script == "-" ? descriptorIdentity(STDIN_FILENO, true) : reach(script, folders).identity;
   if (!scriptIdentity.empty()) {
     seen.emplace(scriptIdentity, "the script");
   }
   for (const NamedOutput& output : outputs) {
+    const bool trace = output.what == "--trace";
     // "-" is standard output for the trace alone; another output so named
     // would be a file called "-", which nobody means.
-    const bool standardOutput = output.path == "-";
-    if (standardOutput && output.what != "--trace") {
-      return output.what + " writes files only: '-' (standard output) is for --trace";
-    }
-    const std::string identity =
-        standardOutput ? descriptorIdentity(STDOUT_FILENO, false) : identityOf(output.path, folders);
-    if (identity.empty()) {
+    if (output.path == "-") {
+      if (!trace) {
+        return output.what + " writes files only: '-' (standard output) is for --trace";
+      }
+      if (const std::string identity = descriptorIdentity(STDOUT_FILENO, false); !identity.empty()) {
+        seen.emplace(identity, output.what);
+      }
       continue;
     }
-    const auto [before, added] = seen.emplace(identity, output.what);
+    const Reached reached = reach(output.path, folders);
+    const auto [before, added] = seen.emplace(reached.identity, output.what);
     if (!added) {
       return output.what + " would overwrite " + before->second + " (" + output.path + ")";
     }
-  }
-  return "";
-}
-
-bool streamsTrace(const std::string& path) {
-  std::string what;
-  return path == "-" || calls().kindOf(path, what) == machine::NameKind::pipe;
-}
-
-std::string unwritableOutput(const std::vector<NamedOutput>& outputs) {
-  Folders folders;
-  std::unordered_map<std::string, std::string> verdicts;  // folder -> why not, or ""
-  for (const NamedOutput& output : outputs) {
-    const bool trace = output.what == "--trace";
-    if (trace && streamsTrace(output.path)) {
-      continue;
-    }
-    std::string what;
     std::string reason;
-    switch (calls().kindOf(output.path, what)) {
+    switch (reached.kind) {
       case machine::NameKind::pipe:
-        reason = "it is a FIFO: only --trace streams into one";
+        reason = trace ? "" : "it is a FIFO: only --trace streams into one";
         break;
       case machine::NameKind::folder:
         reason = std::strerror(EISDIR);
         break;
       case machine::NameKind::other:
-        reason = "it is " + what + ", not a regular file";
+        reason = "it is " + reached.what + ", not a regular file";
         break;
       default: {
-        const std::string target = calls().finalTarget(output.path);
-        const auto [verdict, added] = verdicts.try_emplace(folders.resolved(folderOf(target)));
-        if (added) {
-          machine::canReplace(target, verdict->second);
+        // Each folder is tried once, with a new file made and dropped.
+        const auto [verdict, tried] = verdicts.try_emplace(reached.folder);
+        if (tried) {
+          machine::canReplace(reached.target, verdict->second);
         }
         reason = verdict->second;
       }
@@ -148,6 +150,11 @@ std::string unwritableOutput(const std::vector<NamedOutput>& outputs) {
     }
   }
   return "";
+}
+
+bool streamsTrace(const std::string& path) {
+  std::string what;
+  return path == "-" || calls().kindOf(path, what) == machine::NameKind::pipe;
 }
 
 }  // namespace attractor::sim

@@ -15,14 +15,11 @@ struct NamedOutput {
 };
 
 // The first output that is the script or the same file as an output before
-// it, as a sentence; "" when there is none. "-" is standard input for the
-// script and standard output for the trace, not a file. Linear in the
-// number of outputs.
-std::string clashingOutput(const std::string& script, const std::vector<NamedOutput>& outputs);
-
-// The first output that cannot be written, as a sentence with the system's
-// reason; "" when every one can. Each folder is tried once.
-std::string unwritableOutput(const std::vector<NamedOutput>& outputs);
+// it, or that cannot be written (with the system's reason), as a sentence;
+// "" when every one can be written. "-" is standard input for the script
+// and standard output for the trace, not a file. One look at each name,
+// and one new file tried in each folder.
+std::string refusedOutput(const std::string& script, const std::vector<NamedOutput>& outputs);
 
 // Whether the trace goes into a pipe: standard output, or a FIFO.
 bool streamsTrace(const std::string& path);

@@ -117,11 +117,7 @@ std::vector<attractor::sim::NamedOutput> outputsOf(const SimOptions& options,
 // Before anything is opened: no output over the script or another, and
 // every one writable.
 bool outputsWritable(const SimOptions& options, const attractor::sim::Script& script) {
-  const auto outputs = outputsOf(options, script.lines);
-  std::string problem = attractor::sim::clashingOutput(options.script, outputs);
-  if (problem.empty()) {
-    problem = attractor::sim::unwritableOutput(outputs);
-  }
+  const std::string problem = attractor::sim::refusedOutput(options.script, outputsOf(options, script.lines));
   if (!problem.empty()) {
     complain(problem);
   }
