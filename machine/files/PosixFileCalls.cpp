@@ -11,6 +11,7 @@
 #include <random>
 
 #include "machine/files/FileCalls.h"
+#include "machine/files/PathNames.h"
 
 namespace attractor::machine {
 
@@ -26,19 +27,6 @@ std::string reasonOf(int error) {
 
 int descriptorOf(FileHandle handle) {
   return static_cast<int>(handle);
-}
-
-std::string folderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A name no other writer picks: the process, a count, and a random number

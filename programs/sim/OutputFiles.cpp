@@ -10,27 +10,18 @@
 #include <unordered_map>
 
 #include "machine/files/FileCalls.h"
+#include "machine/files/PathNames.h"
 #include "machine/files/ReplacedFile.h"
 
 namespace attractor::sim {
 
 namespace {
 
+using machine::folderOf;
+using machine::nameOf;
+
 const machine::FileCalls& calls() {
   return machine::systemFileCalls();
-}
-
-std::string folderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string identityKey(const struct stat& status) {
