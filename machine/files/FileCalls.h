@@ -26,8 +26,10 @@ class FileCalls {
   // What the name is (after any links); `what` words a `pipe` or an
   // `other` ("a FIFO", "a character device").
   virtual NameKind kindOf(const std::string& path, std::string& what) const = 0;
-  // Creates a new file of a name of its own in the folder of `target`,
-  // with the permissions `target` has (a new file's when it has none).
+  // Creates a new file in the folder of `target`, with the permissions
+  // `target` has (a new file's when it has none): under a name of its own
+  // when `created` is empty, else under that name, which no file may have.
+  // `created` then names it.
   virtual bool createBeside(const std::string& target, std::string& created, FileHandle& handle,
                             std::string& reason) const = 0;
   // Writes some of the bytes: how many, or -1 on failure.

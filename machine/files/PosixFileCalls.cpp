@@ -92,12 +92,15 @@ class PosixFileCalls final : public FileCalls {
   bool createBeside(const std::string& target, std::string& created, FileHandle& handle,
                     std::string& reason) const override {
     const std::string prefix = folderOf(target) + "/." + nameOf(target).substr(0, kNameKeptInTemp) + ".";
+    const bool chosen = !created.empty();
     for (int i = 0; i < kTriesForAFreeName; ++i) {
-      created = prefix + uniqueSuffix() + ".part";
+      if (!chosen) {
+        created = prefix + uniqueSuffix() + ".part";
+      }
       const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd < 0) {
         const int error = errno;
-        if (error == EEXIST || error == EINTR) {
+        if (error == EINTR || (error == EEXIST && !chosen)) {
           continue;
         }
         reason = reasonOf(error);

@@ -69,7 +69,29 @@ bool FileWriter::flush() {
   return !failed_;
 }
 
+ReplacedFile::~ReplacedFile() {
+  if (named_ && open_) {
+    std::string ignored;
+    writer_.flush();
+    calls_->closeFile(handle_, ignored);
+    return;
+  }
+  abandon();
+}
+
 bool ReplacedFile::open(const std::string& target) {
+  return start(target, "");
+}
+
+bool ReplacedFile::open(const std::string& target, const std::string& newName) {
+  // The name is the caller's, the folder the target's.
+  const auto slash = newName.find_last_of('/');
+  std::string folder = calls_->finalTarget(target);
+  folder = folder.substr(0, folder.find_last_of('/') + 1);
+  return start(target, folder + (slash == std::string::npos ? newName : newName.substr(slash + 1)));
+}
+
+bool ReplacedFile::start(const std::string& target, std::string newName) {
   abandon();
   taken_ = false;
   reason_.clear();
@@ -77,6 +99,8 @@ bool ReplacedFile::open(const std::string& target) {
   if (reason_ = refusalOfKind(*calls_, target_); !reason_.empty()) {
     return false;
   }
+  temporary_ = std::move(newName);
+  named_ = !temporary_.empty();
   if (!calls_->createBeside(target_, temporary_, handle_, reason_)) {
     return false;
   }
@@ -89,6 +113,19 @@ void ReplacedFile::write(std::string_view bytes) {
   if (open_) {
     writer_.write(bytes);
   }
+}
+
+bool ReplacedFile::syncToDisk() {
+  if (!open_) {
+    return false;
+  }
+  std::string why;
+  if (!writer_.flush() || !calls_->syncToDisk(handle_, why)) {
+    writer_.fail(why.empty() ? writer_.reason() : why);
+    reason_ = writer_.reason();
+    return false;
+  }
+  return true;
 }
 
 bool ReplacedFile::finish(bool replacing) {
@@ -117,7 +154,9 @@ bool ReplacedFile::finish(bool replacing) {
                       : calls_->renameIfFree(temporary_, target_, taken_, why);
   }
   if (!whole) {
-    calls_->removeFile(temporary_);
+    if (!named_) {
+      calls_->removeFile(temporary_);
+    }
     reason_ = why;
     return false;
   }

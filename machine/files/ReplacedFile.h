@@ -45,14 +45,22 @@ class FileWriter {
 class ReplacedFile {
  public:
   explicit ReplacedFile(const FileCalls& calls = systemFileCalls()) : calls_(&calls) {}
-  ~ReplacedFile() { abandon(); }
+  ~ReplacedFile();
   ReplacedFile(const ReplacedFile&) = delete;
   ReplacedFile& operator=(const ReplacedFile&) = delete;
 
   // Starts the new file beside `target`; false, with the reason, when the
   // folder takes no new file or `target` is not a regular file.
   bool open(const std::string& target);
+  // The same with the new file under a name of the caller's, in the
+  // target's folder, which no file may have yet: a journal that a crash
+  // leaves to be found. Such a file is kept when the commit fails or the
+  // object goes away uncommitted; only abandon() removes it.
+  bool open(const std::string& target, const std::string& newName);
   void write(std::string_view bytes);
+  // What is written so far on the disk itself, the file still open;
+  // false, with the reason, once any writing failed.
+  bool syncToDisk();
   // The new file takes the target's name; false, with the reason, and the
   // old file as it was, when any step of the writing failed.
   bool commit();
@@ -67,13 +75,17 @@ class ReplacedFile {
   [[nodiscard]] const std::string& reason() const { return reason_; }
   // The name written (the file a link named, when the target was one).
   [[nodiscard]] const std::string& target() const { return target_; }
+  // The new file's name while it is open.
+  [[nodiscard]] const std::string& newName() const { return temporary_; }
 
  private:
+  bool start(const std::string& target, std::string newName);
   bool finish(bool replacing);
 
   const FileCalls* calls_;
   bool open_ = false;
   bool taken_ = false;
+  bool named_ = false;  // the new file's name is the caller's
   std::string target_;
   std::string temporary_;
   FileHandle handle_ = -1;

@@ -246,6 +246,53 @@ TEST_F(ReplacedFileTest, CommitIfFreeKeepsAFileThatHasTheName) {
   EXPECT_EQ(names(), (std::vector<std::string>{"free.png", "taken.png"}));
 }
 
+TEST_F(ReplacedFileTest, ANamedNewFileIsOnTheDiskAsItGoesAndKeptWhenTheCommitFails) {
+  const std::string target = path("kept.session");
+  put(target, "the earlier session");
+  {
+    ReplacedFile file;
+    ASSERT_TRUE(file.open(target, "kept.session.journal")) << file.reason();
+    EXPECT_EQ(file.newName(), path("kept.session.journal"));
+    file.write("line 1\n");
+    ASSERT_TRUE(file.syncToDisk()) << file.reason();
+    EXPECT_EQ(read(path("kept.session.journal")), "line 1\n");  // found there after a crash
+    file.write("line 2\n");
+    ASSERT_TRUE(file.commit()) << file.reason();
+  }
+  EXPECT_EQ(read(target), "line 1\nline 2\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"kept.session"});
+
+  // A journal already there is not taken over.
+  put(path("kept.session.journal"), "a journal from before");
+  ReplacedFile again;
+  EXPECT_FALSE(again.open(target, "kept.session.journal"));
+  EXPECT_EQ(again.reason(), "File exists");
+  EXPECT_EQ(read(path("kept.session.journal")), "a journal from before");
+  fs::remove(path("kept.session.journal"));
+
+  // A commit that fails, and a file never committed, keep the journal whole.
+  const FaultyCalls renameFails(Fault::rename);
+  {
+    ReplacedFile file(renameFails);
+    ASSERT_TRUE(file.open(target, "failed.journal"));
+    file.write("all of it");
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.reason(), "Invalid cross-device link");
+  }
+  EXPECT_EQ(read(path("failed.journal")), "all of it");
+  {
+    ReplacedFile file;
+    ASSERT_TRUE(file.open(target, "left.journal"));
+    file.write("unfinished");
+  }
+  EXPECT_EQ(read(path("left.journal")), "unfinished");
+  EXPECT_EQ(read(target), "line 1\nline 2\n");
+  ReplacedFile dropped;
+  ASSERT_TRUE(dropped.open(target, "dropped.journal"));
+  dropped.abandon();
+  EXPECT_FALSE(fs::exists(path("dropped.journal")));
+}
+
 TEST_F(ReplacedFileTest, ThirtyWritersOfOneNameLeaveOneWholeFileOfTheirs) {
   constexpr int kWriters = 30;
   const std::string target = path("shared.bin");
