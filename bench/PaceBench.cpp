@@ -18,7 +18,7 @@ class RealClockMachine final : public attractor::machine::Machine {
  public:
   attractor::machine::DisplayMemory& display() override { return display_; }
   void setEventSink(attractor::machine::MachineEvents* sink) override { sink_ = sink; }
-  [[nodiscard]] std::int64_t nowNanos() const override {
+  [[nodiscard]] std::int64_t nowNanos() override {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
   }
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return 0; }

@@ -55,8 +55,10 @@ class Machine {
   // Where key presses and close requests go; nullptr takes the hook away.
   virtual void setEventSink(MachineEvents* sink) = 0;
 
-  // Machine time in nanoseconds since the program started.
-  [[nodiscard]] virtual std::int64_t nowNanos() const = 0;
+  // Machine time in nanoseconds since the program started. A reading is
+  // an event: a machine between the logic and a real one counts it, and
+  // may move its clock on or hand over input there.
+  [[nodiscard]] virtual std::int64_t nowNanos() = 0;
 
   // Seconds since midnight at machine time 0; the tick clock counts from it.
   [[nodiscard]] virtual double timeOfDayAtStartSeconds() const = 0;

@@ -12,6 +12,7 @@
 
 #include "machine/sdl/SdlMachine.h"
 #include "machine/session/SessionPlayer.h"
+#include "machine/session/SessionReader.h"
 #include "machine/session/SessionRecorder.h"
 #include "programs/KeptSessionFile.h"
 #include "programs/RunProgram.h"
@@ -71,17 +72,15 @@ bool readSessionToPlay(const WindowSettings& settings, std::optional<attractor::
   if (settings.playFile.empty()) {
     return true;
   }
-  std::ifstream in(settings.playFile, std::ios::binary);
-  if (!in) {
-    complain("cannot read the kept session " + terminalSafe(settings.playFile));
-    return false;
-  }
-  auto read = attractor::readKeptSession(in);
+  auto read = attractor::readKeptSessionFile(settings.playFile);
   if (const auto* refusal = std::get_if<std::string>(&read)) {
-    complain(terminalSafe(settings.playFile) + ": " + terminalSafe(*refusal));
+    complain(terminalSafe(*refusal));
     return false;
   }
   kept = std::move(std::get<attractor::KeptSession>(read));
+  if (kept->cutAtLine != 0) {
+    complain(terminalSafe(settings.playFile) + ": " + attractor::machine::cutShortNote(kept->cutAtLine));
+  }
   if (!settings.recordFile.empty()) {
     complain("a kept session is played, not kept again: " + settings.recordName + " is not used");
   }
@@ -127,8 +126,8 @@ struct LogicSeat {
 LogicSeat seatLogic(SdlMachine& machine, const WindowSettings& settings, std::optional<attractor::KeptSession>& kept) {
   LogicSeat seat{&machine, nullptr, nullptr, clearEachPass, settings.statementNanos};
   if (kept) {
-    seat.player = std::make_unique<attractor::machine::SessionPlayer>(machine, kept->timeOfDayAtStartSeconds,
-                                                                      std::move(kept->inputs), std::move(kept->lates));
+    seat.player = std::make_unique<attractor::machine::SessionPlayer>(
+        machine, kept->timeOfDayAtStartSeconds, std::move(kept->inputs), std::move(kept->lates), kept->endNanos);
     machine.onPauseKey([player = seat.player.get()] { player->togglePause(); });
     seat.machine = seat.player.get();
     seat.clear = !kept->layers;

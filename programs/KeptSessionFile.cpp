@@ -1,33 +1,56 @@
 #include "programs/KeptSessionFile.h"
 
-#include "programs/sim/SimScript.h"
+#include "machine/files/BoundedRead.h"
+#include "machine/session/SessionReader.h"
 #include "services/time/Pace.h"
 
 namespace attractor {
 
-std::variant<KeptSession, std::string> readKeptSession(std::istream& in) {
-  auto parsed = sim::parseSessionScript(in);
-  if (const auto* error = std::get_if<sim::ScriptError>(&parsed)) {
-    return "line " + std::to_string(error->lineNumber) + ": " + error->message;
+std::variant<KeptSession, std::string> readKeptSession(std::string_view text) {
+  if (text.size() > machine::kMostBytesRead) {
+    return tooLargeSession();
   }
-  const sim::Script& script = std::get<sim::Script>(parsed);
-  if (!script.session) {
-    return std::string("not a kept session: it has no session line");
+  auto read = machine::readSessionForPlayback(text);
+  if (const auto* refusal = std::get_if<machine::SessionRefusal>(&read)) {
+    return refusal->lineNumber == 0 ? refusal->message
+                                    : "line " + std::to_string(refusal->lineNumber) + ": " + refusal->message;
   }
+  auto& session = std::get<machine::SessionForPlayback>(read);
   KeptSession kept;
-  kept.layers = script.session->layers;
-  kept.timeOfDayAtStartSeconds = static_cast<double>(script.session->startNanosOfDay) / 1e9;
+  kept.layers = session.settings.layers;
+  kept.timeOfDayAtStartSeconds = static_cast<double>(session.settings.startNanosOfDay) / 1e9;
   // The reader took the speed only if it reads.
   kept.statementNanos =
-      services::statementNanosForSpeed(script.session->speed).value_or(services::kDefaultStatementNanos);
-  for (const sim::ScriptLine& line : script.lines) {
-    if (const auto* input = std::get_if<machine::SessionInput>(&line.action)) {
-      kept.inputs.push_back({line.atNanos, *input});
-    } else if (const auto* late = std::get_if<sim::LateReading>(&line.action)) {
-      kept.lates.push_back({line.atNanos, late->ordinal, late->lateNanos});
-    }
+      services::statementNanosForSpeed(session.settings.speed).value_or(services::kDefaultStatementNanos);
+  kept.inputs = std::move(session.inputs);
+  kept.lates = std::move(session.lates);
+  kept.cutAtLine = session.cutAtLine;
+  if (session.cutAtLine != 0) {
+    kept.endNanos = session.endNanos;
   }
   return kept;
+}
+
+std::string tooLargeSession() {
+  return std::string("the session is larger than ") + machine::kMostBytesReadText + ", more than any kept session";
+}
+
+std::variant<KeptSession, std::string> readKeptSessionFile(const std::string& path) {
+  std::string bytes;
+  std::string reason;
+  switch (machine::readBounded(path, bytes, reason)) {
+    case machine::ReadOutcome::failed:
+      return "cannot read the kept session " + path + " (" + reason + ")";
+    case machine::ReadOutcome::tooLarge:
+      return path + ": " + tooLargeSession();
+    case machine::ReadOutcome::whole:
+      break;
+  }
+  auto read = readKeptSession(bytes);
+  if (auto* refusal = std::get_if<std::string>(&read)) {
+    return path + ": " + *refusal;
+  }
+  return read;
 }
 
 }  // namespace attractor

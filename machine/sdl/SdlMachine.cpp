@@ -94,7 +94,7 @@ void SdlMachine::setEventSink(MachineEvents* sink) {
   sink_ = sink;
 }
 
-std::int64_t SdlMachine::nowNanos() const {
+std::int64_t SdlMachine::nowNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 

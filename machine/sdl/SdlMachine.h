@@ -35,7 +35,7 @@ class SdlMachine final : public Machine {
 
   DisplayMemory& display() override { return display_; }
   void setEventSink(MachineEvents* sink) override;
-  [[nodiscard]] std::int64_t nowNanos() const override;
+  [[nodiscard]] std::int64_t nowNanos() override;
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
   void sleepUntil(std::int64_t nanos) override;
   void setSpeaker(const SpeakerChange& change) override;

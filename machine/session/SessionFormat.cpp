@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace attractor::machine {
 
@@ -14,6 +15,17 @@ constexpr std::uint8_t kFlagQueues = 8;
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 }  // namespace
+
+std::optional<DumpKind> dumpKindFor(std::string_view word) {
+  constexpr std::pair<std::string_view, DumpKind> kinds[] = {
+      {"text", DumpKind::text}, {"attrs", DumpKind::attrs}, {"pixels", DumpKind::pixels}, {"shot", DumpKind::shot}};
+  for (const auto& [name, kind] : kinds) {
+    if (word == name) {
+      return kind;
+    }
+  }
+  return std::nullopt;
+}
 
 std::string pressToken(const KeyPress& press) {
   const auto flags =
@@ -75,34 +87,53 @@ std::string SessionChecksum::digest() const {
 }
 
 std::string inputLine(const SessionInput& input) {
-  std::string text = "input";
+  std::string text(kInputWord);
   for (const KeyPress& press : input.presses) {
     text += ' ' + pressToken(press);
   }
   if (input.close) {
-    text += " close";
+    text += ' ';
+    text += kCloseToken;
   }
   return text;
 }
 
 std::string lateLine(int ordinal, std::int64_t lateNanos) {
-  return "late " + std::to_string(ordinal) + ' ' + secondsText(lateNanos);
+  return std::string(kLateWord) + ' ' + std::to_string(ordinal) + ' ' + secondsText(lateNanos);
+}
+
+std::string countLine(std::string_view word, const SessionChecksum& checksum) {
+  return std::string(word) + ' ' + std::to_string(checksum.count()) + ' ' + checksum.digest();
+}
+
+void SessionWriter::Timed::waitTo(std::int64_t atNanos) {
+  if (atNanos > upTo) {
+    text += std::string(kWaitWord) + ' ' + secondsText(atNanos - upTo) + '\n';
+    upTo = atNanos;
+  }
+}
+
+void SessionWriter::Timed::line(std::int64_t atNanos, std::string_view line) {
+  waitTo(atNanos);
+  text += line;
+  text += '\n';
 }
 
 SessionWriter::SessionWriter(std::string_view program, std::int64_t startNanosOfDay, std::string_view speed) {
-  text_ = "# A kept session: attractor-sim replays it (add shot, text, attrs or pixels lines between its lines).\n";
-  line(0, "session " + std::to_string(kSessionVersion));
-  line(0, "program " + std::string(program));
-  line(0, "clock " + secondsText(startNanosOfDay));
-  line(0, "speed " + std::string(speed));
+  const std::string_view comment =
+      "# A kept session: attractor-sim replays it (add shot, text, attrs or pixels lines between its lines).\n";
+  session_.text = comment;
+  journal_.text = comment;
+  line(0, std::string(kSessionWord) + ' ' + std::to_string(kSessionVersion));
+  line(0, std::string(kProgramWord) + ' ' + std::string(program));
+  line(0, std::string(kClockWord) + ' ' + secondsText(startNanosOfDay));
+  line(0, std::string(kSpeedWord) + ' ' + std::string(speed));
 }
 
 void SessionWriter::line(std::int64_t atNanos, const std::string& text) {
-  if (atNanos > writtenUpTo_) {
-    text_ += "wait " + secondsText(atNanos - writtenUpTo_) + '\n';
-    writtenUpTo_ = atNanos;
-  }
-  text_ += text + '\n';
+  session_.line(atNanos, text);
+  journal_.line(atNanos, text);
+  journalChecked_ = false;
   checksum_.add(atNanos, text);
 }
 
@@ -117,8 +148,19 @@ void SessionWriter::late(std::int64_t atNanos, int ordinal, std::int64_t lateNan
 std::string SessionWriter::finished(std::int64_t untilNanos) const {
   // The last wait is no session line: the moment of keeping is where a
   // replay's dump lines for "now" go.
-  const std::string rest = untilNanos > writtenUpTo_ ? "wait " + secondsText(untilNanos - writtenUpTo_) + '\n' : "";
-  return text_ + rest + "end " + std::to_string(checksum_.count()) + ' ' + checksum_.digest() + '\n';
+  Timed rest{"", session_.upTo};
+  rest.waitTo(untilNanos);
+  rest.line(untilNanos, countLine(kEndWord, checksum_));
+  return session_.text + rest.text;
+}
+
+std::string SessionWriter::journalSince(std::int64_t untilNanos) {
+  journal_.waitTo(untilNanos);
+  if (!journalChecked_) {
+    journal_.line(journal_.upTo, countLine(kCheckWord, checksum_));
+    journalChecked_ = true;
+  }
+  return std::exchange(journal_.text, {});
 }
 
 }  // namespace attractor::machine

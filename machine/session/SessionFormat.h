@@ -10,10 +10,13 @@
 //                        handed to the logic together at this moment
 //   late K SECONDS       the K-th clock reading at this moment found the
 //                        clock that much later (the logic had fallen behind)
+//   check COUNT CHECKSUM as the end line, in a journal (a session written as
+//                        it is played) after the lines of each flush
 //   end COUNT CHECKSUM   the number of session lines before it and their
 //                        checksum; a session without it was cut short
 // The checksum covers what the lines mean (each at its moment), not how the
-// waits are split, so dump lines may be added between them.
+// waits are split, so dump lines may be added between them. A session cut
+// short (a journal after a crash) replays up to its last whole line.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +28,27 @@
 namespace attractor::machine {
 
 inline constexpr int kSessionVersion = 1;
+
+// The words that begin a session's lines, and the script's own wait.
+inline constexpr std::string_view kSessionWord = "session";
+inline constexpr std::string_view kProgramWord = "program";
+inline constexpr std::string_view kClockWord = "clock";
+inline constexpr std::string_view kSpeedWord = "speed";
+inline constexpr std::string_view kWaitWord = "wait";
+inline constexpr std::string_view kInputWord = "input";
+inline constexpr std::string_view kLateWord = "late";
+inline constexpr std::string_view kCheckWord = "check";
+inline constexpr std::string_view kEndWord = "end";
+// The last token of an input line when the window was closed.
+inline constexpr std::string_view kCloseToken = "close";
+// The programs a session is kept by.
+inline constexpr std::string_view kProgramPlain = "attractor";
+inline constexpr std::string_view kProgramLayers = "attractor-layers";
+
+// The simulator's dumps of the screen (WORD FILE), which may stand between
+// a session's lines: a replay in the window passes over them.
+enum class DumpKind { text, attrs, pixels, shot };
+std::optional<DumpKind> dumpKindFor(std::string_view word);
 
 // One delivery to the logic: presses, and whether the window was closed.
 struct SessionInput {
@@ -64,7 +88,10 @@ class SessionChecksum {
   std::int64_t count_ = 0;
 };
 
-// Writes a session's lines in time order, with the waits between them.
+// Writes a session's lines in time order, with the waits between them, and
+// beside them its journal: the same lines handed out as they come, so that
+// a program that ends without keeping the session leaves all of it but
+// the last flush.
 class SessionWriter {
  public:
   SessionWriter(std::string_view program, std::int64_t startNanosOfDay, std::string_view speed);
@@ -73,17 +100,32 @@ class SessionWriter {
   // The text so far, waiting on to `untilNanos` (the moment it is kept) and
   // closed by its end line.
   [[nodiscard]] std::string finished(std::int64_t untilNanos) const;
+  // The journal's text since the last call: the lines that came, each after
+  // its wait, then a wait on to `untilNanos` and, when lines came, a check
+  // line. The journal's texts one after another are a session cut short.
+  // `untilNanos` lies no later than the lines still to come.
+  [[nodiscard]] std::string journalSince(std::int64_t untilNanos);
 
  private:
+  // Lines with the waits between them.
+  struct Timed {
+    std::string text;
+    std::int64_t upTo = 0;
+    void waitTo(std::int64_t atNanos);
+    void line(std::int64_t atNanos, std::string_view line);
+  };
   void line(std::int64_t atNanos, const std::string& text);
 
-  std::string text_;
-  std::int64_t writtenUpTo_ = 0;
+  Timed session_;
+  Timed journal_;
+  bool journalChecked_ = true;
   SessionChecksum checksum_;
 };
 
 // The canonical form of each session line, shared by writer and reader.
 std::string inputLine(const SessionInput& input);
 std::string lateLine(int ordinal, std::int64_t lateNanos);
+// An end or check line (`word`) for the lines the checksum has counted.
+std::string countLine(std::string_view word, const SessionChecksum& checksum);
 
 }  // namespace attractor::machine

@@ -18,8 +18,12 @@ constexpr std::int64_t kMostBehindNanos = 20'000'000;
 }  // namespace
 
 SessionPlayer::SessionPlayer(Machine& real, double timeOfDayAtStartSeconds, std::vector<TimedInput> inputs,
-                             std::vector<SessionLate> lates)
-    : real_(real), timeOfDay_(timeOfDayAtStartSeconds), inputs_(std::move(inputs)), lates_(std::move(lates)) {
+                             std::vector<SessionLate> lates, std::optional<std::int64_t> endNanos)
+    : real_(real),
+      timeOfDay_(timeOfDayAtStartSeconds),
+      inputs_(std::move(inputs)),
+      lates_(std::move(lates)),
+      endNanos_(endNanos) {
   handedOver_.store(inputs_.empty());
 }
 
@@ -27,7 +31,7 @@ void SessionPlayer::setEventSink(MachineEvents* sink) {
   interposeEvents(real_, *this, sink_, sink);
 }
 
-void SessionPlayer::handOver(std::int64_t upToNanos, bool justOne) const {
+void SessionPlayer::handOver(std::int64_t upToNanos, bool justOne) {
   MachineEvents* sink = sink_.load();
   while (nextInput_ < inputs_.size() && inputs_[nextInput_].atNanos <= upToNanos) {
     const TimedInput& timed = inputs_[nextInput_++];
@@ -47,7 +51,7 @@ void SessionPlayer::handOver(std::int64_t upToNanos, bool justOne) const {
   handedOver_.store(nextInput_ == inputs_.size());
 }
 
-void SessionPlayer::closeIfStopped() const {
+void SessionPlayer::closeIfStopped() {
   if (stopWanted_.load() && !closed_) {
     closed_ = true;
     if (MachineEvents* sink = sink_.load(); sink != nullptr) {
@@ -56,7 +60,7 @@ void SessionPlayer::closeIfStopped() const {
   }
 }
 
-void SessionPlayer::start() const {
+void SessionPlayer::start() {
   if (!started_.exchange(true)) {
     // The window and the sound open in their own time before the logic
     // starts: the session's time 0 is the logic's start.
@@ -64,7 +68,7 @@ void SessionPlayer::start() const {
   }
 }
 
-std::int64_t SessionPlayer::nowNanos() const {
+std::int64_t SessionPlayer::nowNanos() {
   start();
   closeIfStopped();
   if (shown_.load() != countedAt_) {
@@ -100,7 +104,13 @@ void SessionPlayer::sleepUntil(std::int64_t nanos) {
   }
   const bool inputDue = nextInput_ < inputs_.size() && inputs_[nextInput_].atNanos <= nanos;
   const std::int64_t until = inputDue ? inputs_[nextInput_].atNanos : nanos;
-  waitFor(until);
+  if (endNanos_ && until > *endNanos_) {
+    // Past the last line of a session cut short: what follows was not kept.
+    waitFor(*endNanos_);
+    stopWanted_.store(true);
+  } else {
+    waitFor(until);
+  }
   if (stopWanted_.load()) {
     closeIfStopped();
     return;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "machine/Machine.h"
@@ -24,12 +25,14 @@ namespace attractor::machine {
 
 class SessionPlayer final : public Machine, private MachineEvents {
  public:
+  // A session cut short is played up to `endNanos`, its last line, and
+  // ended there as Escape ends it.
   SessionPlayer(Machine& real, double timeOfDayAtStartSeconds, std::vector<TimedInput> inputs,
-                std::vector<SessionLate> lates);
+                std::vector<SessionLate> lates, std::optional<std::int64_t> endNanos = std::nullopt);
 
   DisplayMemory& display() override { return real_.display(); }
   void setEventSink(MachineEvents* sink) override;
-  [[nodiscard]] std::int64_t nowNanos() const override;
+  [[nodiscard]] std::int64_t nowNanos() override;
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
   void sleepUntil(std::int64_t nanos) override;
   void setSpeaker(const SpeakerChange& change) override;
@@ -52,9 +55,9 @@ class SessionPlayer final : public Machine, private MachineEvents {
   void runToneTimer(std::int64_t untilNanos) override;
 
   // Logic thread.
-  void handOver(std::int64_t upToNanos, bool justOne) const;
-  void closeIfStopped() const;
-  void start() const;
+  void handOver(std::int64_t upToNanos, bool justOne);
+  void closeIfStopped();
+  void start();
   // Waits until the real clock, less the pauses, reaches the session's
   // moment, or the viewer stops; keeps the pauses' account.
   void waitFor(std::int64_t sessionNanos);
@@ -64,28 +67,29 @@ class SessionPlayer final : public Machine, private MachineEvents {
   double timeOfDay_;
   std::vector<TimedInput> inputs_;
   std::vector<SessionLate> lates_;
+  std::optional<std::int64_t> endNanos_;
   std::atomic<MachineEvents*> sink_{nullptr};
 
   // The logic's clock and the late readings' count; the logic's thread
   // changes them, the sound thread reads the clock.
-  mutable std::atomic<std::int64_t> shown_{0};
-  mutable std::size_t nextInput_ = 0;
-  mutable std::size_t nextLate_ = 0;
-  mutable std::int64_t countedAt_ = -1;
-  mutable int readings_ = 0;
-  mutable std::atomic<bool> handedOver_{false};
+  std::atomic<std::int64_t> shown_{0};
+  std::size_t nextInput_ = 0;
+  std::size_t nextLate_ = 0;
+  std::int64_t countedAt_ = -1;
+  int readings_ = 0;
+  std::atomic<bool> handedOver_{false};
 
-  mutable std::atomic<bool> stopWanted_{false};
-  mutable std::atomic<bool> parted_{false};
-  mutable bool closed_ = false;
+  std::atomic<bool> stopWanted_{false};
+  std::atomic<bool> parted_{false};
+  bool closed_ = false;
   std::atomic<bool> pauseWanted_{false};
   bool paused_ = false;  // logic thread
   std::int64_t pausedAt_ = 0;
   // The real clock less the session's: the real time the logic started
   // at, and since then the pauses and the stretches where the playback
   // fell behind.
-  mutable std::atomic<std::int64_t> offsetNanos_{0};
-  mutable std::atomic<bool> started_{false};
+  std::atomic<std::int64_t> offsetNanos_{0};
+  std::atomic<bool> started_{false};
 
   std::mutex speakerMutex_;  // the logic's and the sound thread's changes, and the pause's
   SpeakerChange lastChange_{0, 0, 0};

@@ -1,6 +1,7 @@
 #include "machine/session/SessionRecorder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "machine/session/InterposedEvents.h"
@@ -14,12 +15,12 @@ void SessionRecorder::setEventSink(MachineEvents* sink) {
   interposeEvents(real_, *this, sink_, sink);
 }
 
-bool SessionRecorder::inputWaiting() const {
+bool SessionRecorder::inputWaiting() {
   const std::scoped_lock lock(waitingMutex_);
   return !waiting_.presses.empty() || waiting_.close;
 }
 
-void SessionRecorder::moveClockTo(std::int64_t nanos, bool endOfWait) const {
+void SessionRecorder::moveClockTo(std::int64_t nanos, bool endOfWait) {
   shown_.store(nanos);
   readings_ = 0;
   MachineEvents* sink = sink_.load();
@@ -33,7 +34,9 @@ void SessionRecorder::moveClockTo(std::int64_t nanos, bool endOfWait) const {
       {
         const std::scoped_lock lock(writerMutex_);
         writer_.input(nanos, input);
+        journalNews_ = true;
       }
+      journalWake_.notify_all();
       if (sink != nullptr) {
         for (const KeyPress& press : input.presses) {
           static_cast<void>(sink->keyPressed(press));
@@ -51,7 +54,7 @@ void SessionRecorder::moveClockTo(std::int64_t nanos, bool endOfWait) const {
   }
 }
 
-std::int64_t SessionRecorder::nowNanos() const {
+std::int64_t SessionRecorder::nowNanos() {
   ++readings_;
   const std::int64_t shown = shown_.load();
   const std::int64_t real = real_.nowNanos();
@@ -110,7 +113,18 @@ void SessionRecorder::runToneTimer(std::int64_t untilNanos) {
   }
 }
 
-std::string SessionRecorder::sessionText() const {
+std::string SessionRecorder::journalSince() {
+  const std::scoped_lock lock(writerMutex_);
+  journalNews_ = false;
+  return writer_.journalSince(shown_.load());
+}
+
+bool SessionRecorder::awaitInput(std::int64_t timeoutNanos) {
+  std::unique_lock lock(writerMutex_);
+  return journalWake_.wait_for(lock, std::chrono::nanoseconds(timeoutNanos), [this] { return journalNews_; });
+}
+
+std::string SessionRecorder::sessionText() {
   const std::scoped_lock lock(writerMutex_);
   // The logic, between two moves of its clock, has run on from shown_ to
   // the end of the wait it is in: what it shows is what the simulator shows

@@ -15,6 +15,7 @@
 // the logic's clock, so the tones' decisions fall as they do in the
 // simulator.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -35,7 +36,7 @@ class SessionRecorder final : public Machine, private MachineEvents {
 
   DisplayMemory& display() override { return real_.display(); }
   void setEventSink(MachineEvents* sink) override;
-  [[nodiscard]] std::int64_t nowNanos() const override;
+  [[nodiscard]] std::int64_t nowNanos() override;
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return real_.timeOfDayAtStartSeconds(); }
   void sleepUntil(std::int64_t nanos) override;
   void setSpeaker(const SpeakerChange& change) override { real_.setSpeaker(change); }
@@ -43,29 +44,37 @@ class SessionRecorder final : public Machine, private MachineEvents {
   // skip would move this clock on its own); what it waits in is shown.
   void inputState(InputState state, std::string_view label) override { real_.inputState(state, label); }
 
-  // The session so far, closed by its end line.
-  [[nodiscard]] std::string sessionText() const;
+  // Any thread: the session so far, closed by its end line.
+  [[nodiscard]] std::string sessionText();
+  // Any thread: the session's journal since the last call, up to the
+  // logic's clock (SessionWriter::journalSince).
+  [[nodiscard]] std::string journalSince();
+  // Any thread: waits until input has been handed over since the last
+  // journalSince, or for `timeoutNanos` of the real clock; whether it was.
+  bool awaitInput(std::int64_t timeoutNanos);
 
  private:
   PressOutcome keyPressed(const KeyPress& press) override;
   void closeRequested() override;
   void runToneTimer(std::int64_t untilNanos) override;
 
-  bool inputWaiting() const;
+  bool inputWaiting();
   // Logic thread: the clock moves to `nanos` at the end of a wait or at a
   // reading that found the logic behind; what waited is handed over.
-  void moveClockTo(std::int64_t nanos, bool endOfWait) const;
+  void moveClockTo(std::int64_t nanos, bool endOfWait);
 
   Machine& real_;
   std::atomic<MachineEvents*> sink_{nullptr};
-  mutable std::atomic<std::int64_t> shown_{0};  // the logic's clock; the sound thread reads it
-  mutable int readings_ = 0;                    // since the clock last moved
+  std::atomic<std::int64_t> shown_{0};  // the logic's clock; the sound thread reads it
+  int readings_ = 0;                    // since the clock last moved
 
-  mutable std::mutex waitingMutex_;  // presses from the window's thread
-  mutable SessionInput waiting_;
+  std::mutex waitingMutex_;  // presses from the window's thread
+  SessionInput waiting_;
 
-  mutable std::mutex writerMutex_;
-  mutable SessionWriter writer_;
+  std::mutex writerMutex_;  // the logic's lines, the journal's and the keeper's reads
+  SessionWriter writer_;
+  bool journalNews_ = false;  // input written since the last journalSince
+  std::condition_variable journalWake_;
 };
 
 }  // namespace attractor::machine

@@ -2,7 +2,7 @@
 
 namespace attractor::machine {
 
-std::int64_t LateReadings::nowNanos() const {
+std::int64_t LateReadings::nowNanos() {
   if (machine_.nowNanos() != countedAt_) {
     countedAt_ = machine_.nowNanos();
     count_ = 0;

@@ -29,7 +29,7 @@ class LateReadings final : public Machine {
 
   DisplayMemory& display() override { return machine_.display(); }
   void setEventSink(MachineEvents* sink) override { machine_.setEventSink(sink); }
-  [[nodiscard]] std::int64_t nowNanos() const override;
+  [[nodiscard]] std::int64_t nowNanos() override;
   // The first reading before `nanos` that was not met, after the run.
   [[nodiscard]] std::optional<std::size_t> missedBefore(std::int64_t nanos) const {
     return next_ < readings_.size() && readings_[next_].atNanos < nanos ? std::optional(next_) : std::nullopt;
@@ -44,10 +44,10 @@ class LateReadings final : public Machine {
  private:
   VirtualMachine& machine_;
   std::vector<Reading> readings_;
-  // A reading is an event of the session, though the interface calls it const.
-  mutable std::size_t next_ = 0;
-  mutable std::int64_t countedAt_ = -1;
-  mutable int count_ = 0;
+  // A reading is an event of the session: it is counted, and may move the clock.
+  std::size_t next_ = 0;
+  std::int64_t countedAt_ = -1;
+  int count_ = 0;
 };
 
 }  // namespace attractor::machine

@@ -36,7 +36,7 @@ class VirtualMachine final : public Machine {
 
   DisplayMemory& display() override { return display_; }
   void setEventSink(MachineEvents* sink) override { sink_ = sink; }
-  [[nodiscard]] std::int64_t nowNanos() const override { return now_; }
+  [[nodiscard]] std::int64_t nowNanos() override { return now_; }
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
   void sleepUntil(std::int64_t nanos) override;
   void setSpeaker(const SpeakerChange& change) override { speakerLog_.push_back(change); }

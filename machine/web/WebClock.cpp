@@ -12,7 +12,7 @@ std::int64_t WebClock::realNanos() const {
   return static_cast<std::int64_t>((emscripten_get_now() - startMs_) * 1e6);
 }
 
-std::int64_t WebClock::nowNanos() const {
+std::int64_t WebClock::nowNanos() {
   clock_ = std::max(clock_, realNanos() - kMostBehindNanos);
   return clock_;
 }

@@ -19,7 +19,7 @@ class WebClock {
   // A wait ends at the time it asked for, not when the browser's timer came
   // back (later, by a few milliseconds), so the pace loses nothing to the
   // browser's timers.
-  [[nodiscard]] std::int64_t nowNanos() const;
+  [[nodiscard]] std::int64_t nowNanos();
   void sleepUntil(std::int64_t nanos);
   // A yield of its own (the restart wait): the next run may take a whole frame.
   void yielded() { lastYield_ = realNanos(); }
@@ -41,7 +41,7 @@ class WebClock {
  private:
   std::function<void(int)> yield_;
   double startMs_ = 0;
-  mutable std::int64_t clock_ = 0;
+  std::int64_t clock_ = 0;
   std::int64_t lastYield_ = 0;  // on the page's clock
 };
 

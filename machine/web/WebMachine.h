@@ -21,7 +21,7 @@ class WebMachine final : public Machine {
 
   DisplayMemory& display() override { return *display_; }
   void setEventSink(MachineEvents* sink) override { sink_ = sink; }
-  [[nodiscard]] std::int64_t nowNanos() const override { return clock_.nowNanos(); }
+  [[nodiscard]] std::int64_t nowNanos() override { return clock_.nowNanos(); }
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
   void sleepUntil(std::int64_t nanos) override { clock_.sleepUntil(nanos); }
   void setSpeaker(const SpeakerChange& change) override { speaker_.push(change); }

@@ -139,6 +139,13 @@ bool takeSessionSettings(SimOptions& options, const attractor::sim::Script& scri
   if (!options.limitGiven && !script.lines.empty()) {
     options.limitSeconds += static_cast<double>(script.lines.back().atNanos) / 1e9;
   }
+  if (script.cutAtLine != 0) {
+    complain(options.script + ": " + attractor::machine::cutShortNote(script.cutAtLine));
+    if (!options.limitGiven) {
+      options.limitSeconds = static_cast<double>(script.endNanos) / 1e9;
+      options.endsCutShort = true;
+    }
+  }
   return true;
 }
 
@@ -277,7 +284,7 @@ int runSession(VirtualMachine& vm, const SimOptions& options, Recordings& record
                                    options.traceFile.empty() ? nullptr : &recordings.trace)
                  .status;
   } catch (const attractor::machine::VirtualTimeLimitReached&) {
-    status = kStatusLimit;
+    status = options.endsCutShort ? 0 : kStatusLimit;
   } catch (const attractor::machine::SessionDiverged& diverged) {
     missed = diverged.reading;
   }

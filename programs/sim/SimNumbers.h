@@ -1,33 +1,16 @@
 #pragma once
-// The simulator's numbers, on its command line and in its scripts: one
-// form everywhere (the speed setting's plain decimals, such as "2", "0.25",
-// ".5" or "1e-2": no sign but "-", no blanks, no hexadecimal, infinity or
-// NaN), and a range checked on the decimal before it becomes anything else.
-#include <cstdint>
-#include <optional>
-#include <string_view>
+// The simulator's numbers, on its command line and in its scripts, are the
+// kept sessions' (machine/session/SessionNumbers.h): one form everywhere.
+#include "machine/session/SessionNumbers.h"
 
 namespace attractor::sim {
 
-// The longest session the simulator runs, and the most its script's waits
-// may add up to: far inside the nanosecond clock's range, and short enough
-// for a recording's frame count.
-inline constexpr double kLongestSessionSeconds = 1'000'000;
-inline constexpr std::int64_t kLongestSessionNanos = 1'000'000'000'000'000;
-// A time of day lies below this many seconds.
-inline constexpr double kDayAndNightSeconds = 86'400;
-inline constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
-
-// The number the whole text writes, if it lies from lowest to highest.
-std::optional<double> numberIn(std::string_view text, double lowest, double highest);
-
-// Whole nanoseconds of a number of seconds from 0 to kLongestSessionSeconds.
-std::int64_t nanosOf(double seconds);
-
-// Whole nanoseconds of the seconds the whole text writes, from 0 to
-// `highestSeconds` (at most kLongestSessionSeconds). Up to nine decimals
-// come back exactly, as a kept session's moments must: in that range the
-// double's error stays well under half a nanosecond.
-std::optional<std::int64_t> nanosIn(std::string_view text, double highestSeconds);
+using machine::kDayAndNightSeconds;
+using machine::kLongestSessionNanos;
+using machine::kLongestSessionSeconds;
+using machine::kNanosPerSecond;
+using machine::nanosIn;
+using machine::nanosOf;
+using machine::numberIn;
 
 }  // namespace attractor::sim

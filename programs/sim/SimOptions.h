@@ -11,6 +11,7 @@ namespace attractor::sim {
 struct SimOptions {
   bool setsSession = false;  // --layers, --clock or --speed given
   bool limitGiven = false;
+  bool endsCutShort = false;  // a kept session cut short ends at its last line, not at a limit
   bool layers = false;
   double clockSeconds = 0;
   std::int64_t statementNanos = services::kDefaultStatementNanos;

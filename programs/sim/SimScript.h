@@ -17,6 +17,7 @@
 
 #include "machine/keyboard/PcKeyboard.h"
 #include "machine/session/SessionFormat.h"
+#include "machine/session/SessionReader.h"
 
 namespace attractor::sim {
 
@@ -29,7 +30,7 @@ struct ScriptKey {
   std::uint8_t composedCode = 0;
 };
 
-enum class DumpKind { text, attrs, pixels, shot };
+using machine::DumpKind;
 
 // A clock reading of a kept session that found the logic behind.
 struct LateReading {
@@ -43,16 +44,13 @@ struct ScriptLine {
   std::variant<std::vector<ScriptKey>, std::pair<DumpKind, std::string>, machine::SessionInput, LateReading> action;
 };
 
-// What a kept session sets for the whole run.
-struct SessionSettings {
-  bool layers = false;
-  std::int64_t startNanosOfDay = 0;
-  std::string speed;
-};
+using machine::SessionSettings;
 
 struct Script {
   std::vector<ScriptLine> lines;
   std::optional<SessionSettings> session;  // for a kept session
+  int cutAtLine = 0;                       // a kept session cut short there (machine::cutShortNote)
+  std::int64_t endNanos = 0;               // the moment of the last line
 };
 
 struct ScriptError {
@@ -61,8 +59,9 @@ struct ScriptError {
 };
 
 // Parses a whole script; the first bad line is reported and nothing runs.
-// A kept session is taken only whole and unchanged: cut short, edited, or
-// of a newer version, it is refused with the line that says so.
+// A kept session is taken whole and unchanged, or cut short up to its last
+// whole line: edited or of a newer version, it is refused with the line
+// that says so.
 std::variant<Script, ScriptError> parseSessionScript(std::istream& in);
 // The same for a script that may not be a session, as its lines only.
 std::variant<std::vector<ScriptLine>, ScriptError> parseScript(std::istream& in);

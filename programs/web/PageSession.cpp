@@ -1,18 +1,20 @@
 #include "programs/web/PageSession.h"
 
-#include <sstream>
+#include "machine/session/SessionReader.h"
 
 namespace attractor {
 
-void PageSession::offer(const std::string& text, std::string& refusal) {
-  std::istringstream in(text);
-  auto read = readKeptSession(in);
+void PageSession::offer(const std::string& text, std::string& notice) {
+  auto read = readKeptSession(text);
   if (auto* refused = std::get_if<std::string>(&read)) {
-    refusal = "the kept session is refused (" + *refused + "); playing live";
+    notice = "the kept session is refused (" + *refused + "); playing live";
     return;
   }
   offered_ = std::move(std::get<KeptSession>(read));
   offeredText_ = text;
+  if (offered_->cutAtLine != 0) {
+    notice = machine::cutShortNote(offered_->cutAtLine);
+  }
 }
 
 machine::Machine& PageSession::begin(machine::Machine& real, bool& clearEachPass, std::int64_t& statementNanos,
@@ -20,8 +22,9 @@ machine::Machine& PageSession::begin(machine::Machine& real, bool& clearEachPass
   if (offered_) {
     clearEachPass = !offered_->layers;
     statementNanos = offered_->statementNanos;
-    player_ = std::make_unique<machine::SessionPlayer>(real, offered_->timeOfDayAtStartSeconds,
-                                                       std::move(offered_->inputs), std::move(offered_->lates));
+    player_ =
+        std::make_unique<machine::SessionPlayer>(real, offered_->timeOfDayAtStartSeconds, std::move(offered_->inputs),
+                                                 std::move(offered_->lates), offered_->endNanos);
     offered_.reset();
     return *player_;
   }

@@ -16,8 +16,8 @@ namespace attractor {
 class PageSession {
  public:
   // The session the page was opened with; text that is refused is said in
-  // one line and the page plays live.
-  void offer(const std::string& text, std::string& refusal);
+  // one line and the page plays live, a session cut short is said to be.
+  void offer(const std::string& text, std::string& notice);
 
   // The machine for the next run, with that run's settings: a player for
   // the offered session (once), otherwise a recorder of the live run.

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/session/SessionNumbers.h"
 #include "machine/web/WebMachine.h"
 #include "programs/RunProgram.h"
 #include "programs/SpeakerSwitch.h"
@@ -127,7 +128,7 @@ std::int64_t statementNanosFromPage(std::string& speed) {
 std::optional<double> clockFromPage() {
   std::string clock;
   if (queryHas("clock", clock) && !clock.empty()) {
-    const auto seconds = attractor::services::decimalSetting(clock);
+    const auto seconds = attractor::machine::plainDecimal(clock);
     if (seconds && *seconds >= 0 && *seconds < 86400) {
       return *seconds;
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "machine/Machine.h"
+#include "machine/session/SessionNumbers.h"
 #include "services/time/TickClock.h"
 
 namespace attractor::services {
@@ -26,18 +27,13 @@ inline constexpr std::int64_t kDefaultStatementNanos = 2'000'000'000 / (10001 * 
 // "max": no pacing at all; virtual time still moves a nanosecond a statement.
 inline constexpr std::int64_t kMaxSpeedStatementNanos = 1;
 
-// The slowest speed taken: a hundredth of the period PC's (a sound-off pass
-// of 200 s). Slower factors would only look like a hang.
-inline constexpr double kSlowestSpeed = 0.01;
+// The slowest speed taken (a sound-off pass of 200 s), as sessions take it.
+using machine::kSlowestSpeed;
 
 // Reads a speed setting ("2" is twice as fast, "0.5" half, "max" unpaced)
 // into the cost of one statement; nothing for text that is not one, or for
 // a factor below kSlowestSpeed.
 std::optional<std::int64_t> statementNanosForSpeed(std::string_view speed);
-
-// A setting's decimal number (as "2.5" or "1e-2"), the whole text and
-// finite; nothing otherwise.
-std::optional<double> decimalSetting(std::string_view text);
 
 class Pace {
  public:

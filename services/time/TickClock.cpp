@@ -14,7 +14,7 @@ constexpr Wide kNanosPerSecond = 1'000'000'000;
 constexpr Wide kTimerCountsPerUnit = 2048;  // the tone timer fires 32 times a tick
 }  // namespace
 
-TickClock::TickClock(const machine::Machine& machine)
+TickClock::TickClock(machine::Machine& machine)
     : machine_(machine), startNanosOfDay_(std::llround(machine.timeOfDayAtStartSeconds() * 1e9)) {}
 
 std::int64_t TickClock::ticksSinceMidnight() const {

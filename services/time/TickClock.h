@@ -8,7 +8,7 @@ namespace attractor::services {
 
 class TickClock {
  public:
-  explicit TickClock(const machine::Machine& machine);
+  explicit TickClock(machine::Machine& machine);
 
   [[nodiscard]] std::int64_t ticksSinceMidnight() const;
   // Machine time at which the given tick count begins.
@@ -22,7 +22,7 @@ class TickClock {
   [[nodiscard]] std::int64_t unitStartNanos(std::int64_t unit) const;
 
  private:
-  const machine::Machine& machine_;
+  machine::Machine& machine_;
   std::int64_t startNanosOfDay_;
 };
 

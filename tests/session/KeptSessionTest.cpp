@@ -50,7 +50,7 @@ class UnpredictableMachine final : public machine::Machine {
 
   machine::DisplayMemory& display() override { return display_; }
   void setEventSink(machine::MachineEvents* sink) override { sink_ = sink; }
-  [[nodiscard]] std::int64_t nowNanos() const override {
+  [[nodiscard]] std::int64_t nowNanos() override {
     now_ += std::uniform_int_distribution<std::int64_t>(0, 40'000)(random_);
     if (std::uniform_int_distribution<int>(0, 1500)(random_) == 0) {
       now_ += std::uniform_int_distribution<std::int64_t>(5'000'000, 60'000'000)(random_);  // a stall
@@ -73,7 +73,7 @@ class UnpredictableMachine final : public machine::Machine {
   [[nodiscard]] std::int64_t realNanos() const { return now_; }
 
  private:
-  void arrive(bool sound) const {
+  void arrive(bool sound) {
     while (nextCall_ < calls_.size() && calls_[nextCall_].first <= now_) {
       calls_[nextCall_++].second();
     }
@@ -91,11 +91,11 @@ class UnpredictableMachine final : public machine::Machine {
   machine::DisplayMemory display_;
   machine::MachineEvents* sink_ = nullptr;
   std::vector<TimedPress> presses_;
-  mutable std::size_t next_ = 0;
+  std::size_t next_ = 0;
   std::vector<std::pair<std::int64_t, std::function<void()>>> calls_;
-  mutable std::size_t nextCall_ = 0;
-  mutable std::int64_t now_ = 0;
-  mutable std::mt19937_64 random_;
+  std::size_t nextCall_ = 0;
+  std::int64_t now_ = 0;
+  std::mt19937_64 random_;
   std::vector<machine::SpeakerChange> speakerLog_;
 };
 
@@ -109,7 +109,7 @@ class ScreenAtF1 final : public machine::Machine, private machine::MachineEvents
     sink_ = sink;
     inner_.setEventSink(sink != nullptr ? this : nullptr);
   }
-  [[nodiscard]] std::int64_t nowNanos() const override { return inner_.nowNanos(); }
+  [[nodiscard]] std::int64_t nowNanos() override { return inner_.nowNanos(); }
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return inner_.timeOfDayAtStartSeconds(); }
   void sleepUntil(std::int64_t nanos) override { inner_.sleepUntil(nanos); }
   void setSpeaker(const machine::SpeakerChange& change) override { inner_.setSpeaker(change); }
@@ -221,12 +221,11 @@ class KeptSession : public ::testing::Test {
   // `prefix`.*; a pause from pauseAt to resumeAt when they are given.
   Playback playBack(const std::string& session, const std::vector<TimedPress>& viewer, std::uint64_t seed,
                     const std::string& prefix, std::int64_t pauseAt = -1, std::int64_t resumeAt = -1) {
-    std::istringstream in(session);
-    auto read = readKeptSession(in);
+    auto read = readKeptSession(session);
     EXPECT_TRUE(std::holds_alternative<attractor::KeptSession>(read)) << std::get<std::string>(read);
     attractor::KeptSession& kept = std::get<attractor::KeptSession>(read);
     UnpredictableMachine real(viewer, seed);
-    machine::SessionPlayer player(real, kept.timeOfDayAtStartSeconds, kept.inputs, kept.lates);
+    machine::SessionPlayer player(real, kept.timeOfDayAtStartSeconds, kept.inputs, kept.lates, kept.endNanos);
     Playback playback{};
     auto plane = [&real] {
       machine::DisplaySnapshot snapshot;
@@ -363,7 +362,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-TEST_F(KeptSession, RefusesAFileCutShortEditedNewerOrKeptByAnotherProgramInOneLine) {
+TEST_F(KeptSession, RefusesAFileEditedNewerOrKeptByAnotherProgramInOneLine) {
   const std::string whole = shortSession();
   const std::string x = machine::pressToken(pressTyping('x'));
   const std::string y = machine::pressToken(pressTyping('y'));
@@ -375,8 +374,6 @@ TEST_F(KeptSession, RefusesAFileCutShortEditedNewerOrKeptByAnotherProgramInOneLi
   };
   const std::string withLate = shortSession(true);
   const Case cases[] = {
-      {"cut before its end line", whole.substr(0, whole.find("end ")), "cut short"},
-      {"cut inside its end line", whole.substr(0, whole.size() - 5), "changed"},
       {"a press edited", replaced(whole, x, y), "changed"},
       {"a wait edited", replaced(whole, "wait 0.4\n", "wait 0.5\n"), "changed"},
       {"the clock edited", replaced(whole, "clock 36000\n", "clock 36001\n"), "changed"},
@@ -411,6 +408,39 @@ TEST_F(KeptSession, RefusesAFileCutShortEditedNewerOrKeptByAnotherProgramInOneLi
   }
 }
 
+// The number of the line that holds the text's byte `at`.
+int lineAt(const std::string& text, std::size_t at) {
+  return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+}
+
+TEST_F(KeptSession, ACutSessionReplaysToItsLastWholeLineAndSaysWhere) {
+  const std::string x = machine::pressToken(pressTyping('x'));
+  // A text dump of the view menu just before the menus' "x".
+  const std::string whole = replaced(shortSession(), "input " + x, "text " + path("menu.txt") + "\ninput " + x);
+  const std::size_t end = whole.find("end ");
+  const std::size_t input = whole.find("input " + x);
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;
+  };
+  const Case cases[] = {
+      {"cut before its end line", whole.substr(0, end), lineAt(whole, end)},
+      {"cut inside its end line", whole.substr(0, whole.size() - 5), lineAt(whole, end)},
+      {"cut inside its last input line", whole.substr(0, input + 9), lineAt(whole, input)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path("cut.session"), std::ios::binary | std::ios::trunc) << c.text;
+    fs::remove(path("menu.txt"));
+    std::string err;
+    EXPECT_EQ(sim(path("cut.session"), &err), 0) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("cut short at line " + std::to_string(c.line) + " "), std::string::npos) << err;
+    EXPECT_NE(read(path("menu.txt")).find('1'), std::string::npos) << "the replay reached the view menu";
+  }
+}
+
 TEST_F(KeptSession, PlaybackEndsWhereItPartsFromTheSession) {
   // Kept by a program that read the clock twice at 0.9 s, where this one
   // reads it once: the playback ends there, before the menus' "x".
@@ -420,6 +450,15 @@ TEST_F(KeptSession, PlaybackEndsWhereItPartsFromTheSession) {
   const Playback whole = playBack(shortSession(false), {}, 12, "whole");
   EXPECT_FALSE(whole.parted);
   EXPECT_GT(whole.realEndNanos, 1'300'000'000);
+  // Cut short inside the line of the menus' "x": the playback ends at the
+  // moment of its last whole line, as Escape ends it.
+  const std::string text = shortSession(false);
+  const Playback cut =
+      playBack(text.substr(0, text.find("input " + machine::pressToken(pressTyping('x'))) + 3), {}, 12, "cut");
+  EXPECT_FALSE(cut.parted);
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_GE(cut.realEndNanos, 1'300'000'000);
+  EXPECT_LT(cut.realEndNanos, whole.realEndNanos);
 }
 
 }  // namespace

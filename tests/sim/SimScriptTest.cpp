@@ -166,7 +166,10 @@ TEST(SimScript, WaitsTakeTheSettingsFormAndTheirSumIsBounded) {
       {"wait 1000000.001\n", "1: wait needs a number of seconds from 0 to 1000000, not '1000000.001'"},
       {"wait 1e300\n", "1: wait needs a number of seconds from 0 to 1000000, not '1e300'"},
       {"wait 0x10\n", "1: wait needs a number of seconds from 0 to 1000000, not '0x10'"},
-      {"wait  5\n", "1: wait needs a number of seconds from 0 to 1000000, not ' 5'"},
+      // Blanks and tabs after the word separate it from its number; a
+      // blank inside the number is refused.
+      {"wait \t 5\n", ""},
+      {"wait 5 5\n", "1: wait needs a number of seconds from 0 to 1000000, not '5 5'"},
       {"wait inf\n", "1: wait needs a number of seconds from 0 to 1000000, not 'inf'"},
       {"wait 600000\nwait 400000\nwait 0.000000001\n", "3: the waits add up to more than 1000000 seconds"},
   };

@@ -5,8 +5,8 @@
 # ends it. The simulator's shots 0.3 s before F1 and at F1 must hold the
 # window's picture between them, and its sound the same tones. The kept
 # file then plays back in the window to its end (Pause holds it meanwhile),
-# Escape ends a playback, and a file cut short (or one that cannot be
-# written) is refused in one line.
+# Escape ends a playback, a file cut short plays up to where it was cut,
+# and one that cannot be written is refused in one line.
 #   kept_session_test.sh ATTRACTOR_LAYERS ATTRACTOR_SIM PROBE WORKDIR
 set -euo pipefail
 program=$1 sim=$2 probe=$3 work=$4
@@ -124,12 +124,14 @@ start escaped ATTRACTOR_PLAY="$work/kept.session"
 sleep 2
 xdotool key --window "$window" Escape 2>/dev/null || true
 finish escaped
-# A file cut short is refused before any window opens.
+# A file cut short plays up to its last whole line, where it ends by
+# itself, and says where it was cut.
 head -n 8 "$work/kept.session" >"$work/cut.session"
 status=0
-ATTRACTOR_PLAY="$work/cut.session" "$program" >"$work/cut.out" 2>"$work/cut.err" || status=$?
-if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/cut.err")" -ne 1 ] || ! grep -q "cut short" "$work/cut.err"; then
-  echo "kept: a cut file was not refused in one line (status $status)"; cat "$work/cut.err"; exit 1
+timeout 30 env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/cut.f32" ATTRACTOR_PLAY="$work/cut.session" "$program" \
+  >"$work/cut.out" 2>"$work/cut.err" || status=$?
+if [ "$status" -ne 0 ] || [ "$(wc -l <"$work/cut.err")" -ne 1 ] || ! grep -q "cut short at line 9 " "$work/cut.err"; then
+  echo "kept: a cut file was not played to its cut with one line saying where (status $status)"; cat "$work/cut.err"; exit 1
 fi
 # A file of terminal escapes is refused with its bytes shown as \xNN, so
 # none reaches the terminal.
@@ -146,4 +148,4 @@ ATTRACTOR_RECORD="$work/no-such-folder/kept.session" "$program" >"$work/unwritab
 if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/unwritable.err")" -ne 1 ] || ! grep -q "cannot write" "$work/unwritable.err"; then
   echo "kept: an unwritable session file was not refused in one line (status $status)"; cat "$work/unwritable.err"; exit 1
 fi
-echo "kept: a session kept in the window replays in the simulator between its shots with its tones, plays back in the window, Escape ends a playback, a cut file is refused"
+echo "kept: a session kept in the window replays in the simulator between its shots with its tones, plays back in the window, Escape ends a playback, a cut file plays to its cut"

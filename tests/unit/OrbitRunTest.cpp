@@ -398,7 +398,7 @@ TEST_F(OrbitRunTest, DivergingPathsLeaveTheScreenAndTheRunGoesOn) {
 namespace attractor::testing {
 namespace {
 
-std::vector<machine::SoundedTone> toneLog(const machine::VirtualMachine& vm) {
+std::vector<machine::SoundedTone> toneLog(machine::VirtualMachine& vm) {
   const services::TickClock clock(vm);
   return machine::soundedTones(vm.speakerLog(), 0, clock.unitAt(vm.nowNanos()));
 }

@@ -156,7 +156,7 @@ class RunawayClockMachine final : public machine::Machine {
  public:
   machine::DisplayMemory& display() override { return display_; }
   void setEventSink(machine::MachineEvents* /*sink*/) override {}
-  [[nodiscard]] std::int64_t nowNanos() const override { return now_ += 1'000'000'000; }
+  [[nodiscard]] std::int64_t nowNanos() override { return now_ += 1'000'000'000; }
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return 0; }
   void sleepUntil(std::int64_t nanos) override {
     EXPECT_LE(nanos, now_) << "a wait for a time the clock has not reached";
@@ -167,7 +167,7 @@ class RunawayClockMachine final : public machine::Machine {
 
  private:
   machine::DisplayMemory display_;
-  mutable std::int64_t now_ = 0;
+  std::int64_t now_ = 0;
   int waits_ = 0;
 };
 
