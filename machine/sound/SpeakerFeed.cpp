@@ -10,8 +10,8 @@ void SpeakerFeed::push(const SpeakerChange& change) {
   pending_.push(change);
 }
 
-void SpeakerFeed::start(double sampleRate, std::int64_t latencyNanos) {
-  timeline_ = std::make_unique<SpeakerTimeline>(sampleRate, latencyNanos);
+void SpeakerFeed::start(double sampleRate, std::int64_t latencyNanos, std::int64_t shortestBaselineNanos) {
+  timeline_ = std::make_unique<SpeakerTimeline>(sampleRate, latencyNanos, shortestBaselineNanos);
   sampleRate_ = sampleRate;
   sounding_ = false;
   lastSample_ = 0;

@@ -27,8 +27,8 @@ class SpeakerFeed {
 
   // The rest is the device's side, one thread.
   // A device that starts, or starts afresh (woken from a rest): a new
-  // timeline, whose first look takes a hold on the clock.
-  void start(double sampleRate, std::int64_t latencyNanos);
+  // timeline (see SpeakerTimeline), whose first look takes a hold on the clock.
+  void start(double sampleRate, std::int64_t latencyNanos, std::int64_t shortestBaselineNanos = 0);
   // The device stops taking blocks for a while: the settings wait for it.
   void stop() { timeline_.reset(); }
   [[nodiscard]] bool started() const { return timeline_ != nullptr; }

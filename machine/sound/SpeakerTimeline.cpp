@@ -6,8 +6,11 @@
 
 namespace attractor::machine {
 
-SpeakerTimeline::SpeakerTimeline(double sampleRate, std::int64_t latencyNanos)
-    : nominalNanosPerSample_(1e9 / sampleRate), latencyNanos_(latencyNanos), nanosPerSample_(1e9 / sampleRate) {}
+SpeakerTimeline::SpeakerTimeline(double sampleRate, std::int64_t latencyNanos, std::int64_t shortestBaselineNanos)
+    : nominalNanosPerSample_(1e9 / sampleRate),
+      latencyNanos_(latencyNanos),
+      shortestBaselineNanos_(shortestBaselineNanos),
+      nanosPerSample_(1e9 / sampleRate) {}
 
 double SpeakerTimeline::sampleAt(std::int64_t nanos) const {
   return originSample_ + (static_cast<double>(nanos) - originNanos_) / nanosPerSample_;
@@ -26,6 +29,12 @@ void SpeakerTimeline::hold(std::int64_t nanos, std::int64_t dueNanos, std::int64
   ++holds_;
 }
 
+void SpeakerTimeline::holdInSilence(std::int64_t nanos, std::int64_t position) {
+  originSample_ = static_cast<double>(position);
+  originNanos_ = static_cast<double>(nanos);
+  ++holds_;
+}
+
 void SpeakerTimeline::follow(std::int64_t nowNanos, std::int64_t position, bool quiet,
                              std::optional<std::int64_t> earliestPending) {
   const std::int64_t due = nowNanos - latencyNanos_;  // what should sound now
@@ -40,15 +49,20 @@ void SpeakerTimeline::follow(std::int64_t nowNanos, std::int64_t position, bool 
   }
   const auto offset = static_cast<double>(nanosAt(static_cast<double>(position)) - due);
   const bool stalled = std::abs(offset) > static_cast<double>(kStallNanos) && !catchingUp_;
-  if ((quiet && std::abs(offset) > 500'000) || stalled) {
+  if (stalled) {
     catchingUp_ = false;
     hold(due, due, position);
+    return;
+  }
+  if (quiet && std::abs(offset) > 500'000) {
+    catchingUp_ = false;
+    holdInSilence(due, position);
     return;
   }
   // The device's rate, over the longest baseline kept (from the last hold).
   const Checkpoint& oldest = checkpoints_[oldestCheckpoint_];
   double measured = nominalNanosPerSample_;
-  if (position > oldest.position) {
+  if (position > oldest.position && due - oldest.nanos >= shortestBaselineNanos_) {
     measured = static_cast<double>(due - oldest.nanos) / static_cast<double>(position - oldest.position);
     measured =
         std::clamp(measured, nominalNanosPerSample_ * (1 - kRateRange), nominalNanosPerSample_ * (1 + kRateRange));

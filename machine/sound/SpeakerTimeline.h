@@ -5,7 +5,9 @@
 // the blocks the device takes, and what is left of the offset is taken up
 // by a small bounded change of that rate, never by a jump while the speaker
 // sounds. In silence, where nobody can hear it, or after a real stall of
-// the device, it takes a fresh hold on the clock at once.
+// the device, it takes a fresh hold on the clock at once (a hold in
+// silence keeps the rate measured so far: the device's clock has not
+// changed).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -14,8 +16,11 @@ namespace attractor::machine {
 
 class SpeakerTimeline {
  public:
-  // latencyNanos: how far behind the machine's clock the samples sound.
-  SpeakerTimeline(double sampleRate, std::int64_t latencyNanos);
+  // latencyNanos: how far behind the machine's clock the samples sound;
+  // shortestBaselineNanos: the device's rate is taken as its nominal one
+  // until it has been measured over this long (a device whose place is
+  // known only coarsely needs a long baseline for a rate any better).
+  SpeakerTimeline(double sampleRate, std::int64_t latencyNanos, std::int64_t shortestBaselineNanos = 0);
 
   // At each block the device takes: the machine time now, the samples
   // handed to the device so far, whether the speaker is quiet (nothing
@@ -37,6 +42,8 @@ class SpeakerTimeline {
   // is the time it would sound in step with the clock, where the
   // measurement of the device's rate starts.
   void hold(std::int64_t nanos, std::int64_t dueNanos, std::int64_t position);
+  // The same in silence: the rate's baseline stays.
+  void holdInSilence(std::int64_t nanos, std::int64_t position);
 
   // The device's own rate is believed within this much of its nominal one.
   static constexpr double kRateRange = 0.1;
@@ -58,6 +65,7 @@ class SpeakerTimeline {
 
   double nominalNanosPerSample_;
   std::int64_t latencyNanos_;
+  std::int64_t shortestBaselineNanos_;
   double nanosPerSample_;
   bool anchored_ = false;
   bool catchingUp_ = false;  // tones queued before the device started, still playing late

@@ -52,7 +52,7 @@ void WebSpeaker::feed(std::int64_t nowNanos, MachineEvents* sink) {
     return;
   }
   if (!feed_.started() || rate != sampleRate_) {
-    feed_.start(rate, kLatencyNanos);
+    feed_.start(rate, kLatencyNanos, kShortestBaselineNanos);
     sampleRate_ = rate;
   }
   // Every setting made so far goes at once, far ahead of the device.

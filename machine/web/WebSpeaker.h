@@ -29,6 +29,11 @@ class WebSpeaker {
   // but later when the browser is busy, and the device takes blocks of its
   // own on top.
   static constexpr std::int64_t kLatencyNanos = 60'000'000;
+  // The device's place is read from its clock, which moves in its blocks
+  // (some browsers' of 10 ms and more, in bursts as it starts): its rate
+  // is measured over 5 s at least, the nominal one taken until then (a
+  // browser's audio clock keeps close to the page's).
+  static constexpr std::int64_t kShortestBaselineNanos = 5'000'000'000;
 
   SpeakerFeed feed_;
   double sampleRate_ = 0;

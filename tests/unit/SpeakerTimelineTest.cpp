@@ -69,13 +69,20 @@ struct Device {
 
 // The page's device (WebSpeaker): the machine looks at each turn of the
 // page, every frame or at the device's reports, and reads where the
-// device's clock is, in its 128-sample blocks; every change made by then
-// is placed at once, far ahead of the device.
+// device's clock is, in its blocks (128 samples, or the 512 some browsers
+// move their clock by); every change made by then is placed at once, far
+// ahead of the device, whose rate is measured over a second at least.
 struct PageDevice {
-  static constexpr std::int64_t kQuantum = 128;
   static constexpr std::int64_t kPageLatency = 60'000'000;
+  static constexpr std::int64_t kPageBaseline = 5'000'000'000;
   double speed = 1;
   double turnNanos = 16'666'667;
+  std::int64_t quantum = 128;
+
+  static SpeakerFeed& started(SpeakerFeed& feed) {
+    feed.start(kRate, kPageLatency, kPageBaseline);
+    return feed;
+  }
 
   // holdsBeforeFirst: the holds taken before the first change was placed
   // (in silence, where the coarse positions make the timeline hold afresh).
@@ -90,7 +97,7 @@ struct PageDevice {
         return placed;
       }
       const auto frames = static_cast<std::int64_t>(static_cast<double>(now) * kRate * speed / 1e9);
-      const std::int64_t position = frames / kQuantum * kQuantum;
+      const std::int64_t position = frames / quantum * quantum;
       for (; made < changes.size() && changes[made].atNanos <= now; ++made) {
         feed.push(SpeakerChange{changes[made].atNanos, 0, static_cast<std::uint16_t>(changes[made].sounds ? 1193 : 0)});
       }
@@ -131,55 +138,83 @@ double worstLengthError(const std::vector<double>& placed, const std::vector<Cha
   return worst;
 }
 
-TEST(SpeakerTimeline, TonesKeepTheirLengthsOnADeviceFourPerCentFastOrSlow) {
+TEST(SpeakerTimeline, TonesKeepTheirLengthsOnADeviceFastOrSlow) {
   const auto changes = tonesBackToBack(60);
+  // The window's speaker, at each block the device takes: a sound card a
+  // few per cent apart.
   for (const double speed : {1.04, 0.96, 1.0}) {
-    // The window's speaker, at each block the device takes.
     SpeakerFeed window;
     window.start(kRate, kLatency);
     const auto inWindow = Device{speed}.play(window, changes, 61);
     ASSERT_GT(inWindow.size(), 500U);
     EXPECT_LT(worstLengthError(inWindow, changes, speed), 0.001) << "window " << speed;
     EXPECT_EQ(window.timeline().holdsTaken(), 1) << "window " << speed;  // no jump after the first hold
-    // The page's, at the page's frames and at the device's 21 ms reports.
-    // Its coarse positions make the rate's first measurements rough: the
-    // first half second's tones are each within 4% of their lengths, the
-    // later ones within 1 ms.
+  }
+  // The page's, at the page's frames and at the device's 21 ms reports:
+  // a browser's audio clock a little apart from the page's. Its coarse
+  // positions give a rate only after 5 s: until then the tones are each
+  // within 1.5% of their lengths, later within 1 ms.
+  for (const double speed : {1.012, 0.988, 1.0}) {
     for (const double turnNanos : {16'666'667.0, 21'333'333.0}) {
-      SpeakerFeed page;
-      page.start(kRate, PageDevice::kPageLatency);
+      SpeakerFeed feed;
+      auto& page = PageDevice::started(feed);
       int holdsBeforeFirst = 0;
       const auto onPage = PageDevice{speed, turnNanos}.play(page, changes, 61, holdsBeforeFirst);
       ASSERT_GT(onPage.size(), 500U);
-      EXPECT_LT(worstLengthError(onPage, changes, speed), 0.04 * 0.11) << "page " << speed << " " << turnNanos;
-      EXPECT_LT(worstLengthError(onPage, changes, speed, 6), 0.001) << "page " << speed << " " << turnNanos;
+      EXPECT_LT(worstLengthError(onPage, changes, speed), 0.015 * 0.11) << "page " << speed << " " << turnNanos;
+      EXPECT_LT(worstLengthError(onPage, changes, speed, 60), 0.001) << "page " << speed << " " << turnNanos;
       EXPECT_EQ(page.timeline().holdsTaken(), holdsBeforeFirst) << "page " << speed << " " << turnNanos;  // no jump
     }
   }
 }
 
-// Tones of 100 ms with 40 ms of silence after each (a run's steps), from 0.2 s on.
-std::vector<Change> tonesWithSilences(double seconds) {
+// Tones of 100 ms with a silence after each, from 0.2 s on.
+std::vector<Change> tonesWithSilences(double seconds, std::int64_t silenceNanos) {
   std::vector<Change> changes;
-  for (std::int64_t at = 200'000'000; static_cast<double>(at) < seconds * 1e9; at += 140'000'000) {
+  for (std::int64_t at = 200'000'000; static_cast<double>(at) < seconds * 1e9; at += 100'000'000 + silenceNanos) {
     changes.push_back({at, true});
     changes.push_back({at + 100'000'000, false});
   }
   return changes;
 }
 
-TEST(SpeakerTimeline, ASilenceTakesNoFreshHoldBeforeTheStopBeforeItHasSounded) {
+TEST(SpeakerTimeline, SilencesKeepTheTonesAroundThemAtTheirLengths) {
   // The page places a stop far ahead of the device: until the device has
   // played it, the silence after it is not yet heard, and a fresh hold
-  // then would move the next tone's start.
-  const auto changes = tonesWithSilences(20);
-  SpeakerFeed page;
-  page.start(kRate, PageDevice::kPageLatency);
-  int holdsBeforeFirst = 0;
-  const auto placed = PageDevice{}.play(page, changes, 21, holdsBeforeFirst);
-  ASSERT_GT(placed.size(), 200U);
-  EXPECT_LT(worstLengthError(placed, changes, 1.0, 6), 0.001);
-  EXPECT_EQ(page.timeline().holdsTaken(), holdsBeforeFirst);
+  // then would move the next tone's start (short silences: no hold at
+  // all). A long silence takes a fresh hold, which keeps the rate measured
+  // before it: on a device 1.2% fast, with the rate measured afresh after
+  // each hold (the nominal one until the baseline is long enough), the
+  // tones after it would be off their lengths. (The silences' own lengths
+  // may change in a hold.)
+  struct Case {
+    std::int64_t silenceNanos;
+    std::int64_t quantum;
+    double speed;
+    bool holdsInSilence;
+  };
+  for (const Case c : {Case{40'000'000, 128, 1.0, false}, Case{40'000'000, 512, 1.0, false},
+                       Case{300'000'000, 128, 1.012, true}, Case{300'000'000, 512, 1.012, true}}) {
+    const auto changes = tonesWithSilences(20, c.silenceNanos);
+    SpeakerFeed feed;
+    auto& page = PageDevice::started(feed);
+    int holdsBeforeFirst = 0;
+    const auto placed = PageDevice{c.speed, 16'666'667, c.quantum}.play(page, changes, 21, holdsBeforeFirst);
+    ASSERT_GT(placed.size(), 40U);
+    // Once the rate is measured.
+    const std::size_t measured = 2 * static_cast<std::size_t>(6e9 / static_cast<double>(100'000'000 + c.silenceNanos));
+    double worst = 0;
+    for (std::size_t i = measured; i + 1 < placed.size(); i += 2) {
+      const double heard = (placed[i + 1] - placed[i]) / (kRate * c.speed);
+      worst = std::max(worst, std::abs(heard - 0.1));
+    }
+    EXPECT_LT(worst, 0.001) << c.silenceNanos << " " << c.quantum;
+    if (c.holdsInSilence) {
+      EXPECT_GT(page.timeline().holdsTaken(), holdsBeforeFirst + 10) << c.silenceNanos << " " << c.quantum;
+    } else {
+      EXPECT_EQ(page.timeline().holdsTaken(), holdsBeforeFirst) << c.silenceNanos << " " << c.quantum;
+    }
+  }
 }
 
 TEST(SpeakerTimeline, TonesQueuedBeforeTheDeviceStartsArePlayedInTurn) {
