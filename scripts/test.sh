@@ -4,7 +4,8 @@
 # under ThreadSanitizer, with the software reals on this processor (soft) and
 # for ARM64 under emulation (arm64); the web page in Chromium, Firefox and
 # WebKit against one build, with the page's machine (sound, hooks,
-# speed=max) and its kept sessions; the benchmarks briefly; the static checks.
+# speed=max), its kept sessions and its sound as recorded from each engine;
+# the benchmarks briefly; the static checks.
 #
 # The stages run side by side: the builds one after another, each with every
 # core but only on time no test wants (the idle scheduling class), and each
@@ -75,7 +76,7 @@ unit_tests() {  # PRESET
   nice -n 19 ctest --test-dir "build/check/$1" -j "$jobs" --output-on-failure --no-tests=error "${timeout[@]}"
 }
 
-web_parts=(page-chromium page-firefox page-webkit page-around page-around-scaled engine kept)
+web_parts=(page-chromium page-firefox page-webkit page-around page-around-scaled engine kept sound)
 web=build/check/web
 web_build() {
   idle ./scripts/build-web.sh "$web" -DATTRACTOR_WERROR=ON &&
@@ -93,6 +94,7 @@ web_tests() {
       page-*) set -- tests/web/page_test.js "$web/web" "$sim" "$web/test-${part#page-}" "${part#page-}" ;;
       engine) set -- tests/web/engine_test.js "$web/web" "$sim" "$web/engine-test" ;;
       kept) set -- tests/web/kept_session_test.js "$web/web" "$sim" "$web/kept" ;;
+      sound) set -- tests/web/sound_test.js "$web/web" "$sim" "$web/sound-test" ;;
     esac
     tests/support/realtime-slot.sh node "$@" >"$logs/web-$part.log" 2>&1 &
     if [ "$together" = yes ]; then pids+=($!); else wait $! || failed=1; fi

@@ -119,6 +119,19 @@ Module.attractorSound = (function () {
   let lastChangeMs = 0;
   let resting = false;
   let waking = false; // resumed, until the device takes its first block
+  // The browser holds the sound until a person's gesture (a context made
+  // at load, with ?autostart or a session link): the program runs
+  // silently meanwhile, and the first key, tap or click starts it.
+  let held = false;
+  let gestures = 0;
+  // The program's clock starts once the device renders (its first block
+  // taken), so that the first tones are neither cut nor late; a device
+  // that does not start within this long holds the program no longer.
+  const kStartMs = 2000;
+  let rendered = null;
+  const rendering = new Promise(function (resolve) {
+    rendered = resolve;
+  });
   // What the speaker has rendered, for those who look from outside.
   const heard = {blocks: 0, peak: 0, pitches: [], way: ''};
 
@@ -129,12 +142,43 @@ Module.attractorSound = (function () {
     return WebAssembly.compile(bytes);
   }
 
+  function changed() {
+    if (Module.attractorPage && Module.attractorPage.soundChanged) Module.attractorPage.soundChanged();
+  }
+
+  // The device took its first block; it rests only after a silence from here.
+  function begun() {
+    lastChangeMs = performance.now();
+    rendered();
+    if (held) {
+      held = false;
+      changed();
+    }
+  }
+
   function fail(reason) {
+    rendered();
+    held = false;
     problem = 'No sound (' + reason + '): the program runs silently at the same pace.';
     worklet = null;
     renderer = null;
     if (audio) audio.close().catch(function () {});
-    if (Module.attractorPage && Module.attractorPage.soundChanged) Module.attractorPage.soundChanged();
+    changed();
+  }
+
+  // A device that has not started within kStartMs of being asked: held
+  // for a gesture if none came yet, else not there.
+  function checkStarted() {
+    setTimeout(function () {
+      rendered();
+      if (problem || resting || (audio.state === 'running' && startFrame >= 0)) return;
+      if (gestures === 0 && audio.state === 'suspended') {
+        held = true;
+        changed();
+      } else {
+        fail('no sound device answers');
+      }
+    }, kStartMs);
   }
 
   // The device may start (with ?autostart) before the program's
@@ -154,6 +198,7 @@ Module.attractorSound = (function () {
     }
     if (data.start !== undefined) {
       startFrame = data.start;
+      begun();
       return;
     }
     heard.blocks = data.blocks;
@@ -199,6 +244,7 @@ Module.attractorSound = (function () {
       // before it ran, and cut the first tones short.
       startFrame = 0;
       waking = false;
+      begun();
       feedProgram();
       if (!renderer) return;
       renderer.render(event.outputBuffer.getChannelData(0));
@@ -222,12 +268,24 @@ Module.attractorSound = (function () {
     audio.resume().catch(function () {});
   }
 
+  // Called at load (?autostart) and in the handler of each key, tap or
+  // click: the browser lets a context made or resumed in such a handler
+  // sound.
   async function start() {
+    const activation = navigator.userActivation;
+    const gesture = activation ? activation.isActive : audio !== null;
+    if (gesture) gestures++;
     wake(); // a key or a click wakes a resting device too
     if (problem) return;
     if (audio) {
       // A context made outside a handler the browser counts stays suspended.
       if (audio.state === 'suspended') audio.resume().catch(function () {});
+      if (held && gesture) {
+        // Asked in a gesture now: it starts, or there is no device.
+        held = false;
+        changed();
+        checkStarted();
+      }
       return;
     }
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -243,16 +301,14 @@ Module.attractorSound = (function () {
     }
     // Without a device the context stays suspended (its resume may never
     // settle), or never takes a block.
-    setTimeout(function () {
-      if (!problem && ((!resting && audio.state !== 'running') || startFrame < 0)) fail('no sound device answers');
-    }, 3000);
+    checkStarted();
     setInterval(function () {
       if (problem || resting || sounding || performance.now() - lastChangeMs < kRestAfterMs) return;
       if (audio.state !== 'running' || startFrame < 0) return;
       resting = true;
       audio.suspend().catch(function () {});
     }, 1000);
-    if (Module.attractorPage && Module.attractorPage.soundChanged) Module.attractorPage.soundChanged();
+    changed();
     try {
       const module = await synthModule();
       if (audio.audioWorklet && window.AudioWorkletNode) await startWorklet(module);
@@ -267,7 +323,13 @@ Module.attractorSound = (function () {
     heard: heard,
     start: start,
     started: function () {
-      return audio !== null && !problem;
+      return audio !== null && !problem && !held;
+    },
+    // Resolves once the device renders, or has not within a second or two
+    // (the browser holds it for a gesture, or there is none), or there is
+    // no sound at all.
+    rendering: function () {
+      return audio ? rendering : Promise.resolve();
     },
     resting: function () {
       return resting;
@@ -278,10 +340,11 @@ Module.attractorSound = (function () {
     setFilter: function (on) {
       filter = on;
     },
-    // The device's rate: 0 without sound, -1 while it starts, rests or
-    // wakes (the settings wait).
+    // The device's rate: 0 without sound (or while the browser holds it,
+    // so the settings are dropped), -1 while it starts, rests or wakes
+    // (the settings wait).
     sampleRate: function () {
-      if (!audio || problem) return 0;
+      if (!audio || problem || held) return 0;
       return startFrame < 0 || resting || waking ? -1 : audio.sampleRate;
     },
     // Samples the synth has rendered by now, as the device's clock says.

@@ -44,6 +44,8 @@ EM_JS(void, attractor_query_pairs, (char* pairs, int size), {
   stringToUTF8(lines.join("\n"), pairs, size);
 });
 EM_ASYNC_JS(void, attractor_wait_for_start, (), { await Module.attractorPage.started(); });
+// Until the sound device renders, or a second or two if it does not.
+EM_ASYNC_JS(void, attractor_wait_for_sound, (), { await Module.attractorSound.rendering(); });
 EM_JS(void, attractor_notice, (const char* text), { Module.attractorPage.notice(UTF8ToString(text)); });
 EM_JS(void, attractor_program_ended, (int status), { Module.attractorPage.ended(status); });
 EM_JS(void, attractor_set_title, (const char* text), { document.title = UTF8ToString(text); });
@@ -186,6 +188,8 @@ int main() {
     }
   }
   attractor_wait_for_start();
+  // The machine's clock, and so the first tone, starts once the sound does.
+  attractor_wait_for_sound();
   // A kept session's own clock is the machine's time of day.
   attractor::machine::WebMachine machine(clock.value_or(attractor_local_time_of_day()), filter);
   theMachine = &machine;

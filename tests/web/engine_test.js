@@ -11,7 +11,9 @@
 //   simulator's, no text in graphics mode;
 // - speed=max: a screenshot and a key are answered, the page goes on
 //   painting frames while the logic runs flat out, F1 ends it;
-// - without a sound device the page says so and the program goes on;
+// - without a sound device the page says so and the program goes on (where
+//   the context stays suspended, after the first key: until then the sound
+//   is held for a gesture, and the page says a key starts it);
 // - a sound device rested after a silence wakes for the next tones;
 // - without AudioWorklet the same renderer plays in a ScriptProcessorNode;
 // - a program whose WebAssembly arrives after the sound device has started
@@ -168,7 +170,10 @@ function watch() {
       });
       node.addEventListener('audioprocess', (event) => {
         if (first === null && Module.calledRun) first = performance.now();
-        if (handler && first !== null && performance.now() - first >= window.testLateStartMs) handler.call(node, event);
+        if (handler && first !== null && performance.now() - first >= window.testLateStartMs) {
+          if (window.testDeviceStartedAt === undefined) window.testDeviceStartedAt = performance.now();
+          handler.call(node, event);
+        }
       });
       return node;
     };
@@ -338,15 +343,14 @@ async function withoutWorklet(browser, port, lateStartMs) {
   const settings = await page.evaluate(() => window.seen.settings);
   const heardTones = assertTonesHeard(heard.pitches, tones, settings, true);
   if (lateStartMs > 0) {
-    // The tones queued while the device started are posted at once, with
-    // the one after them, and play from its first sample at their lengths.
-    const queued = settings.filter((setting) => setting[3] - settings[0][3] < 5).length - 1;
-    assert.ok(queued >= 2, `tones queued while the device starts (${queued})`);
-    const names = tones.slice(0, queued).map((tone) => `${tone.hz.toFixed(1)} Hz `);
-    const missed = [...heardTones.late, ...heardTones.off].filter((what) =>
-      names.some((name) => `${what} `.startsWith(name)),
+    // The device starting late holds the program's start, not its tones:
+    // none is made before the device renders, none is placed late.
+    const startedAt = await page.evaluate(() => window.testDeviceStartedAt);
+    assert.ok(
+      settings[0][3] >= startedAt,
+      `the first tone set after the device started (${settings[0][3] - startedAt} ms)`,
     );
-    assert.deepStrictEqual(missed, [], 'the tones queued while the device started, at their lengths');
+    assert.deepStrictEqual(heardTones.late, [], 'no tone placed late after a late start');
   }
   await page.close();
   return heardTones;
@@ -373,12 +377,35 @@ async function noDevice(browser, port) {
     await page.evaluateOnNewDocument(stub);
     await page.evaluateOnNewDocument(watch);
     await page.goto(`http://127.0.0.1:${port}/?clock=${clock}&autostart`);
+    const notice = () => page.evaluate(() => document.getElementById('notice').textContent);
+    if (name === 'suspended') {
+      // As far as the page can tell, the browser holds the sound until a
+      // gesture: the program runs silently meanwhile and the page says
+      // that a key starts it; a key whose resume never answers then means
+      // no device.
+      await page.waitForFunction(() => window.seen.states.length > 0, {timeout: 15000});
+      await page.waitForFunction(
+        () => /Sound starts with the first key/.test(document.getElementById('notice').textContent),
+        {
+          timeout: 15000,
+        },
+      );
+      assert.strictEqual(
+        await page.evaluate(() => Module.attractorSound.sampleRate()),
+        0,
+        `${name}: no rate while held`,
+      );
+      await page.keyboard.press('Space');
+      await waitForState(page, 'view-menu');
+    }
     await page.waitForFunction(() => /No sound/.test(document.getElementById('notice').textContent), {timeout: 15000});
-    notices[name] = await page.evaluate(() => document.getElementById('notice').textContent);
+    notices[name] = await notice();
     assert.strictEqual(await page.evaluate(() => Module.attractorSound.sampleRate()), 0, `${name}: no device rate`);
-    await page.waitForFunction(() => window.seen.states.length > 0, {timeout: 15000});
-    await page.keyboard.press('Space');
-    await waitForState(page, 'view-menu');
+    if (name !== 'suspended') {
+      await page.waitForFunction(() => window.seen.states.length > 0, {timeout: 15000});
+      await page.keyboard.press('Space');
+      await waitForState(page, 'view-menu');
+    }
     await page.close();
   }
   return notices;
@@ -504,7 +531,7 @@ async function main() {
     console.log(
       `web engine: a rested sound device wakes for the exit's ${wake.tones} falling tones, heard in full;` +
         ' without AudioWorklet a ScriptProcessorNode plays the rising run, also from a device that starts' +
-        ' late; a program arriving after the' +
+        ' late (the program waits for it); a program arriving after the' +
         ' sound device started runs',
     );
     const lateTones = [

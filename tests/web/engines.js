@@ -364,4 +364,4 @@ const engines = {
   webkit: {metrics: false, soundDevice: true, smooths: false, launch: launchWebKit},
 };
 
-module.exports = {engines, startSoundServer, within};
+module.exports = {engines, startSoundServer, startXvfb, within};
