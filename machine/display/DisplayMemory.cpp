@@ -22,8 +22,9 @@ void DisplayMemory::fillCells(TextCell cell) {
 }
 
 void DisplayMemory::fillPixels(std::uint8_t colour) {
-  for (auto& p : pixels_) {
-    p.store(colour, std::memory_order_relaxed);
+  const std::uint64_t word = std::uint64_t{colour} * 0x0101010101010101U;
+  for (auto& w : plane_) {
+    w.store(word, std::memory_order_relaxed);
   }
   for (auto& writes : planeRowWrites_) {
     countWrite(writes);
@@ -33,6 +34,15 @@ void DisplayMemory::fillPixels(std::uint8_t colour) {
 void DisplayMemory::resetPalette() {
   for (std::size_t i = 0; i < palette_.size(); ++i) {
     palette_[i].store(static_cast<std::uint8_t>(i), std::memory_order_relaxed);
+  }
+}
+
+void DisplayMemory::copyPlaneWords(std::size_t first, std::size_t count, std::uint8_t* out) const {
+  for (std::size_t i = first; i < first + count; ++i) {
+    const std::uint64_t word = plane_[i].load(std::memory_order_relaxed);
+    for (std::size_t lane = 0; lane < kPixelsPerWord; ++lane) {
+      *out++ = static_cast<std::uint8_t>(word >> (lane * 8));
+    }
   }
 }
 
@@ -76,9 +86,7 @@ DisplayRows DisplayMemory::refresh(DisplaySnapshot& out, CopiedRows& copied) con
   for (std::size_t y = 0; y < planeRowWrites_.size(); ++y) {
     if (takeRow(planeRowWrites_[y], copied.plane[y], copied.planeOnce)) {
       rows.plane.set(y);
-      for (std::size_t i = y * kPlaneWidth; i < (y + 1) * kPlaneWidth; ++i) {
-        out.pixels[i] = pixels_[i].load(std::memory_order_relaxed);
-      }
+      copyPlaneWords(y * kWordsPerLine, kWordsPerLine, out.pixels.data() + y * kPlaneWidth);
     }
   }
   copied.planeOnce = true;
@@ -97,9 +105,7 @@ void DisplayMemory::snapshot(DisplaySnapshot& out, bool withPlane) const {
     out.paletteIndex[i] = palette_[i].load(std::memory_order_relaxed);
   }
   if (withPlane) {
-    for (std::size_t i = 0; i < pixels_.size(); ++i) {
-      out.pixels[i] = pixels_[i].load(std::memory_order_relaxed);
-    }
+    copyPlaneWords(0, plane_.size(), out.pixels.data());
   }
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // The display adapter's memory: what the services write and a machine shows.
 // The logic thread writes it while a presenting thread reads it, so every
-// cell and pixel is an atomic; relaxed order is enough, since a frame only
-// needs each cell to be whole, not the frame to be one instant.
+// cell and pixel is held in atomics; relaxed order is enough, since a frame
+// only needs each cell to be whole, not the frame to be one instant. The
+// plane keeps eight pixels to a word, so that clearing it is 38,400 stores
+// rather than 307,200. There is one writer (the logic's thread): a pixel is
+// set by reading its word and storing it back, with no locked instruction,
+// and so is a row's write count.
 //
 // Each row of cells and each line of the plane also counts its writes, so
 // that a reader shown a frame 60 times a second copies only what was
@@ -75,11 +79,18 @@ class DisplayMemory {
   void fillCells(TextCell cell);
 
   void setPixel(int x, int y, std::uint8_t colour) {
-    pixels_[static_cast<std::size_t>(y * kPlaneWidth + x)].store(colour, std::memory_order_relaxed);
+    const auto index = static_cast<std::size_t>(y * kPlaneWidth + x);
+    std::atomic<std::uint64_t>& word = plane_[index / kPixelsPerWord];
+    const unsigned shift = laneShift(index);
+    const std::uint64_t before = word.load(std::memory_order_relaxed);
+    word.store((before & ~(std::uint64_t{0xFF} << shift)) | (std::uint64_t{colour} << shift),
+               std::memory_order_relaxed);
     countWrite(planeRowWrites_[static_cast<std::size_t>(y)]);
   }
   [[nodiscard]] std::uint8_t pixel(int x, int y) const {
-    return pixels_[static_cast<std::size_t>(y * kPlaneWidth + x)].load(std::memory_order_relaxed);
+    const auto index = static_cast<std::size_t>(y * kPlaneWidth + x);
+    return static_cast<std::uint8_t>(plane_[index / kPixelsPerWord].load(std::memory_order_relaxed) >>
+                                     laneShift(index));
   }
   void fillPixels(std::uint8_t colour);
 
@@ -115,7 +126,17 @@ class DisplayMemory {
   // After the row's values: a reader that sees the new count sees them
   // (release here, acquire in `refresh`); one that read the count before
   // it was bumped sees another count next time.
-  static void countWrite(std::atomic<std::uint32_t>& writes) { writes.fetch_add(1, std::memory_order_release); }
+  static void countWrite(std::atomic<std::uint32_t>& writes) {
+    writes.store(writes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
+
+  static constexpr std::size_t kPixelsPerWord = 8;
+  static constexpr std::size_t kWordsPerLine = kPlaneWidth / kPixelsPerWord;
+  static_assert(kPlaneWidth % kPixelsPerWord == 0, "a line of the plane is whole words");
+  // Pixel i is byte i % 8 of its word, counted from the low end.
+  static constexpr unsigned laneShift(std::size_t index) { return static_cast<unsigned>(index % kPixelsPerWord) * 8; }
+  // The plane's words [first, first + count) into pixels from `out` on.
+  void copyPlaneWords(std::size_t first, std::size_t count, std::uint8_t* out) const;
 
   static std::uint16_t pack(TextCell c) { return static_cast<std::uint16_t>(c.code | (c.attribute << 8)); }
   static TextCell unpack(std::uint16_t v) {
@@ -123,7 +144,7 @@ class DisplayMemory {
   }
 
   std::array<std::atomic<std::uint16_t>, kTextCells> cells_;
-  std::array<std::atomic<std::uint8_t>, kPlanePixels> pixels_;
+  std::array<std::atomic<std::uint64_t>, kPlanePixels / kPixelsPerWord> plane_;
   std::array<std::atomic<std::uint8_t>, 16> palette_;
   std::atomic<DisplayMode> mode_{DisplayMode::text};
   std::atomic<std::uint16_t> cursor_{256 + 1};
