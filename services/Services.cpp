@@ -44,6 +44,7 @@ Services::~Services() {
 }
 
 void Services::startServices() {
+  serviceCall(Bearing::acts);
   machine::DisplayMemory& display = machine_.display();
   startMode_ = display.mode();
   startCursorVisible_ = display.cursorVisible();
@@ -88,7 +89,7 @@ void Services::endIfCloseRequested() {
 }
 
 void Services::trapExitKey(std::int16_t key, std::function<void()> handler, CallSite site) {
-  ++calls_;
+  serviceCall(Bearing::acts);
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
@@ -96,7 +97,7 @@ void Services::trapExitKey(std::int16_t key, std::function<void()> handler, Call
 }
 
 void Services::armExitKey(std::int16_t key, CallSite site) {
-  ++calls_;
+  serviceCall(Bearing::acts);
   if (key < 1 || key > 31) {
     fatalError(kErrorArgument, site);
   }
@@ -112,29 +113,30 @@ void Services::awaitInput(machine::InputState state, std::string_view label) {
   machine_.inputState(state, label);
 }
 
-std::string Services::readKey() {
-  KeyQueue& keys = interception_.keys();
-  // Kept on purpose: docs/kept-behaviours.md, "Ctrl+Break is honoured only at certain points".
-  if (keys.empty()) {
-    // Two turns running between polls that found nothing, the logic did
-    // the same and changed nothing but the text screen (the menus, the
-    // title's frame in fresh colours): it only waits for a key, and a
-    // machine whose time is its own may move on to the next one.
-    const std::uint64_t drawn = drawing_ - drawingAtEmptyPoll_;
-    if (calls_ == callsAtEmptyPoll_ && callsBeforeEmptyPoll_ == callsAtEmptyPoll_ && drawn == drawnBeforeEmptyPoll_ &&
-        machine_.idleUntilInput()) {
-      pace_.resync();
-    }
-    callsBeforeEmptyPoll_ = callsAtEmptyPoll_;
-    callsAtEmptyPoll_ = calls_;
-    drawnBeforeEmptyPoll_ = drawn;
-    drawingAtEmptyPoll_ = drawing_;
-    return {};
+void Services::idleAtEmptyPoll() {
+  // Long enough that a menu costs next to nothing; an event wakes the sleep.
+  constexpr std::int64_t kLongestIdleSleepNanos = 50'000'000;
+  const IdleTurns::Verdict verdict = turns_.emptyPoll(pace_.mark());
+  if (verdict == IdleTurns::Verdict::busy) {
+    return;
   }
+  if (machine_.idleUntilInput()) {
+    pace_.resync();
+    return;
+  }
+  const std::int64_t turn = turns_.turnNanos();
+  const std::int64_t slice = pace_.statementNanos();
+  if (verdict == IdleTurns::Verdict::still && turn >= slice && turn % slice == 0) {
+    pace_.sleepThroughTurns(turn, kLongestIdleSleepNanos);
+    turns_.movedTo(pace_.mark());
+  }
+}
+
+std::string Services::takeKey() {
   if (interception_.breakRequested()) {
     honourBreak();
   }
-  const auto key = keys.pop();
+  const auto key = interception_.keys().pop();
   if (!key) {
     return {};
   }
@@ -167,7 +169,7 @@ QueuedKey Services::waitForKey() {
 
 // Kept on purpose: docs/kept-behaviours.md, "Number entry never fails".
 Real Services::inputNumber(std::string_view prompt) {
-  ++calls_;
+  serviceCall(Bearing::acts);
   text_.write(prompt, false);
   text_.write("? ", false);
   display_.setCursorVisible(true);
@@ -199,7 +201,7 @@ void Services::enterDisplayMode(DisplayMode mode) {
 }
 
 void Services::setScreenMode(std::int16_t mode, CallSite site) {
-  ++calls_;
+  serviceCall(Bearing::acts);
   if (mode != kModeText && mode != kModeGraphics) {
     fatalError(kErrorArgument, site);
   }
@@ -207,7 +209,7 @@ void Services::setScreenMode(std::int16_t mode, CallSite site) {
 }
 
 void Services::pause(Real seconds, CallSite site) {
-  ++calls_;
+  serviceCall(Bearing::acts);
   if (!(seconds >= Real{} && seconds <= fromInt64(kPauseLongestSeconds))) {
     fatalError(kErrorArgument, site);
   }
@@ -227,7 +229,7 @@ void Services::pause(Real seconds, CallSite site) {
 }
 
 void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site) {
-  ++calls_;
+  serviceCall(Bearing::acts);
   if (!(durationTicks >= Real{} && durationTicks <= fromInt64(kToneLongestTicks))) {
     fatalError(kErrorArgument, site);
   }
@@ -251,12 +253,14 @@ void Services::tone(std::int16_t frequencyHz, Real durationTicks, CallSite site)
 }
 
 void Services::drainTones() {
+  serviceCall(Bearing::acts);
   pace_.catchUp();
   tones_.drain();
   pace_.resync();
 }
 
 void Services::endProgram() {
+  serviceCall(Bearing::acts);
   drainTones();
   shutDown(0, true, false);
 }
@@ -283,6 +287,7 @@ void Services::shutDown(int status, bool restoreDisplay, bool holdScreen) {
 }
 
 void Services::fatalError(int code, CallSite site) {
+  serviceCall(Bearing::acts);
   if (faults_.pending() != ArithmeticFaults::kNone) {
     code = faults_.take();
   }
@@ -307,7 +312,7 @@ void Services::fatalError(int code, CallSite site) {
 }
 
 void Services::clearScreen() {
-  ++calls_;
+  serviceCall(Bearing::acts);
   if (graphics_.shown()) {
     graphics_.clear();
     text_.locate(1, 1);
@@ -317,7 +322,7 @@ void Services::clearScreen() {
 }
 
 void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
-  ++drawing_;
+  serviceCall(Bearing::draws);
   if (row < 1 || row > machine::kTextRows || column < 1 || column > machine::kTextColumns) {
     fatalError(kErrorArgument, site);
   }
@@ -325,7 +330,7 @@ void Services::locate(std::int16_t row, std::int16_t column, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, CallSite site) {
-  ++drawing_;
+  serviceCall(Bearing::draws);
   if (graphics_.shown()) {
     graphics_.setColour(foreground);
     return;
@@ -337,7 +342,7 @@ void Services::setColour(std::int16_t foreground, CallSite site) {
 }
 
 void Services::setColour(std::int16_t foreground, std::int16_t background, CallSite site) {
-  ++drawing_;
+  serviceCall(Bearing::draws);
   if (graphics_.shown()) {
     graphics_.setColour(foreground);
     graphics_.setBackground(background);
@@ -351,7 +356,7 @@ void Services::setColour(std::int16_t foreground, std::int16_t background, CallS
 }
 
 void Services::printText(std::string_view text) {
-  ++drawing_;
+  serviceCall(Bearing::draws);
   if (interception_.breakRequested()) {
     honourBreak();
   }
@@ -359,31 +364,24 @@ void Services::printText(std::string_view text) {
 }
 
 void Services::newLine() {
-  ++drawing_;
+  serviceCall(Bearing::draws);
   text_.newLine();
 }
 
-std::string Services::charOf(std::int16_t code, CallSite site) {
-  ++drawing_;
-  if (code < 0 || code > 255) {
-    fatalError(kErrorArgument, site);
-  }
-  return std::string(1, static_cast<char>(code));
-}
-
-Real Services::clockSeconds() const {
+Real Services::clockSeconds() {
+  serviceCall(Bearing::acts);
   // The clock's own seconds-per-tick constant, slightly off 65536/1193182.
   constexpr double kSecondsPerTick = 0.05492549321979919;
   return fromInt64(clock_.ticksSinceMidnight()) * fromDouble(kSecondsPerTick);
 }
 
 void Services::seedRandom(Real seed) {
-  ++calls_;
+  serviceCall(Bearing::acts);
   random_.seed(seed);
 }
 
 Real Services::randomUnit() {
-  ++drawing_;
+  serviceCall(Bearing::draws);
   return random_.unit();
 }
 

@@ -18,6 +18,7 @@
 #include "services/CallSite.h"
 #include "services/ErrorCodes.h"
 #include "services/GraphicsScreen.h"
+#include "services/IdleTurns.h"
 #include "services/reals/ArithmeticFaults.h"
 #include "services/reals/Conversions.h"
 #include "services/reals/GuardedAssign.h"
@@ -50,7 +51,7 @@ class Services final {
   void startServices();
   void checkExitKey() {
     pace_.charge();
-    if (interception_.eventPending()) {
+    if (interception_.eventPending() && !pace_.holdsEvents()) {
       serviceEvents();
     }
   }
@@ -62,7 +63,7 @@ class Services final {
   // together is the same as passing them one by one. False: nothing was
   // passed, and the caller takes them one at a time.
   bool passStatementBoundaries(std::int64_t count) {
-    ++calls_;
+    serviceCall(Bearing::acts);
     if (interception_.eventPending()) {
       return false;
     }
@@ -81,14 +82,27 @@ class Services final {
   void setColour(std::int16_t foreground, std::int16_t background, CallSite site = CallSite::here(Callee::setColour));
   void printText(std::string_view text);
   void newLine();
-  std::string charOf(std::int16_t code, CallSite site = CallSite::here(Callee::charOf));
+  std::string charOf(std::int16_t code, CallSite site = CallSite::here(Callee::charOf)) {
+    serviceCall(Bearing::draws);
+    if (code < 0 || code > 255) [[unlikely]] {
+      fatalError(kErrorArgument, site);
+    }
+    return std::string(1, static_cast<char>(code));
+  }
 
   // Keyboard.
   // What the logic is about to wait in or poll for: the machine hears of
   // each change (the page offers those keys on screen). No statement of
   // the logic, so it charges no time.
   void awaitInput(machine::InputState state, std::string_view label = {});
-  std::string readKey();
+  std::string readKey() {
+    // Kept on purpose: docs/kept-behaviours.md, "Ctrl+Break is honoured only at certain points".
+    if (interception_.keys().empty()) {
+      idleAtEmptyPoll();
+      return {};
+    }
+    return takeKey();
+  }
   // Writes the prompt, "? ", lets the user type a line ended by Enter and
   // returns the number read from it.
   Real inputNumber(std::string_view prompt);
@@ -97,7 +111,7 @@ class Services final {
   void setScreenMode(std::int16_t mode, CallSite site = CallSite::here(Callee::setScreenMode));
   // Inline: it runs twice in every orbit step.
   void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::here(Callee::plotPoint)) {
-    ++calls_;
+    serviceCall(Bearing::acts);
     if (!graphics_.shown()) [[unlikely]] {
       fatalError(kErrorArgument, site);
     }
@@ -115,12 +129,12 @@ class Services final {
   void drainTones();
 
   // Random numbers, clock and conversions.
-  Real clockSeconds() const;
+  Real clockSeconds();
   void seedRandom(Real seed);
   Real randomUnit();
   static Real floorOf(Real x);
   std::int16_t roundToInt16(Real x, CallSite site = CallSite::here(Callee::roundToInt16)) {
-    ++drawing_;
+    serviceCall(Bearing::draws);
     const auto rounded = roundedToInt16(x);
     if (!rounded) [[unlikely]] {
       fatalError(kErrorOverflow, site);
@@ -136,7 +150,7 @@ class Services final {
   // convention: a fault keeps the target's value and is noted as pending.
   template <typename Compute>
   void guardedAssign(Real& target, Compute compute) {
-    ++calls_;
+    serviceCall(Bearing::acts);
     services::guardedAssign(target, faults_, compute);
   }
 
@@ -147,6 +161,16 @@ class Services final {
   friend struct ServicesProbe;
 
  private:
+  // The one guard that every service of the logic passes first: what the
+  // call does, for telling a wait for a key from work (IdleTurns). The
+  // statement boundaries, the polls for keys and what the logic never
+  // calls (its time for a trace, what it waits in) pass without it.
+  void serviceCall(Bearing bearing) { turns_.note(bearing); }
+  // A poll found no key: when the logic only waits for one, a machine
+  // whose time is its own moves on to the next input, and where nothing
+  // shown changes either, the pace sleeps through the turns to come.
+  void idleAtEmptyPoll();
+  std::string takeKey();
   void serviceEvents();
   // Pause was pressed: the logic waits here until a key ends the pause.
   void waitWhileHeld();
@@ -177,15 +201,7 @@ class Services final {
   machine::DisplayMode startMode_ = machine::DisplayMode::text;
   bool startCursorVisible_ = true;
   bool ended_ = false;
-  // Calls of the services that do more than pass statement boundaries,
-  // poll keys or draw on the text screen, and the drawing calls, with
-  // their counts at the last poll that found no key and before it.
-  std::uint64_t calls_ = 0;
-  std::uint64_t callsAtEmptyPoll_ = ~std::uint64_t{0};
-  std::uint64_t callsBeforeEmptyPoll_ = ~std::uint64_t{1};
-  std::uint64_t drawing_ = 0;
-  std::uint64_t drawingAtEmptyPoll_ = 0;
-  std::uint64_t drawnBeforeEmptyPoll_ = ~std::uint64_t{0};
+  IdleTurns turns_;
   machine::InputState inputState_ = machine::InputState::ended;
   std::string inputLabel_;
 };

@@ -8,6 +8,7 @@
 // shares its thread with a page can let the page draw and take keys.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -58,6 +59,28 @@ class Pace {
     return true;
   }
   [[nodiscard]] std::int64_t logicNanos() const { return machineTime_; }
+  [[nodiscard]] std::int64_t statementNanos() const { return statementNanos_; }
+
+  // Where the pace stands: its time, and how often it has started again
+  // from the clock (turns between which it did were not run alike).
+  struct Mark {
+    std::int64_t logicNanos = 0;
+    std::uint64_t restarts = 0;
+  };
+  [[nodiscard]] Mark mark() const { return {machineTime_, restarts_}; }
+
+  // The logic is at a poll of a loop whose every turn charges `turnNanos`
+  // and does nothing else that anything could tell. One wait on the
+  // machine stands for the pace's waits of the turns to come, until an
+  // event ends it or about `longestNanos` have passed. The pace then stands
+  // where polling would have stood at its last poll before the wait of its
+  // own that the wake-up falls in, and takes that wait as had when the
+  // logic reaches it: the logic's time, its waits and the statement at
+  // which an event reaches it are all those of polling.
+  void sleepThroughTurns(std::int64_t turnNanos, std::int64_t longestNanos);
+  // Until then the events wait, as they would in that wait.
+  [[nodiscard]] bool holdsEvents() const { return machineTime_ < servedWait_; }
+
   // Before the logic reads the clock or waits on it: the machine's clock is
   // brought up to the logic's own time.
   void catchUp();
@@ -71,16 +94,19 @@ class Pace {
 
  private:
   static constexpr std::int64_t kLeadNanos = 1'000'000;
+  static constexpr std::int64_t kNoServedWait = std::numeric_limits<std::int64_t>::min();
 
+  [[nodiscard]] std::int64_t lookGap() const { return std::min(kLeadNanos, kStatementsBetweenLooks * statementNanos_); }
   // Where the next look at the clock falls.
-  [[nodiscard]] std::int64_t nextLook() const {
-    return machineTime_ + std::min(kLeadNanos, kStatementsBetweenLooks * statementNanos_);
-  }
+  [[nodiscard]] std::int64_t nextLook() const { return machineTime_ + lookGap(); }
 
   machine::Machine& machine_;
   std::int64_t statementNanos_;
   std::int64_t machineTime_ = 0;
   std::int64_t nextSync_ = 0;
+  std::uint64_t restarts_ = 0;
+  // The wait that a sleep through turns stood for, once the logic is there.
+  std::int64_t servedWait_ = kNoServedWait;
 };
 
 template <typename BetweenTicks, typename AfterSleep>

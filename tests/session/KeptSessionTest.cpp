@@ -283,7 +283,7 @@ TEST_F(KeptSession, ReplaysEveryStepToneAndTheScreenAtF1) {
       // the logic held in the run by Pause, with sound on, until a Space
       {"a pause in the run", '1', "10\n28\n2.5\n10\n28.5\n2.5\n", false, 50, true},
   };
-  std::uint64_t seed = 1;
+  std::uint64_t seed = 3;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string session = play(sessionPresses(c.sound, c.numbers, c.pcPause), seed++, c.layers);

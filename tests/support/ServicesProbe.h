@@ -12,6 +12,7 @@ struct ServicesProbe {
   static int pendingArithmeticFault(const Services& s) { return s.faults_.pending(); }
   static const RandomGenerator& randomGenerator(const Services& s) { return s.random_; }
   static TonePlayer::State tonePlayerState(const Services& s) { return s.tones_.state(); }
+  static const IdleTurns& idleTurns(const Services& s) { return s.turns_; }
 };
 
 }  // namespace attractor::services
