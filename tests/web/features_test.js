@@ -60,6 +60,18 @@ const rows = [
     },
     features: {fullscreen: false, sound: true, audioWorklet: true, touch: false},
   },
+  // Only a browser that says full screen is allowed is offered it: one
+  // that has the call but does not say is not.
+  {
+    name: 'the call without the permission said',
+    env: {element: {requestFullscreen: method}, document: {}, audio: webAudio, maxTouchPoints: 0},
+    features: {fullscreen: false, sound: true, audioWorklet: true, touch: false},
+  },
+  {
+    name: "WebKit's prefixed call without the permission said",
+    env: {element: {webkitRequestFullscreen: method}, document: {}, audio: webAudio, maxTouchPoints: 5},
+    features: {fullscreen: false, sound: true, audioWorklet: true, touch: true},
+  },
   {
     name: 'Web Audio without AudioWorklet',
     env: {...standardFullscreen, audio: {AudioContext}, maxTouchPoints: 0},
