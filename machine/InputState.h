@@ -8,14 +8,36 @@
 namespace attractor::machine {
 
 enum class InputState : std::uint8_t {
-  title,      // any key goes on
-  viewMenu,   // 1, 2, 3, x
-  soundMenu,  // 0, 1, x
-  number,     // number entry: digits . - + E D, Backspace, Escape, Enter
-  run,        // s, f, Escape
-  busy,       // nothing the user can answer: decorations, the exit's tones
+  title,
+  viewMenu,
+  soundMenu,
+  number,  // the six numbers' entry
+  run,
+  busy,  // nothing the user can answer: decorations, the exit's tones
   ended,
 };
+
+// The keys the logic answers in each state, besides F1, which ends the
+// program from any of them: key values as a keyboard event gives them, one
+// space between ("any" for any key). The page offers these as touch keys.
+constexpr std::string_view inputStateKeys(InputState state) {
+  switch (state) {
+    case InputState::title:
+      return "any";
+    case InputState::viewMenu:
+      return "1 2 3 x";
+    case InputState::soundMenu:
+      return "0 1 x";
+    case InputState::number:
+      return "1 2 3 4 5 6 7 8 9 0 . - + E D Backspace Escape Enter";
+    case InputState::run:
+      return "s f Escape";
+    case InputState::busy:
+    case InputState::ended:
+      return "";
+  }
+  return "";
+}
 
 // The state's name as the page and the logs write it.
 constexpr std::string_view inputStateName(InputState state) {
