@@ -14,10 +14,19 @@ const pageGlobals = {
   UTF8ToString: 'readonly',
   pageLoadFailed: 'readonly',
 };
-// What web/features.js defines for the files joined after it.
-const featureGlobals = {
+// What web/features.js and the page's parts (web/page-*.js) define for
+// the files joined after them.
+const partGlobals = {
   pageFeatures: 'readonly',
   pageFullscreen: 'readonly',
+  pagePicture: 'readonly',
+  pageLayout: 'readonly',
+  pageTouchKeys: 'readonly',
+  pageNotices: 'readonly',
+  pageReader: 'readonly',
+  pageKeyboard: 'readonly',
+  pageStart: 'readonly',
+  pagePanels: 'readonly',
 };
 
 module.exports = [
@@ -32,9 +41,10 @@ module.exports = [
     rules: {'no-unused-vars': ['error', {vars: 'local'}]},
   },
   {
-    files: ['web/**/*.js'],
-    ignores: ['web/features.js'],
-    languageOptions: {globals: featureGlobals},
+    files: ['web/page.js', 'web/session.js', 'web/sound.js', 'web/page-*.js'],
+    languageOptions: {globals: partGlobals},
+    // Each part defines its own name, which is the others' global.
+    rules: {'no-redeclare': ['error', {builtinGlobals: false}]},
   },
   {
     files: ['web/sound.js'],

@@ -10,9 +10,9 @@
 // NOLINTBEGIN
 // clang-format off
 EM_JS(void, attractor_program_running, (), { Module.attractorPage.running(); });
-EM_JS(void, attractor_input_state, (const char* kind, const char* label), {
+EM_JS(void, attractor_input_state, (const char* kind, const char* label, const char* keys), {
   if (Module.attractorPage.inputState)
-    Module.attractorPage.inputState(UTF8ToString(kind), UTF8ToString(label));
+    Module.attractorPage.inputState(UTF8ToString(kind), UTF8ToString(label), UTF8ToString(keys));
 });
 // clang-format on
 // NOLINTEND
@@ -34,7 +34,8 @@ void WebMachine::turn(int waitMs) {
 }
 
 void WebMachine::inputState(InputState state, std::string_view label) {
-  attractor_input_state(std::string(inputStateName(state)).c_str(), std::string(label).c_str());
+  attractor_input_state(std::string(inputStateName(state)).c_str(), std::string(label).c_str(),
+                        std::string(inputStateKeys(state)).c_str());
 }
 
 void WebMachine::waitForRestart() {

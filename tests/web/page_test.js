@@ -794,15 +794,25 @@ async function checkPageInterface(browser, base, problems) {
     {width: 390, height: 844, isMobile: true, hasTouch: true},
     problems,
   );
+  // The keys as the program names them for each wait (machine/InputState.h).
+  const named = {
+    title: 'any',
+    'view-menu': '1 2 3 x',
+    'sound-menu': '0 1 x',
+    number: '1 2 3 4 5 6 7 8 9 0 . - + E D Backspace Escape Enter',
+    run: 's f Escape',
+    busy: '',
+    ended: '',
+  };
   for (const [kind, codes] of Object.entries(offeredKeys)) {
-    await page.evaluate((k) => Module.attractorPage.inputState(k, ''), kind);
+    await page.evaluate((k, keys) => Module.attractorPage.inputState(k, '', keys), kind, named[kind]);
     assert.deepStrictEqual(await keyCodes(page), [...codes, 'F1'], `the touch keys for ${kind}`);
   }
   // A touch key held repeats; a tap is one key. The start screen is put
   // aside without starting the program, so that the queue is seen whole.
   await page.evaluate(() => {
     document.getElementById('start').hidden = true;
-    Module.attractorPage.inputState('run', '');
+    Module.attractorPage.inputState('run', '', 's f Escape');
   });
   const taken = () =>
     page.evaluate(() => {
@@ -1433,7 +1443,7 @@ async function checkSharpScaling(browser, base, problems) {
 
 // Press a touch key (touch events only): it must be one the page offers
 // now, and what it offers is the set for the program's wait of the moment
-// or, until the program says, every key it reads.
+// (until the program says, F1 alone).
 async function tapKey(page, code) {
   const {kind, codes, box} = await page.evaluate((c) => {
     const panel = document.getElementById('keys');
@@ -1444,7 +1454,7 @@ async function tapKey(page, code) {
       box: button ? button.getBoundingClientRect().toJSON() : null,
     };
   }, code);
-  if (kind !== 'all') assert.deepStrictEqual(codes, [...offeredKeys[kind], 'F1'], `the keys offered for ${kind}`);
+  if (kind !== 'loading') assert.deepStrictEqual(codes, [...offeredKeys[kind], 'F1'], `the keys offered for ${kind}`);
   assert.ok(box, `a touch key ${code} among ${codes}`);
   await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
 }
