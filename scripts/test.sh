@@ -76,7 +76,7 @@ unit_tests() {  # PRESET
   nice -n 19 ctest --test-dir "build/check/$1" -j "$jobs" --output-on-failure --no-tests=error "${timeout[@]}"
 }
 
-web_parts=(page-chromium page-firefox page-webkit page-around page-around-scaled engine kept sound)
+web_parts=(page-chromium page-firefox page-webkit page-around page-around-scaled engine kept sound layout)
 web=build/check/web
 web_build() {
   idle ./scripts/build-web.sh "$web" -DATTRACTOR_WERROR=ON &&
@@ -95,6 +95,7 @@ web_tests() {
       engine) set -- tests/web/engine_test.js "$web/web" "$sim" "$web/engine-test" ;;
       kept) set -- tests/web/kept_session_test.js "$web/web" "$sim" "$web/kept" ;;
       sound) set -- tests/web/sound_test.js "$web/web" "$sim" "$web/sound-test" ;;
+      layout) set -- tests/web/layout_test.js "$web/web" "$web/layout" ;;
     esac
     tests/support/realtime-slot.sh node "$@" >"$logs/web-$part.log" 2>&1 &
     if [ "$together" = yes ]; then pids+=($!); else wait $! || failed=1; fi
