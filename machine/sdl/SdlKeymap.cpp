@@ -1,7 +1,5 @@
 #include "machine/sdl/SdlKeymap.h"
 
-#include "machine/keyboard/Utf8.h"
-
 namespace attractor::machine {
 
 std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 sdlModifiers) {
@@ -20,10 +18,6 @@ std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keyc
   const bool printable = keycode >= 0x20 && keycode != 0x7F && (keycode & SDLK_SCANCODE_MASK) == 0;
   event.keySymbol = printable && !event.keypad ? static_cast<char32_t>(keycode) : 0;
   return event;
-}
-
-char32_t firstCharacter(std::string_view utf8) {
-  return firstUtf8Character(utf8).character;
 }
 
 }  // namespace attractor::machine

@@ -17,7 +17,4 @@ namespace attractor::machine {
 // when Ctrl is held, and Pause (MakeCode::Pause) otherwise.
 std::optional<HostKeyEvent> hostKeyEvent(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 sdlModifiers);
 
-// The first character of a UTF-8 text, 0 for an empty or broken one.
-char32_t firstCharacter(std::string_view utf8);
-
 }  // namespace attractor::machine

@@ -80,6 +80,8 @@ std::unique_ptr<SdlMachine> SdlMachine::open(const std::string& title, Drawing d
   }
   m->wakeEventType_ = SDL_RegisterEvents(1);
   SDL_StartTextInput();  // the characters of the user's layout
+  m->x11Keyboard_ = X11Keyboard::forWindow(m->presenter_->window());
+  m->takeSystemLocks();  // SDL would learn them only when the window gains focus
   return m;
 }
 
@@ -153,7 +155,7 @@ void SdlMachine::handleEvents(int timeoutMs, bool& keyPressed, bool& closed) {
       presenter_->keysTyped();
       keyPressed |= handleKeyDown(e.key);
     } else if (e.type == SDL_TEXTINPUT) {
-      handleTextInput(e.text.text);
+      typedKeys_.text(e.text.text);
     } else if (e.type == SDL_MOUSEMOTION) {
       presenter_->pointerMoved();
     } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -162,12 +164,23 @@ void SdlMachine::handleEvents(int timeoutMs, bool& keyPressed, bool& closed) {
       presenter_->invalidate();  // exposed or moved: draw again
     }
   } while (SDL_PollEvent(&e) != 0);
-  deliverAwaitingKey();  // no text came with it: its own symbol stands
+  typedKeys_.settle();  // a press still waiting brought no text
+}
+
+void SdlMachine::takeSystemLocks() {
+  if (!x11Keyboard_) {
+    return;
+  }
+  const LockStates locks = x11Keyboard_->locks();
+  const int others = SDL_GetModState() & ~(KMOD_NUM | KMOD_CAPS);
+  SDL_SetModState(static_cast<SDL_Keymod>(others | (locks.numLock ? KMOD_NUM : 0) | (locks.capsLock ? KMOD_CAPS : 0)));
 }
 
 bool SdlMachine::handleKeyDown(const SDL_KeyboardEvent& event) {
-  deliverAwaitingKey();
-  const SDL_Keysym& key = event.keysym;
+  typedKeys_.settle();
+  takeSystemLocks();
+  SDL_Keysym key = event.keysym;
+  key.mod = static_cast<Uint16>((key.mod & ~(KMOD_NUM | KMOD_CAPS)) | (SDL_GetModState() & (KMOD_NUM | KMOD_CAPS)));
   if (key.scancode == SDL_SCANCODE_RETURN && (key.mod & KMOD_ALT) != 0) {
     if (event.repeat == 0) {
       presenter_->toggleFullScreen();
@@ -193,28 +206,17 @@ bool SdlMachine::handleKeyDown(const SDL_KeyboardEvent& event) {
     return true;
   }
   // A key that may type something waits for the text the layout makes of
-  // it, which SDL sends right after the key.
-  const Modifiers& mods = host->modifiers;
-  if (!host->keypad && !mods.ctrl && !mods.alt && host->keySymbol != 0) {
-    awaitingText_ = *host;
-  } else {
-    deliverKey(*host);
+  // it, which SDL sends right after the key; without that text, the
+  // layout's character for the key stands.
+  const bool waits = mayType(*host);
+  LayoutCharacter layout;
+  if (waits && x11Keyboard_) {
+    const KeyModifiers held{host->modifiers.shift, (key.mod & (KMOD_RALT | KMOD_MODE)) != 0,
+                            LockStates{host->numLock, host->capsLock}};
+    layout = x11Keyboard_->characterOf(host->keySymbol, held);
   }
+  typedKeys_.keyDown(*host, waits, layout);
   return true;
-}
-
-void SdlMachine::handleTextInput(const char* utf8) {
-  if (awaitingText_.has_value()) {
-    awaitingText_->text = firstCharacter(utf8);
-    deliverAwaitingKey();
-  }
-}
-
-void SdlMachine::deliverAwaitingKey() {
-  if (awaitingText_) {
-    deliverKey(*awaitingText_);
-    awaitingText_.reset();
-  }
 }
 
 void SdlMachine::deliverKey(const HostKeyEvent& event) {

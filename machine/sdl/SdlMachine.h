@@ -16,11 +16,13 @@
 
 #include "machine/Machine.h"
 #include "machine/keyboard/PcKeyboard.h"
+#include "machine/keyboard/TypedKeys.h"
 #include "machine/sdl/Drawing.h"
 #include "machine/sdl/SdlPresenter.h"
+#include "machine/sdl/SdlSpeaker.h"
+#include "machine/sdl/X11Keyboard.h"
 
 struct SDL_KeyboardEvent;
-#include "machine/sdl/SdlSpeaker.h"
 
 namespace attractor::machine {
 
@@ -65,9 +67,9 @@ class SdlMachine final : public Machine {
   // A key press; false for one that only the window takes (Alt+Enter,
   // Print Screen).
   bool handleKeyDown(const SDL_KeyboardEvent& event);
-  void handleTextInput(const char* utf8);
   void deliverKey(const HostKeyEvent& event);
-  void deliverAwaitingKey();
+  // The lock states from the system where it tells them, into SDL's own.
+  void takeSystemLocks();
   void runToneTimer(std::int64_t untilNanos);
 
   DisplayMemory display_;
@@ -86,7 +88,8 @@ class SdlMachine final : public Machine {
   std::uint32_t wakeEventType_ = 0;
 
   std::unique_ptr<SdlPresenter> presenter_;
-  std::optional<HostKeyEvent> awaitingText_;  // a press waiting for its text
+  std::unique_ptr<X11Keyboard> x11Keyboard_;  // null where the window is not on X
+  TypedKeys typedKeys_{[this](const HostKeyEvent& event) { deliverKey(event); }};
   std::unique_ptr<SdlSpeaker> speaker_;
   std::function<void()> pauseKey_;  // main thread
 };

@@ -32,6 +32,7 @@ class SdlPresenter {
   SdlPresenter& operator=(const SdlPresenter&) = delete;
 
   [[nodiscard]] int refreshHz() const { return refreshHz_; }
+  [[nodiscard]] SDL_Window* window() const { return window_; }
   // Shows the display as it is now, if anything visible changed.
   void presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos);
   // The window was exposed or resized: the next present draws in any case.

@@ -4,6 +4,7 @@
 
 #include "machine/keyboard/KeyTable.h"
 #include "machine/sdl/SdlKeymap.h"
+#include "machine/sdl/X11Keyboard.h"
 
 namespace attractor::machine {
 namespace {
@@ -110,15 +111,34 @@ TEST(SdlKeymap, EveryRowOfTheKeyTable) {
   SDL_Quit();
 }
 
-TEST(SdlKeymap, TheFirstCharacterOfATypedText) {
-  EXPECT_EQ(firstCharacter("+"), U'+');
-  EXPECT_EQ(firstCharacter("\xC3\xA4"), U'ä');
-  EXPECT_EQ(firstCharacter("\xE2\x82\xAC!"), U'€');
-  EXPECT_EQ(firstCharacter("\xF0\x9F\x98\x80"), U'\U0001F600');
-  EXPECT_EQ(firstCharacter(""), 0U);
-  EXPECT_EQ(firstCharacter("\xC3"), 0U);   // cut short
-  EXPECT_EQ(firstCharacter("\xC3("), 0U);  // not a continuation
-  EXPECT_EQ(firstCharacter("\x80x"), 0U);  // a stray continuation
+// The keysym of a press that brought no text, as the character it types.
+TEST(X11Keyboard, KeysymsAsTheCharactersTheyType) {
+  using Kind = LayoutCharacter::Kind;
+  struct Case {
+    std::uint32_t keysym;
+    Kind kind;
+    char32_t character;
+  };
+  for (const Case& c : {
+           Case{0x71, Kind::character, U'q'},            // q
+           Case{0x40, Kind::character, U'@'},            // at, AltGr+Q on a German layout
+           Case{0xA7, Kind::character, U'\u00A7'},       // section
+           Case{0xB5, Kind::character, U'\u00B5'},       // mu, AltGr+M
+           Case{0xFF, Kind::character, U'\u00FF'},       // ydiaeresis, the last of Latin-1
+           Case{0x10020AC, Kind::character, U'\u20AC'},  // a Unicode keysym
+           Case{0xFE51, Kind::dead, 0},                  // dead_acute
+           Case{0xFE52, Kind::dead, 0},                  // dead_circumflex
+           Case{0xFE50, Kind::dead, 0},                  // dead_grave, the first
+           Case{0xFF0D, Kind::unknown, 0},               // Return
+           Case{0xFFB1, Kind::unknown, 0},               // KP_1
+           Case{0xFE03, Kind::unknown, 0},               // ISO_Level3_Shift
+           Case{0x9F, Kind::unknown, 0},                 // no keysym of a character
+           Case{0, Kind::unknown, 0},                    // NoSymbol
+       }) {
+    const LayoutCharacter layout = layoutCharacterOfKeysym(c.keysym);
+    EXPECT_EQ(layout.kind, c.kind) << std::hex << c.keysym;
+    EXPECT_EQ(layout.character, c.character) << std::hex << c.keysym;
+  }
 }
 
 }  // namespace
