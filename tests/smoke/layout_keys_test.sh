@@ -12,6 +12,8 @@
 # is watched: the window, the prompt's text, the picture.
 #   layout_keys_test.sh ATTRACTOR ATTRACTOR_SIM SCREENSHOT_PROBE WORKDIR
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/virtual_display.sh"
 program=$1 sim=$2 probe=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "keypad: $*"; exit 1; }
@@ -27,18 +29,7 @@ printf '%s\n' 'wait 0.5' 'key a' 'wait 0.5' 'key 2' 'wait 0.5' 'key 0' \
 trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true' EXIT
 # -noreset: the lock states and the layout set before the program stay when
 # the tools that set them have gone.
-for _ in 1 2 3; do
-  : >"$work/display"
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  exec 3>&-
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  kill -0 "$xvfb" 2>/dev/null && [ -s "$work/display" ] && break
-done
-kill -0 "$xvfb" 2>/dev/null || fail "no virtual X display: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_virtual_display "$work" -noreset
 
 setxkbmap -layout de
 xdotool mousemove 0 0

@@ -9,6 +9,8 @@
 # --record keeps the session with the speed given, and --play plays it back.
 #   options_test.sh ATTRACTOR WORKDIR
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/virtual_display.sh"
 program=$1 work=$2
 name=$(basename "$program")
 rm -rf "$work" && mkdir -p "$work"
@@ -98,18 +100,7 @@ run none --record="$work/no-such-folder/kept.session"
 
 # --- Under a virtual X display that logs its clients.
 trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true' EXIT
-for _ in 1 2 3; do
-  : >"$work/display"
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -audit 4 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  exec 3>&-
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  kill -0 "$xvfb" 2>/dev/null && [ -s "$work/display" ] && break
-done
-kill -0 "$xvfb" 2>/dev/null || fail "no virtual X display: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_virtual_display "$work" -audit 4
 answers display
 
 # start ARGS...: the program in the background, $app, and its $window
