@@ -362,7 +362,16 @@ TEST_F(SimFailure, AScriptPastTheBoundIsRefusedInOneLineWithinItsMemory) {
     EXPECT_EQ(statusOf(raw), 2) << c.command;
     EXPECT_EQ(readFile(path("cap.err")), "attractor-sim: the script " + c.named +
                                              " is larger than 64 MB, the most a script or kept session may hold\n");
-    EXPECT_LT(usage.ru_maxrss, (64 + 32) * 1024) << c.command << ": kilobytes at most";
+    // The bound and a little more (kilobytes), not twice it; a sanitiser's
+    // shadow adds its share of every byte held.
+#if defined(__SANITIZE_THREAD__)
+    constexpr long kBytesHeldPerByte = 6;
+#elif defined(__SANITIZE_ADDRESS__)
+    constexpr long kBytesHeldPerByte = 2;
+#else
+    constexpr long kBytesHeldPerByte = 1;
+#endif
+    EXPECT_LT(usage.ru_maxrss, kBytesHeldPerByte * (64 + 32) * 1024) << c.command;
   }
 }
 
