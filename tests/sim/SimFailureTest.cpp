@@ -1,6 +1,7 @@
 // What attractor-sim does when an output cannot be written or an input is
 // refused: one named line, status 2, and every other output complete.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -224,24 +225,43 @@ TEST_F(SimFaults, AnOutputWhoseNameTakesNoFileIsRefusedBeforeTheRun) {
   EXPECT_EQ(readFile(path("a-file")), kOldBytes);
 }
 
+// The shell command started as a shell starts one (an emulator cannot fork
+// the test's own process), with standard output `output` when given; its
+// status and what it used, once it has ended.
+struct Ended {
+  int status = -1;
+  rusage usage{};
+};
+Ended runSpawned(const std::string& command, int output = -1) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  }
+  const std::string shell = "/bin/sh";
+  std::vector<char*> args = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                             nullptr};
+  pid_t child = 0;
+  Ended ended;
+  if (posix_spawn(&child, shell.c_str(), &actions, nullptr, args.data(), environ) == 0) {
+    int raw = 0;
+    ::wait4(child, &raw, 0, &ended.usage);
+    ended.status = statusOf(raw);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return ended;
+}
+
 // The sim's status when run with standard output a pipe whose reader has
 // already gone.
 int statusWithAClosedReader(const std::string& command) {
   int ends[2];
   if (::pipe(ends) != 0)
     return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ends[0]);
-    ::dup2(ends[1], STDOUT_FILENO);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   ::close(ends[0]);
+  const int status = runSpawned(command, ends[1]).status;
   ::close(ends[1]);
-  int raw = 0;
-  ::waitpid(child, &raw, 0);
-  return statusOf(raw);
+  return status;
 }
 
 TEST_F(SimFaults, AClosedPipeFailsTheTraceAloneAndEveryOtherOutputIsWritten) {
@@ -349,17 +369,9 @@ TEST_F(SimFailure, AScriptPastTheBoundIsRefusedInOneLineWithinItsMemory) {
       {"exec " + std::string(ATTRACTOR_SIM) + " " + big, big},
   };
   for (const Case& c : cases) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const std::string command = c.command + " 2>" + path("cap.err");
-      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int raw = 0;
-    rusage usage{};
-    ::wait4(child, &raw, 0, &usage);
-    EXPECT_EQ(statusOf(raw), 2) << c.command;
+    const Ended ended = runSpawned(c.command + " 2>" + path("cap.err"));
+    const rusage& usage = ended.usage;
+    EXPECT_EQ(ended.status, 2) << c.command;
     EXPECT_EQ(readFile(path("cap.err")), "attractor-sim: the script " + c.named +
                                              " is larger than 64 MB, the most a script or kept session may hold\n");
     // The bound and a little more (kilobytes), not twice it; a sanitiser's

@@ -2,9 +2,9 @@
 // what they bring, never more than the bound held in memory.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,29 +65,19 @@ std::size_t peakKilobytes() {
 }
 
 TEST_F(BoundedReadTest, AnEndlessPipeStopsOneBytePastTheBoundWithinItsMemory) {
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  const pid_t writer = ::fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    ::close(ends[0]);
-    const std::string block(1 << 16, 'p');
-    while (::write(ends[1], block.data(), block.size()) > 0) {
-    }
-    ::_exit(0);
-  }
-  ::close(ends[1]);
+  // Started as a shell does (an emulator cannot fork the test itself).
+  std::FILE* endless = ::popen("exec yes endless", "r");
+  ASSERT_NE(endless, nullptr);
   const int saved = ::dup(STDIN_FILENO);
-  ::dup2(ends[0], STDIN_FILENO);
-  ::close(ends[0]);
+  ::dup2(::fileno(endless), STDIN_FILENO);
   const std::size_t before = peakKilobytes();
   std::string text;
   std::string reason;
   const ReadOutcome outcome = readBounded("-", text, reason);
   const std::size_t after = peakKilobytes();
-  ::dup2(saved, STDIN_FILENO);  // the pipe's last reader gone: the writer ends
+  ::dup2(saved, STDIN_FILENO);
   ::close(saved);
-  ::waitpid(writer, nullptr, 0);
+  ::pclose(endless);  // the pipe's last reader gone: the writer ends
   EXPECT_EQ(outcome, ReadOutcome::tooLarge);
   EXPECT_TRUE(text.empty());
   // The bound and a little more, not twice it. Under ThreadSanitizer each

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -294,6 +295,12 @@ TEST_F(ReplacedFileTest, ANamedNewFileIsOnTheDiskAsItGoesAndKeptWhenTheCommitFai
 }
 
 TEST_F(ReplacedFileTest, ThirtyWritersOfOneNameLeaveOneWholeFileOfTheirs) {
+  // Debian's qemu-aarch64 (7.2) on a recent host kernel cannot fork the
+  // test's process (nor start a thread in it); the simulator's own test of
+  // thirty runs at once starts them as a shell does and runs there too.
+  if (std::getenv("ATTRACTOR_UNDER_EMULATOR") != nullptr) {
+    GTEST_SKIP() << "the emulator cannot fork the test's process";
+  }
   constexpr int kWriters = 30;
   const std::string target = path("shared.bin");
   std::vector<std::string> contents;
