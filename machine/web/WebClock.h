@@ -10,7 +10,8 @@ namespace attractor::machine {
 
 class WebClock {
  public:
-  // yield: hands the page its turn for about this many milliseconds.
+  // yield: hands the page its turn for about this many milliseconds (less
+  // when a key, a tap or a click ends it early).
   explicit WebClock(std::function<void(int)> yield);
 
   // Nanoseconds of the page's clock since the machine started.

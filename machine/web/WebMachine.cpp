@@ -14,6 +14,22 @@ EM_JS(void, attractor_input_state, (const char* kind, const char* label, const c
   if (Module.attractorPage.inputState)
     Module.attractorPage.inputState(UTF8ToString(kind), UTF8ToString(label), UTF8ToString(keys));
 });
+// The page's turn of about `ms`, cut short by a key, a tap or a click (the
+// page's own handlers, registered before these, have queued it by then),
+// so that the logic answers it at once: 1 when it was.
+EM_ASYNC_JS(int, attractor_turn, (int ms), {
+  return await new Promise(function(resolve) {
+    const kinds = ["keydown", "pointerdown", "mousedown"];
+    let timer = 0;
+    const done = function(event) {
+      clearTimeout(timer);
+      for (const kind of kinds) removeEventListener(kind, done);
+      resolve(event ? 1 : 0);
+    };
+    timer = setTimeout(done, ms);
+    for (const kind of kinds) addEventListener(kind, done);
+  });
+});
 // clang-format on
 // NOLINTEND
 
@@ -23,12 +39,14 @@ WebMachine::WebMachine(double timeOfDaySeconds, bool speakerFilter)
     : timeOfDay_(timeOfDaySeconds), clock_([this](int waitMs) { turn(waitMs); }), speaker_(speakerFilter) {}
 
 void WebMachine::turn(int waitMs) {
-  // At most one picture a display frame: the logic may yield far more often.
-  if (const std::int64_t real = clock_.realNanos(); real - lastPresent_ >= kFrameNanos) {
+  // At most one picture a display frame: the logic may yield far more
+  // often. The answer to an input goes at once (the browser shows it at
+  // its next frame).
+  if (const std::int64_t real = clock_.realNanos(); real - lastPresent_ >= kFrameNanos || answering_) {
     lastPresent_ = real;
     presenter_.presentIfChanged(*display_, clock_.nowNanos());
   }
-  emscripten_sleep(static_cast<unsigned>(waitMs));
+  answering_ = attractor_turn(waitMs) != 0;
   WebKeys::deliver(sink_);
   feedSound();
 }

@@ -37,7 +37,8 @@ class WebMachine final : public Machine {
 
  private:
   // The page's turn: the picture at most once a display frame, then the
-  // browser for about `waitMs`, then its keys and the sound.
+  // browser for about `waitMs` (less when a key, a tap or a click comes),
+  // then its keys and the sound.
   void turn(int waitMs);
 
   // The page's pictures follow the display's 60 frames a second.
@@ -50,6 +51,7 @@ class WebMachine final : public Machine {
   WebPresenter presenter_;
   WebSpeaker speaker_;
   std::int64_t lastPresent_ = -1'000'000'000;  // on the page's clock
+  bool answering_ = false;                       // the last turn ended early for an input
 };
 
 }  // namespace attractor::machine

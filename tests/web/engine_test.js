@@ -18,7 +18,8 @@
 // - without AudioWorklet the same renderer plays in a ScriptProcessorNode;
 // - a program whose WebAssembly arrives after the sound device has started
 //   (?autostart on a slow network) runs, without errors.
-// It also reports the longest tasks the browser saw at max.
+// It also reports the longest tasks the browser saw at max, and the time
+// from a key to the changed canvas (a benchmark, see keyToCanvas).
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');
@@ -498,6 +499,63 @@ async function atMax(browser, port, idleFrames) {
   return {idleFrames, runFrames, passes: runLabels.size, longTasks};
 }
 
+// Key to changed canvas, a benchmark (reported, not asserted): at number
+// entry, "1" and Backspace in turn, each changing the line. From the key's
+// event to the first paint of the shown canvas after the program handed
+// over a change (the cursor's blink, every 114 ms, may come first now and
+// then).
+function watchPaints() {
+  window.paints = {keys: [], shown: [], painted: []};
+  addEventListener('keydown', (event) => window.paints.keys.push(event.timeStamp), true);
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    if (this.canvas.id === 'view') window.paints.painted.push(performance.now());
+    return put.apply(this, args);
+  };
+  window.Module.preRun.push(() => {
+    const page = Module.attractorPage;
+    const show = page.showRect;
+    page.showRect = function (...args) {
+      window.paints.shown.push([performance.now()]);
+      return show.apply(this, args);
+    };
+  });
+}
+
+async function keyToCanvas(browser, port) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(watch);
+  await page.evaluateOnNewDocument(watchPaints);
+  await page.goto(`http://127.0.0.1:${port}/?clock=${clock}&autostart`);
+  await waitForState(page, 'title');
+  await page.keyboard.press('Space');
+  await waitForState(page, 'view-menu');
+  await page.keyboard.press('1');
+  await waitForState(page, 'sound-menu');
+  await page.keyboard.press('0');
+  await waitForState(page, 'number');
+  await sleep(300);
+  const from = await page.evaluate(() => window.paints.keys.length);
+  for (let i = 0; i < 80; i++) {
+    await page.keyboard.press(i % 2 === 0 ? '1' : 'Backspace');
+    // Apart by a varying share of a display frame.
+    await sleep(90 + ((i * 7) % 17));
+  }
+  await sleep(300);
+  const {keys, shown, painted} = await page.evaluate(() => window.paints);
+  await page.close();
+  const times = [];
+  for (const key of keys.slice(from)) {
+    const change = shown.find(([at]) => at > key);
+    const paint = change && painted.find((at) => at >= change[0]);
+    if (paint !== undefined) times.push(paint - key);
+  }
+  assert.ok(times.length >= 75, `the keys changed the canvas (${times.length} of 80)`);
+  times.sort((a, b) => a - b);
+  const at = (share) => times[Math.min(times.length - 1, Math.floor(share * times.length))].toFixed(1);
+  return {count: times.length, median: at(0.5), p95: at(0.95), most: times[times.length - 1].toFixed(1)};
+}
+
 async function main() {
   const {server} = await serve(path.resolve(pageDir));
   const held = await serve(path.resolve(pageDir), {holdMs: {'/index.wasm': 3000}});
@@ -515,6 +573,11 @@ async function main() {
     const fallback = await withoutWorklet(browser, port, 0);
     const lateStart = await withoutWorklet(browser, port, 500);
     await slowProgram(browser, held.server.address().port);
+    const answer = await keyToCanvas(browser, port);
+    console.log(
+      `web engine: key to changed canvas over ${answer.count} keys at number entry: median ${answer.median} ms,` +
+        ` 95th percentile ${answer.p95} ms, most ${answer.most} ms (a display frame is 16.7 ms)`,
+    );
     console.log(
       `web engine: the title's ${sound.tones} rising tones from the AudioWorklet at the simulator's pitches and` +
         ` lengths; states and screen text as expected`,
