@@ -51,7 +51,7 @@ class WebMachine final : public Machine {
   WebPresenter presenter_;
   WebSpeaker speaker_;
   std::int64_t lastPresent_ = -1'000'000'000;  // on the page's clock
-  bool answering_ = false;                       // the last turn ended early for an input
+  bool answering_ = false;                     // the last turn ended early for an input
 };
 
 }  // namespace attractor::machine
