@@ -91,6 +91,12 @@ class PosixFileCalls final : public FileCalls {
 
   bool createBeside(const std::string& target, std::string& created, FileHandle& handle,
                     std::string& reason) const override {
+    // A file its owner made read-only is not replaced behind their back,
+    // though the folder would let a new one take its name.
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+      reason = reasonOf(errno);
+      return false;
+    }
     const std::string prefix = folderOf(target) + "/." + nameOf(target).substr(0, kNameKeptInTemp) + ".";
     const bool chosen = !created.empty();
     for (int i = 0; i < kTriesForAFreeName; ++i) {

@@ -264,6 +264,30 @@ int statusWithAClosedReader(const std::string& command) {
   return status;
 }
 
+// A file its owner made read-only stays, though its folder would take a
+// new file of its name; as root, the simulator is run as nobody, for whom
+// the file is read-only too.
+TEST_F(SimFaults, AReadOnlyFileInAWritableFolderIsNotReplaced) {
+  fs::permissions(dir_, fs::perms::all);  // where the other outputs go
+  const std::string folder = path("open-folder");
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::all);
+  for (const char* failing : kOutputs) {
+    SCOPED_TRACE(failing);
+    const std::string target = folder + "/old." + failing;
+    std::ofstream(target) << kOldBytes;
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Session session = sessionFailing(failing, target, std::string("read-only-") + failing);
+    const std::string as = ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+    const Outcome out = run(as + ATTRACTOR_SIM + " " + session.arguments);
+    EXPECT_EQ(out.status, 2);
+    EXPECT_EQ(out.err, "attractor-sim: cannot write " + std::string(kNames.at(failing).refusal) + " " + target +
+                           " (Permission denied)\n");
+    EXPECT_EQ(readFile(target), kOldBytes);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 8);
+}
+
 TEST_F(SimFaults, AClosedPipeFailsTheTraceAloneAndEveryOtherOutputIsWritten) {
   const Session session = sessionFailing("trace", "-", "piped");
   const int status =
