@@ -205,19 +205,42 @@ class PosixFileCalls final : public FileCalls {
   }
 
   bool renameIfFree(const std::string& from, const std::string& to, bool& taken, std::string& reason) const override {
-    // A second name that fails where one exists, then the first one dropped.
     taken = false;
-    if (::link(from.c_str(), to.c_str()) != 0) {
-      const int error = errno;
+    int error = 0;
+#if defined(RENAME_NOREPLACE)
+    // One step where the system and the file system have it.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return true;
+    }
+    error = errno;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
       taken = error == EEXIST;
       reason = reasonOf(error);
       return false;
     }
-    ::unlink(from.c_str());
-    return true;
+#endif
+    // Else a second name that fails where one exists, then the first dropped;
+    // where a file system has no second names, a look and a rename.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return true;
+    }
+    error = errno;
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
+      struct stat status {};
+      if (::lstat(to.c_str(), &status) != 0 && errno == ENOENT) {
+        return renameOver(from, to, reason);
+      }
+      error = EEXIST;
+    }
+    taken = error == EEXIST;
+    reason = reasonOf(error);
+    return false;
   }
 
-  void removeFile(const std::string& path) const override { ::unlink(path.c_str()); }
+  void removeFile(const std::string& path) const override {
+    ::unlink(path.c_str());
+  }
 
   void syncFolderOf(const std::string& path) const override {
     const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
