@@ -321,14 +321,16 @@ TEST_F(SimFaults, TheTraceStreamsIntoAFifoWaitingForItsReaderAndSayingSo) {
 
 TEST_F(SimFailure, AFolderRemovedWhileTheSessionRunsIsNamedForEachOutputInIt) {
   // A run whose trace is far more than a pipe holds; its reader removes the
-  // folder at the first bytes and only then reads on, while the recording,
-  // the tone log and the WAV are still to be put there.
+  // folder at the first bytes and only then reads on, while the dumps late
+  // in the run, the recording, the tone log and the WAV are still to be put
+  // there.
   const std::string script = path("run.script");
+  const std::string folder = path("going");
   std::ofstream(script) << "wait 0.3\nkey Space\nwait 0.3\nkey 1\nwait 0.3\nkey 0\nwait 0.3\n"
                            "type 10\\n\nwait 0.2\ntype 28\\n\nwait 0.2\ntype 2.5\\n\nwait 0.2\n"
                            "type 10\\n\nwait 0.2\ntype 28\\n\nwait 0.2\ntype 2.7\\n\nwait 2\ntext "
-                        << path("late.txt") << "\n";
-  const std::string folder = path("going");
+                        << path("late.txt") << "\ntext " << folder << "/t.txt\nattrs " << folder << "/a.txt\npixels "
+                        << folder << "/p.pgm\nshot " << folder << "/s.png\n";
   fs::create_directories(folder);
   const std::string gif = folder + "/out.gif";
   const std::string tones = folder + "/out.tones";
@@ -339,7 +341,13 @@ TEST_F(SimFailure, AFolderRemovedWhileTheSessionRunsIsNamedForEachOutputInIt) {
       "; } | { head -c 1 >/dev/null; rm -r " + folder + "; cat > /dev/null; }");
   EXPECT_EQ(readFile(path("going.status")), "2\n");
   const std::string gone = std::strerror(ENOENT);
-  EXPECT_EQ(readFile(path("going.err")), "attractor-sim: cannot write the recording " + gif + " (" + gone +
+  std::string dumps;
+  for (const auto& [line, name] :
+       {std::pair{21, "t.txt"}, std::pair{22, "a.txt"}, std::pair{23, "p.pgm"}, std::pair{24, "s.png"}}) {
+    dumps += "attractor-sim: " + script + ":" + std::to_string(line) + ": cannot write " + folder + "/" + name + " (" +
+             gone + ")\n";
+  }
+  EXPECT_EQ(readFile(path("going.err")), dumps + "attractor-sim: cannot write the recording " + gif + " (" + gone +
                                              ")\nattractor-sim: cannot write the tone log " + tones + " (" + gone +
                                              ")\nattractor-sim: cannot write the sound recording " + wav + " (" + gone +
                                              ")\n");
