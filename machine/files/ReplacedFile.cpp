@@ -1,5 +1,6 @@
 #include "machine/files/ReplacedFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -37,8 +38,9 @@ void FileWriter::writeOut(const char* bytes, std::size_t size) {
   while (size > 0 && !failed_) {
     std::string why;
     const std::ptrdiff_t put = calls_->writeSome(handle_, bytes, size, why);
-    if (put < 0) {
-      fail(std::move(why));
+    if (put <= 0) {
+      // A write that takes nothing would be tried for ever.
+      fail(put < 0 || !why.empty() ? std::move(why) : std::string(std::strerror(ENOSPC)));
       return;
     }
     // A short write is carried on from where it stopped.
@@ -70,10 +72,17 @@ bool FileWriter::flush() {
 }
 
 ReplacedFile::~ReplacedFile() {
+  release();
+}
+
+void ReplacedFile::release() {
   if (named_ && open_) {
+    // A file under the caller's name stays, with all that was written.
+    open_ = false;
     std::string ignored;
     writer_.flush();
     calls_->closeFile(handle_, ignored);
+    handle_ = -1;
     return;
   }
   abandon();
@@ -92,7 +101,7 @@ bool ReplacedFile::open(const std::string& target, const std::string& newName) {
 }
 
 bool ReplacedFile::start(const std::string& target, std::string newName) {
-  abandon();
+  release();
   taken_ = false;
   reason_.clear();
   target_ = calls_->finalTarget(target);

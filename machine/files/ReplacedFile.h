@@ -80,6 +80,8 @@ class ReplacedFile {
 
  private:
   bool start(const std::string& target, std::string newName);
+  // Lets the new file go: a named one is closed and kept, another dropped.
+  void release();
   bool finish(bool replacing);
 
   const FileCalls* calls_;

@@ -26,7 +26,7 @@ using machine::ReplacedFile;
 
 // The system's calls, one of which fails (or every write of which comes up
 // short) as a tired disk would.
-enum class Fault { none, create, write, shortWrites, sync, close, rename };
+enum class Fault { none, create, write, noProgress, shortWrites, sync, close, rename };
 
 class FaultyCalls final : public FileCalls {
  public:
@@ -49,6 +49,9 @@ class FaultyCalls final : public FileCalls {
     }
     if (fault_ == Fault::write) {
       size = std::min<std::size_t>(size, 1000);
+    }
+    if (fault_ == Fault::noProgress) {
+      return 0;  // nothing taken, and no word why
     }
     // Three bytes at most a call.
     return real().writeSome(handle, bytes, fault_ == Fault::shortWrites ? std::min<std::size_t>(size, 3) : size,
@@ -140,7 +143,7 @@ TEST_F(ReplacedFileTest, EachFailingStepLeavesTheOldFileAndNothingElse) {
   const Case cases[] = {
       {Fault::create, "Permission denied"},         {Fault::write, "No space left on device"},
       {Fault::sync, "Input/output error"},          {Fault::close, "Disk quota exceeded"},
-      {Fault::rename, "Invalid cross-device link"},
+      {Fault::rename, "Invalid cross-device link"}, {Fault::noProgress, "No space left on device"},
   };
   const std::string target = path("out.bin");
   const std::string old = "the earlier file\n";
