@@ -1,5 +1,6 @@
 #include "programs/sim/OutputFiles.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "machine/files/FileCalls.h"
 #include "machine/files/PathNames.h"
@@ -29,20 +31,53 @@ std::string identityKey(const struct stat& status) {
 }
 
 // Folders resolved once each (a million dumps into one folder resolve it
-// once).
+// once), and a folder asked about many names listed once, so that a name
+// it does not hold costs no look at the disk.
 class Folders {
  public:
-  const std::string& resolved(const std::string& folder) {
-    auto [at, added] = resolved_.try_emplace(folder);
+  struct Folder {
+    std::string resolved;
+    int asked = 0;
+    bool listed = false;  // names holds every name in it
+    std::unordered_set<std::string> names;
+  };
+
+  Folder& of(const std::string& folder) {
+    auto [at, added] = folders_.try_emplace(folder);
     if (added) {
       const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-      at->second = real != nullptr ? std::string(real.get()) : folder;
+      at->second.resolved = real != nullptr ? std::string(real.get()) : folder;
     }
     return at->second;
   }
 
+  // False only when the folder's list lacks the name: it is not there.
+  static bool mayHold(Folder& folder, const std::string& name) {
+    if (name.empty() || name == "." || name == "..") {
+      return true;
+    }
+    if (++folder.asked == kListedAfter) {
+      list(folder);
+    }
+    return !folder.listed || folder.names.count(name) != 0;
+  }
+
  private:
-  std::unordered_map<std::string, std::string> resolved_;
+  static constexpr int kListedAfter = 64;
+
+  static void list(Folder& folder) {
+    DIR* listing = ::opendir(folder.resolved.c_str());
+    if (listing == nullptr) {
+      return;  // each name is looked at instead
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+      folder.names.emplace(entry->d_name);
+    }
+    ::closedir(listing);
+    folder.listed = true;
+  }
+
+  std::unordered_map<std::string, Folder> folders_;
 };
 
 // What writing to a name reaches: the file (after any final links), as a
@@ -52,27 +87,30 @@ class Folders {
 struct Reached {
   std::string identity;
   machine::NameKind kind = machine::NameKind::missing;
-  std::string what;    // words a pipe or other kind
-  std::string target;  // the name written
-  std::string folder;  // its folder, resolved
+  std::string what;                     // words a pipe or other kind
+  std::string target;                   // the name written
+  const std::string* folder = nullptr;  // its folder, resolved (held by Folders)
 };
 
-// One look at the name, a second only for a file that is there or a link.
+// One look at the name, a second only for a file that is there or a link;
+// none for a name its folder's list lacks.
 Reached reach(const std::string& path, Folders& folders) {
   Reached reached;
   reached.target = path;
+  Folders::Folder* folder = &folders.of(folderOf(path));
   struct stat status {};
-  bool there = ::lstat(path.c_str(), &status) == 0;
+  bool there = Folders::mayHold(*folder, nameOf(path)) && ::lstat(path.c_str(), &status) == 0;
   if (there && S_ISLNK(status.st_mode)) {
     reached.target = calls().finalTarget(path);
     there = ::stat(reached.target.c_str(), &status) == 0;
+    folder = &folders.of(folderOf(reached.target));
   }
-  reached.folder = folders.resolved(folderOf(reached.target));
+  reached.folder = &folder->resolved;
   if (there) {
     reached.identity = identityKey(status);
     reached.kind = calls().kindOf(reached.target, reached.what);
   } else {
-    reached.identity = "p" + reached.folder + "/" + nameOf(reached.target);
+    reached.identity.append("p").append(*reached.folder).append("/").append(nameOf(reached.target));
   }
   return reached;
 }
@@ -129,7 +167,7 @@ std::string refusedOutput(const std::string& script, const std::vector<NamedOutp
         break;
       default: {
         // Each folder is tried once, with a new file made and dropped.
-        const auto [verdict, tried] = verdicts.try_emplace(reached.folder);
+        const auto [verdict, tried] = verdicts.try_emplace(*reached.folder);
         if (tried) {
           machine::canReplace(reached.target, verdict->second);
         }

@@ -495,6 +495,48 @@ TEST_F(SimFailure, RefusedInputsAreNamedInOneLineBeforeAnythingIsWritten) {
   }
 }
 
+// Many dumps into one folder are checked from its list of names: a link
+// among them still names the file it reaches, and a name not there yet
+// still meets another output of that name.
+TEST_F(SimFailure, ManyDumpsIntoOneFolderAreCheckedAsFewAre) {
+  const std::string script = path("many.script");
+  const std::string folder = path("dumps");
+  fs::create_directories(folder);
+  for (int i = 0; i < 200; i += 2) std::ofstream(folder + "/d" + std::to_string(i)) << "an earlier dump";
+  fs::create_symlink(script, folder + "/d151");
+  fs::create_symlink(path("elsewhere/t.log"), folder + "/d171");
+  fs::create_directories(path("elsewhere"));
+  struct Case {
+    int linkAt;  // the dump line that names the link, after many others
+    std::string options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {151, "", "line 153's text would overwrite the script (" + folder + "/d151)"},
+      {171, "--tones " + path("elsewhere/t.log"), "line 172's text would overwrite --tones (" + folder + "/d171)"},
+      {0, "--tones " + folder + "/d199", "line 199's text would overwrite --tones (" + folder + "/d199)"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "wait 1\n";
+    for (int i = 0; i < 200; ++i) {
+      if (c.linkAt != 0 && i > c.linkAt)
+        break;
+      if (i == 151 && c.linkAt != 151)
+        continue;
+      if (i == 171 && c.linkAt != 171)
+        continue;
+      text += "text " + folder + "/d" + std::to_string(i) + "\n";
+    }
+    std::ofstream(script, std::ios::trunc) << text;
+    const std::string options = c.options;
+    const Outcome out = run(std::string(ATTRACTOR_SIM) + " " + options + " " + script);
+    EXPECT_EQ(out.status, 2) << c.message;
+    EXPECT_EQ(out.err, "attractor-sim: " + c.message + "\n");
+    EXPECT_EQ(readFile(folder + "/d0"), "an earlier dump") << "written before a refusal";
+  }
+  EXPECT_TRUE(fs::is_empty(path("elsewhere")));
+}
+
 TEST_F(SimFailure, NumbersOutOfRangeAreRefusedWithTheirRange) {
   const std::string script = path("session.script");
   std::ofstream(script) << "wait 0.3\nkey Space\nwait 0.3\nkey x\n";  // ends at once
