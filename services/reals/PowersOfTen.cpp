@@ -3,6 +3,8 @@
 #include <bit>
 #include <vector>
 
+#include "services/reals/Uint128.h"
+
 namespace attractor::services {
 
 namespace {
@@ -11,17 +13,15 @@ constexpr int kBias = 16383;
 // 5^27, the largest power of five below 2^64.
 constexpr std::uint64_t kFiveTo27 = 7450580596923828125ULL;
 
-__extension__ typedef unsigned __int128 Wide;
-
 // A whole number as 64-bit limbs, least significant first.
 using Limbs = std::vector<std::uint64_t>;
 
 void multiply(Limbs& n, std::uint64_t factor) {
   std::uint64_t carry = 0;
   for (std::uint64_t& limb : n) {
-    const Wide product = Wide{limb} * factor + carry;
-    limb = static_cast<std::uint64_t>(product);
-    carry = static_cast<std::uint64_t>(product >> 64);
+    const Uint128 product = services::multiply(limb, factor) + Uint128{0, carry};
+    limb = product.low;
+    carry = product.high;
   }
   if (carry != 0) {
     n.push_back(carry);

@@ -8,10 +8,6 @@ namespace attractor::services {
 
 namespace {
 
-// For the long divisions of the quotient and the root, which are not on
-// the hot paths.
-__extension__ typedef unsigned __int128 Wide;
-
 constexpr int kBias = 16383;
 constexpr int kMinExponent = 1 - kBias;  // of the smallest normal number
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
@@ -35,10 +31,6 @@ SoftExtended infinity(bool negative) {
 
 SoftExtended zero(bool negative) {
   return SoftExtended::fromBits(negative ? 0x8000 : 0, 0);
-}
-
-Uint128 toHalves(Wide x) {
-  return {static_cast<std::uint64_t>(x >> 64), static_cast<std::uint64_t>(x)};
 }
 
 // A finite nonzero number as significand x 2^(exponent - 63), the
@@ -241,14 +233,15 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   }
   const Unpacked x = unpack(a);
   const Unpacked y = unpack(b);
-  // Two rounds of long division give the quotient's 65 bits and 64 more.
-  const Wide numerator = Wide{x.significand} << 64;
-  const Wide first = numerator / y.significand;
-  const Wide remainder = numerator % y.significand;
-  const Wide second = (remainder << 64) / y.significand;
-  const bool exact = (remainder << 64) % y.significand == 0;
-  const Wide sig = (first << 62) | (second >> 2) | ((second & 3) != 0 || !exact ? 1 : 0);
-  return SoftExtended::normalizeRoundPack(negative, x.exponent - y.exponent - 64 - 62, toHalves(sig));
+  // Two rounds of long division give the quotient's 65 bits and 64 more:
+  // its top bit (the significands' quotient is below 2), then 64 bits from
+  // what is left, then 64 more.
+  const std::uint64_t top = x.significand >= y.significand ? 1 : 0;
+  const Division first = divide(Uint128{x.significand - top * y.significand, 0}, y.significand);
+  const Division second = divide(Uint128{first.remainder, 0}, y.significand);
+  const bool inexact = (second.quotient & 3) != 0 || second.remainder != 0;
+  const Uint128 sig = shiftLeft(Uint128{top, first.quotient}, 62) | Uint128{0, (second.quotient >> 2) | (inexact ? 1U : 0U)};
+  return SoftExtended::normalizeRoundPack(negative, x.exponent - y.exponent - 64 - 62, sig);
 }
 
 bool operator==(SoftExtended a, SoftExtended b) {
@@ -382,38 +375,37 @@ SoftExtended SoftExtended::sqrt() const {
   // sig x 2^(e - 63) with e - 63 made even, as m x 2^(2k): the root is
   // sqrt(m) x 2^k, with m shifted up so that its root has 65 bits and more.
   int e = x.exponent - 63;
-  Wide m = Wide{x.significand};
+  Uint128 m{0, x.significand};
   if ((e & 1) != 0) {
-    m <<= 1;
+    m = shiftLeft(m, 1);
     --e;
   }
-  m <<= 62;  // 126 or 127 bits: a root of 63 or 64 bits...
+  m = shiftLeft(m, 62);  // 126 or 127 bits: a root of 63 or 64 bits...
   e -= 62;
   // ...and the remainder, bit by bit.
-  Wide root = 0;
-  Wide remainder = 0;
-  for (int i = 126; i >= 0; i -= 2) {
-    remainder = (remainder << 2) | ((m >> i) & 3);
-    const Wide trial = (root << 2) | 1;
-    root <<= 1;
-    if (remainder >= trial) {
-      remainder -= trial;
-      root |= 1;
+  Uint128 root;
+  Uint128 remainder;
+  // One bit of the root: the trial subtrahend 4 root + 1 against the remainder.
+  const auto nextBit = [&remainder](Uint128& r) {
+    const Uint128 trial = shiftLeft(r, 2) | Uint128{0, 1};
+    r = shiftLeft(r, 1);
+    if (!(remainder < trial)) {
+      remainder = remainder - trial;
+      r = r | Uint128{0, 1};
     }
+  };
+  for (int i = 126; i >= 0; i -= 2) {
+    remainder = shiftLeft(remainder, 2) | Uint128{0, shiftRight(m, i).low & 3};
+    nextBit(root);
   }
   // Two guard bits from one more round of the same, then the sticky bit.
-  Wide sig = root;
+  Uint128 sig = root;
   for (int extra = 0; extra < 2; ++extra) {
-    remainder <<= 2;
-    const Wide trial = (sig << 2) | 1;
-    sig <<= 1;
-    if (remainder >= trial) {
-      remainder -= trial;
-      sig |= 1;
-    }
+    remainder = shiftLeft(remainder, 2);
+    nextBit(sig);
   }
-  sig = (sig << 1) | (remainder != 0 ? 1 : 0);
-  return normalizeRoundPack(false, e / 2 - 3, toHalves(sig));
+  sig = shiftLeft(sig, 1) | Uint128{0, isZero(remainder) ? 0U : 1U};
+  return normalizeRoundPack(false, e / 2 - 3, sig);
 }
 
 // The IEEE interchange bits of this number in a format of Precision bits

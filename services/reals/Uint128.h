@@ -2,8 +2,8 @@
 // A 128-bit unsigned integer as two 64-bit halves, with the few operations
 // the software extended type needs. Written on the halves so that every
 // target compiles them inline: WebAssembly has no 128-bit instructions, and
-// its compiler turns the built-in 128-bit shifts and products into library
-// calls. The product of two 64-bit numbers uses the built-in type where the
+// its compiler turns the built-in 128-bit shifts, products and quotients
+// into library calls. The product of two 64-bit numbers uses the built-in type where the
 // processor multiplies into a register pair.
 #include <bit>
 #include <cstdint>
@@ -27,6 +27,10 @@ constexpr Uint128 operator-(Uint128 a, Uint128 b) {
 
 constexpr Uint128 operator^(Uint128 a, Uint128 b) {
   return {a.high ^ b.high, a.low ^ b.low};
+}
+
+constexpr Uint128 operator|(Uint128 a, Uint128 b) {
+  return {a.high | b.high, a.low | b.low};
 }
 
 constexpr bool operator<(Uint128 a, Uint128 b) {
@@ -82,6 +86,44 @@ constexpr Uint128 multiplyByHalves(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t highHigh = (a >> 32) * (b >> 32);
   const std::uint64_t middle = (lowLow >> 32) + (lowHigh & kLow32) + (highLow & kLow32);
   return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32), (middle << 32) | (lowLow & kLow32)};
+}
+
+// A quotient and what is left of the dividend.
+struct Division {
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+};
+
+// n / d for a quotient that fits 64 bits (n.high < d), in two steps of
+// 32-bit digits on 64-bit operations (long division with a normalised
+// divisor, each digit guessed from the divisor's top half and corrected).
+constexpr Division divide(Uint128 n, std::uint64_t d) {
+  constexpr std::uint64_t kDigit = std::uint64_t{1} << 32;
+  const int shift = std::countl_zero(d);
+  const std::uint64_t v = d << shift;
+  const Uint128 u = shiftLeft(n, shift);
+  const std::uint64_t vHigh = v >> 32;
+  const std::uint64_t vLow = v & (kDigit - 1);
+  const std::uint64_t uHigh = u.low >> 32;
+  const std::uint64_t uLow = u.low & (kDigit - 1);
+  // One digit of the quotient from the running remainder and the next digit.
+  const auto digit = [&](std::uint64_t top, std::uint64_t next) {
+    std::uint64_t q = top / vHigh;
+    std::uint64_t rest = top - q * vHigh;
+    while (q >= kDigit || q * vLow > ((rest << 32) | next)) {
+      --q;
+      rest += vHigh;
+      if (rest >= kDigit) {
+        break;
+      }
+    }
+    return q;
+  };
+  const std::uint64_t qHigh = digit(u.high, uHigh);
+  const std::uint64_t middle = ((u.high << 32) | uHigh) - qHigh * v;  // below v: it fits
+  const std::uint64_t qLow = digit(middle, uLow);
+  const std::uint64_t rest = ((middle << 32) | uLow) - qLow * v;
+  return {(qHigh << 32) | qLow, rest >> shift};
 }
 
 constexpr Uint128 multiply(std::uint64_t a, std::uint64_t b) {

@@ -3,40 +3,51 @@
 #include <cmath>
 
 #include "machine/sound/PcTimer.h"
+#include "services/reals/Uint128.h"
 
 namespace attractor::services {
 
 namespace {
-__extension__ typedef __int128 Wide;
-constexpr Wide kTimerHz = machine::kTimerInputHz;
-constexpr Wide kTimerCountsPerTick = 65536;  // the clock tick is a full count
-constexpr Wide kNanosPerSecond = 1'000'000'000;
-constexpr Wide kTimerCountsPerUnit = 2048;  // the tone timer fires 32 times a tick
+constexpr std::uint64_t kTimerHz = machine::kTimerInputHz;
+constexpr std::uint64_t kNanosPerSecond = 1'000'000'000;
+constexpr std::uint64_t kNanosTimesCountsPerTick = 65536 * kNanosPerSecond;  // the clock tick is a full count
+constexpr std::uint64_t kNanosTimesCountsPerUnit = 2048 * kNanosPerSecond;   // the tone timer fires 32 times a tick
+
+// (n x factor + add) / divisor, truncated towards zero, for a quotient that
+// fits 64 bits: the product in 64-bit halves (Uint128.h), since the page's
+// WebAssembly would make library calls of 128-bit arithmetic.
+std::int64_t scaled(std::int64_t n, std::uint64_t factor, std::uint64_t add, std::uint64_t divisor) {
+  const auto magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  const Uint128 product = multiply(magnitude, factor);
+  if (n >= 0) {
+    return static_cast<std::int64_t>(divide(product + Uint128{0, add}, divisor).quotient);
+  }
+  const Uint128 addend{0, add};
+  if (product < addend) {
+    return 0;  // add - |n| x factor, below the divisor
+  }
+  return -static_cast<std::int64_t>(divide(product - addend, divisor).quotient);
+}
 }  // namespace
 
 TickClock::TickClock(machine::Machine& machine)
     : machine_(machine), startNanosOfDay_(std::llround(machine.timeOfDayAtStartSeconds() * 1e9)) {}
 
 std::int64_t TickClock::ticksSinceMidnight() const {
-  const Wide nanosOfDay = startNanosOfDay_ + machine_.nowNanos();
-  return static_cast<std::int64_t>(nanosOfDay * kTimerHz / (kTimerCountsPerTick * kNanosPerSecond));
+  return scaled(startNanosOfDay_ + machine_.nowNanos(), kTimerHz, 0, kNanosTimesCountsPerTick);
 }
 
 std::int64_t TickClock::tickStartNanos(std::int64_t tick) const {
-  const Wide numerator = tick * kTimerCountsPerTick * kNanosPerSecond;
-  const Wide nanosOfDay = (numerator + kTimerHz - 1) / kTimerHz;  // first nanosecond inside the tick
-  return static_cast<std::int64_t>(nanosOfDay - startNanosOfDay_);
+  // The first nanosecond inside the tick.
+  return scaled(tick, kNanosTimesCountsPerTick, kTimerHz - 1, kTimerHz) - startNanosOfDay_;
 }
 
 std::int64_t TickClock::unitAt(std::int64_t nanos) const {
-  const Wide nanosOfDay = startNanosOfDay_ + nanos;
-  return static_cast<std::int64_t>(nanosOfDay * kTimerHz / (kTimerCountsPerUnit * kNanosPerSecond));
+  return scaled(startNanosOfDay_ + nanos, kTimerHz, 0, kNanosTimesCountsPerUnit);
 }
 
 std::int64_t TickClock::unitStartNanos(std::int64_t unit) const {
-  const Wide numerator = unit * kTimerCountsPerUnit * kNanosPerSecond;
-  const Wide nanosOfDay = (numerator + kTimerHz - 1) / kTimerHz;
-  return static_cast<std::int64_t>(nanosOfDay - startNanosOfDay_);
+  return scaled(unit, kNanosTimesCountsPerUnit, kTimerHz - 1, kTimerHz) - startNanosOfDay_;
 }
 
 }  // namespace attractor::services

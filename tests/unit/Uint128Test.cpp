@@ -1,5 +1,7 @@
 // The product from 32-bit halves, which WebAssembly uses for every soft
-// multiplication, against the processor's own 128-bit product.
+// multiplication, and the long division in 64-bit halves, which every
+// target uses for the soft quotient and the tick clock, against the
+// processor's own 128-bit arithmetic.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -53,6 +55,59 @@ TEST(MultiplyByHalves, DrawsWithHalvesCleared) {
     const std::uint64_t b = draw() & kMasks[(i / 3) % 3];
     expectProduct(a, b);
     expectProduct(a | 0x8000'0000'0000'0000, b | 0x8000'0000'0000'0000);
+  }
+}
+
+void expectQuotient(Uint128 n, std::uint64_t d) {
+  const Wide wide = (Wide{n.high} << 64) | n.low;
+  const Division ours = divide(n, d);
+  EXPECT_EQ(ours.quotient, static_cast<std::uint64_t>(wide / d)) << std::hex << n.high << ":" << n.low << " / " << d;
+  EXPECT_EQ(ours.remainder, static_cast<std::uint64_t>(wide % d)) << std::hex << n.high << ":" << n.low << " / " << d;
+}
+
+// Dividends just below the divisor times 2^64 (the largest quotient), at
+// it times a power of two, and small; divisors normalised or not, with
+// halves that make the first guess of a digit too large by one or two.
+TEST(DivideInHalves, EdgesOfTheDividendAndTheDivisor) {
+  constexpr std::uint64_t kDivisors[] = {1,
+                                         2,
+                                         3,
+                                         0xFFFF'FFFF,
+                                         0x1'0000'0000,
+                                         0x1'0000'0001,
+                                         1'193'182,
+                                         65536ULL * 1'000'000'000,
+                                         0x8000'0000'0000'0000,
+                                         0x8000'0000'FFFF'FFFF,
+                                         0x8000'0001'0000'0000,
+                                         0xA000'0000'0000'0000,
+                                         0xFFFF'FFFF'0000'0000,
+                                         0xFFFF'FFFF'FFFF'FFFF};
+  for (const std::uint64_t d : kDivisors) {
+    expectQuotient({d - 1, ~std::uint64_t{0}}, d);
+    expectQuotient({d - 1, 0}, d);
+    expectQuotient({d / 2, d / 3}, d);
+    expectQuotient({0, d - 1}, d);
+    expectQuotient({0, d}, d);
+    expectQuotient({0, 0}, d);
+  }
+}
+
+TEST(DivideInHalves, DrawsWithDigitsCleared) {
+  constexpr std::uint64_t kMasks[] = {~std::uint64_t{0}, 0xFFFF'FFFF'0000'0000, 0x0000'0000'FFFF'FFFF,
+                                      0x8000'0000'FFFF'FFFF};
+  std::mt19937_64 draw(20270102);
+  for (int i = 0; i < 300'000; ++i) {
+    std::uint64_t d = draw() & kMasks[i % 4];
+    d = d == 0 ? 1 : d;
+    if ((i / 4) % 2 == 0) {
+      d |= 0x8000'0000'0000'0000;  // a significand
+    } else {
+      d >>= (i / 8) % 64;
+      d = d == 0 ? 7 : d;
+    }
+    const std::uint64_t high = (draw() & kMasks[(i / 3) % 4]) % d;
+    expectQuotient({high, draw() & kMasks[(i / 5) % 4]}, d);
   }
 }
 
