@@ -80,6 +80,7 @@ web_parts=(page-chromium page-firefox page-webkit page-around page-around-scaled
 web=build/check/web
 web_build() {
   idle ./scripts/build-web.sh "$web" -DATTRACTOR_WERROR=ON &&
+    ./scripts/check-page-helpers.sh "$web" &&
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }
 web_tests() {
