@@ -69,6 +69,7 @@ bool GifRecording::open(const std::string& path, int framesPerSecond, std::strin
              EGifPutExtensionBlock(gif_, 3, kForever.data()) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR;
   current_.assign(static_cast<std::size_t>(kWidth * kHeight), 0);
   previous_ = current_;
+  tracker_.invalidate();
   return true;
 }
 
@@ -79,22 +80,20 @@ GifRecording::~GifRecording() {
   }
 }
 
-void GifRecording::addFrame(const machine::DisplaySnapshot& display, machine::BlinkPhase blink) {
-  machine::renderFrame(display, blink, rendered_);
+void GifRecording::addFrame(const machine::DisplayMemory& display, std::int64_t nowNanos) {
+  const bool changed = tracker_.update(display, nowNanos);
+  const machine::Image& frame = tracker_.frame();
   // Whole pixels: every column and row of the screen at least once.
-  for (int y = 0; y < kHeight; ++y) {
-    const int sourceY = (2 * y + 1) * rendered_.height / (2 * kHeight);
-    const std::uint32_t* in = rendered_.pixels.data() + static_cast<std::ptrdiff_t>(sourceY) * rendered_.width;
-    std::uint8_t* out = current_.data() + static_cast<std::ptrdiff_t>(y) * kWidth;
-    std::uint32_t lastRgb = in[0];
-    std::uint8_t lastNumber = colourNumber(lastRgb);
+  if (frame.width != sourceWidth_ || frame.height != sourceHeight_) {
+    sourceWidth_ = frame.width;
+    sourceHeight_ = frame.height;
+    sourceRows_.resize(kHeight);
+    sourceColumns_.resize(kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+      sourceRows_[static_cast<std::size_t>(y)] = (2 * y + 1) * frame.height / (2 * kHeight);
+    }
     for (int x = 0; x < kWidth; ++x) {
-      const std::uint32_t rgb = in[(2 * x + 1) * rendered_.width / (2 * kWidth)];
-      if (rgb != lastRgb) {
-        lastRgb = rgb;
-        lastNumber = colourNumber(rgb);
-      }
-      out[x] = lastNumber;
+      sourceColumns_[static_cast<std::size_t>(x)] = (2 * x + 1) * frame.width / (2 * kWidth);
     }
   }
   // The rectangle that changed (the whole picture first); one pixel when
@@ -103,10 +102,58 @@ void GifRecording::addFrame(const machine::DisplaySnapshot& display, machine::Bl
   int right = -1;
   int top = kHeight;
   int bottom = -1;
-  for (int y = 0; y < kHeight; ++y) {
+  std::vector<machine::PixelRect> resampled;
+  if (frames_ == 0 || tracker_.whole()) {
+    resampled.push_back({0, 0, frame.width, frame.height});
+  } else if (changed) {
+    resampled = tracker_.changes();
+  }
+  for (const machine::PixelRect& rect : resampled) {
+    resample(rect, left, right, top, bottom);
+  }
+  if (frames_ == 0) {
+    left = top = 0;
+    right = kWidth - 1;
+    bottom = kHeight - 1;
+  }
+  if (right < 0) {
+    left = right = top = bottom = 0;
+  }
+  writeFrame(left, top, right - left + 1, bottom - top + 1);
+  // previous_ becomes this frame: only the rectangle that changed differs.
+  if (right >= left) {
+    for (int y = top; y <= bottom; ++y) {
+      const auto row = static_cast<std::ptrdiff_t>(y) * kWidth;
+      std::copy(current_.begin() + row + left, current_.begin() + row + right + 1, previous_.begin() + row + left);
+    }
+  }
+}
+
+void GifRecording::resample(const machine::PixelRect& changed, int& left, int& right, int& top, int& bottom) {
+  const machine::Image& frame = tracker_.frame();
+  // The recording's rows and columns that take their pixels from inside it.
+  const auto rows = std::pair{std::lower_bound(sourceRows_.begin(), sourceRows_.end(), changed.y),
+                              std::lower_bound(sourceRows_.begin(), sourceRows_.end(), changed.y + changed.h)};
+  const auto columns = std::pair{std::lower_bound(sourceColumns_.begin(), sourceColumns_.end(), changed.x),
+                                 std::lower_bound(sourceColumns_.begin(), sourceColumns_.end(), changed.x + changed.w)};
+  const int x0 = static_cast<int>(columns.first - sourceColumns_.begin());
+  const int x1 = static_cast<int>(columns.second - sourceColumns_.begin());
+  for (auto rowAt = rows.first; rowAt != rows.second; ++rowAt) {
+    const int y = static_cast<int>(rowAt - sourceRows_.begin());
+    const std::uint32_t* in = frame.pixels.data() + static_cast<std::ptrdiff_t>(*rowAt) * frame.width;
     const auto row = static_cast<std::ptrdiff_t>(y) * kWidth;
-    for (int x = 0; x < kWidth; ++x) {
-      if (frames_ == 0 || current_[static_cast<std::size_t>(row + x)] != previous_[static_cast<std::size_t>(row + x)]) {
+    std::uint8_t* out = current_.data() + row;
+    const std::uint8_t* before = previous_.data() + row;
+    std::uint32_t lastRgb = in[sourceColumns_[static_cast<std::size_t>(x0 < x1 ? x0 : 0)]];
+    std::uint8_t lastNumber = colourNumber(lastRgb);
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t rgb = in[sourceColumns_[static_cast<std::size_t>(x)]];
+      if (rgb != lastRgb) {
+        lastRgb = rgb;
+        lastNumber = colourNumber(rgb);
+      }
+      out[x] = lastNumber;
+      if (lastNumber != before[x]) {
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);
@@ -114,11 +161,6 @@ void GifRecording::addFrame(const machine::DisplaySnapshot& display, machine::Bl
       }
     }
   }
-  if (right < 0) {
-    left = right = top = bottom = 0;
-  }
-  writeFrame(left, top, right - left + 1, bottom - top + 1);
-  std::swap(previous_, current_);  // the next frame writes every pixel of current_
 }
 
 void GifRecording::writeFrame(int left, int top, int width, int height) {

@@ -10,6 +10,7 @@
 
 #include "machine/display/DisplayMemory.h"
 #include "machine/display/FrameRenderer.h"
+#include "machine/display/FrameTracker.h"
 #include "machine/files/ReplacedFile.h"
 
 struct GifFileType;
@@ -29,7 +30,10 @@ class GifRecording {
   bool open(const std::string& path, int framesPerSecond, std::string& reason);
   ~GifRecording();
 
-  void addFrame(const machine::DisplaySnapshot& display, machine::BlinkPhase blink);
+  // The frame of display memory at machine time nowNanos (its blink
+  // phase): only what changed since the last frame is rendered, resampled
+  // and compared.
+  void addFrame(const machine::DisplayMemory& display, std::int64_t nowNanos);
   // Ends the file and puts it in its place whole; false, with the reason,
   // when the writing failed (the old file then as it was).
   bool close(std::string& reason);
@@ -37,16 +41,25 @@ class GifRecording {
 
  private:
   void writeFrame(int left, int top, int width, int height);
+  // Resamples the rendered frame's rectangle into current_ and widens the
+  // rectangle of pixels that differ from previous_.
+  void resample(const machine::PixelRect& changed, int& left, int& right, int& top, int& bottom);
 
   machine::ReplacedFile file_;
   GifFileType* gif_ = nullptr;
   int framesPerSecond_ = 10;
   int frames_ = 0;
   bool failed_ = false;
-  machine::Image rendered_;
-  std::vector<std::uint8_t> current_;  // colour numbers, kWidth x kHeight
-  std::vector<std::uint8_t> previous_;
-  std::vector<std::uint8_t> line_;  // one row of a frame as stored
+  machine::FrameTracker tracker_;
+  // Where each row and column of the recording takes its pixel from, for
+  // the frame size they were made for.
+  std::vector<int> sourceRows_;
+  std::vector<int> sourceColumns_;
+  int sourceWidth_ = 0;
+  int sourceHeight_ = 0;
+  std::vector<std::uint8_t> current_;   // colour numbers, kWidth x kHeight
+  std::vector<std::uint8_t> previous_;  // the same outside the rows resampled
+  std::vector<std::uint8_t> line_;      // one row of a frame as stored
   static constexpr std::uint8_t kUnchanged = 16;
 };
 

@@ -90,9 +90,7 @@ void scheduleGifFrame(VirtualMachine& vm, Recordings& recordings, int fps) {
     if (recordings.ended) {
       return;
     }
-    static machine::DisplaySnapshot snapshot;
-    m.display().snapshot(snapshot, true);
-    recordings.gif.addFrame(snapshot, machine::blinkPhaseAt(m.nowNanos()));
+    recordings.gif.addFrame(m.display(), m.nowNanos());
     scheduleGifFrame(m, recordings, fps);
   });
 }

@@ -240,7 +240,8 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   const Division first = divide(Uint128{x.significand - top * y.significand, 0}, y.significand);
   const Division second = divide(Uint128{first.remainder, 0}, y.significand);
   const bool inexact = (second.quotient & 3) != 0 || second.remainder != 0;
-  const Uint128 sig = shiftLeft(Uint128{top, first.quotient}, 62) | Uint128{0, (second.quotient >> 2) | (inexact ? 1U : 0U)};
+  const Uint128 sig =
+      shiftLeft(Uint128{top, first.quotient}, 62) | Uint128{0, (second.quotient >> 2) | (inexact ? 1U : 0U)};
   return SoftExtended::normalizeRoundPack(negative, x.exponent - y.exponent - 64 - 62, sig);
 }
 
