@@ -4,7 +4,6 @@
 // speaker, full screen, and a session kept (--record) or played back
 // (--play; Escape ends it, Pause pauses it): programs/WindowOptions.h.
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "machine/session/SessionRecorder.h"
 #include "programs/KeptSessionFile.h"
 #include "programs/RunProgram.h"
+#include "programs/SessionKeeper.h"
 #include "programs/TerminalText.h"
 #include "programs/WindowOptions.h"
 
@@ -40,6 +40,9 @@ constexpr const char* program = clearEachPass ? "attractor" : "attractor-layers"
 constexpr const char* title = clearEachPass ? "Chaos Pairs" : "Chaos Pairs (layers)";
 constexpr int kStatusFailed = 1;
 constexpr int kStatusBadUsage = 2;
+// The session recorded could not be written (the reason said), whatever
+// else the program's end would have been.
+constexpr int kStatusNotKept = 4;
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read once at start
@@ -87,11 +90,11 @@ bool readSessionToPlay(const WindowSettings& settings, std::optional<attractor::
   return true;
 }
 
-// Tried before the window, so a file that cannot be written ends nothing;
-// opened to append, so what it holds stays until the new session is done.
-bool recordFileWritable(const std::string& recordFile) {
-  if (!recordFile.empty() && !std::ofstream(recordFile, std::ios::binary | std::ios::app)) {
-    complain("cannot write the session to " + terminalSafe(recordFile));
+// Begun before the window, so a session that cannot be kept ends nothing;
+// what the target holds stays until the new session is whole.
+bool beginKeeping(const std::string& recordFile, attractor::SessionKeeper& keeper) {
+  if (std::string refusal; !recordFile.empty() && !keeper.begin(recordFile, refusal)) {
+    complain(refusal);
     return false;
   }
   return true;
@@ -153,16 +156,13 @@ attractor::ProgramResult runBesideWindow(SdlMachine& machine, const LogicSeat& s
   return result;
 }
 
-void keepRecordedSession(const LogicSeat& seat, const std::string& recordFile) {
-  if (!seat.recorder) {
-    return;
+// False when the session recorded could not be kept (said why).
+bool keepRecordedSession(const LogicSeat& seat, attractor::SessionKeeper& keeper) {
+  if (std::string refusal; seat.recorder && !keeper.keep(refusal)) {
+    complain(refusal);
+    return false;
   }
-  std::ofstream record(recordFile, std::ios::binary | std::ios::trunc);
-  record << seat.recorder->sessionText();
-  record.close();
-  if (!record) {
-    complain("the session could not be written to " + terminalSafe(recordFile));
-  }
+  return true;
 }
 
 int finalStatus(const SdlMachine& machine, const LogicSeat& seat, const WindowSettings& settings,
@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
     complain(note);
   }
   std::optional<attractor::KeptSession> kept;
-  if (!readSessionToPlay(settings, kept) || !recordFileWritable(kept ? "" : settings.recordFile)) {
+  attractor::SessionKeeper keeper(program);
+  if (!readSessionToPlay(settings, kept) || !beginKeeping(kept ? "" : settings.recordFile, keeper)) {
     return kStatusFailed;
   }
   const auto machine = openWindow(settings);
@@ -201,7 +202,10 @@ int main(int argc, char** argv) {
     return kStatusFailed;
   }
   const LogicSeat seat = seatLogic(*machine, settings, kept);
+  if (seat.recorder) {
+    keeper.follow(*seat.recorder);
+  }
   const attractor::ProgramResult result = runBesideWindow(*machine, seat);
-  keepRecordedSession(seat, settings.recordFile);
-  return finalStatus(*machine, seat, settings, result);
+  const bool sessionKept = keepRecordedSession(seat, keeper);
+  return sessionKept ? finalStatus(*machine, seat, settings, result) : kStatusNotKept;
 }

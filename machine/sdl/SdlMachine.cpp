@@ -35,8 +35,12 @@ void catchStopSignals() {
   struct sigaction action {};
   action.sa_handler = noteStopSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // The terminal closed (SIGHUP) and Ctrl+\ (SIGQUIT, which would dump
+  // core) end it as SIGINT and SIGTERM do: the session kept, the status the
+  // signal's.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 }  // namespace
@@ -229,7 +233,8 @@ void SdlMachine::deliverKey(const HostKeyEvent& event) {
   wakeSleeper();
 }
 
-// Kept on purpose: docs/kept-behaviours.md, "Closing the window, SIGINT and SIGTERM end the program at once".
+// Kept on purpose: docs/kept-behaviours.md, "Closing the window, SIGINT and SIGTERM end the program at once"
+// (SIGHUP and SIGQUIT too).
 void SdlMachine::requestClose() {
   {
     const std::scoped_lock lock(sinkMutex_);

@@ -56,7 +56,7 @@ class SdlMachine final : public Machine {
   void onPauseKey(std::function<void()> handler) { pauseKey_ = std::move(handler); }
   // Main thread: full screen and back, as Alt+Enter does.
   void toggleFullScreen() { presenter_->toggleFullScreen(); }
-  // The signal (SIGINT, SIGTERM) that ended the program, or 0.
+  // The signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that ended the program, or 0.
   [[nodiscard]] int stoppedBySignal() const { return stoppedBy_; }
 
  private:

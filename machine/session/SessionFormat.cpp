@@ -163,4 +163,11 @@ std::string SessionWriter::journalSince(std::int64_t untilNanos) {
   return std::exchange(journal_.text, {});
 }
 
+std::string SessionWriter::journalEnd(std::int64_t untilNanos) {
+  journal_.waitTo(untilNanos);
+  journal_.line(journal_.upTo, countLine(kEndWord, checksum_));
+  journalChecked_ = true;
+  return std::exchange(journal_.text, {});
+}
+
 }  // namespace attractor::machine

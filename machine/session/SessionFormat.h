@@ -105,6 +105,9 @@ class SessionWriter {
   // line. The journal's texts one after another are a session cut short.
   // `untilNanos` lies no later than the lines still to come.
   [[nodiscard]] std::string journalSince(std::int64_t untilNanos);
+  // The journal's last text: what came since the last call, a wait on to
+  // `untilNanos` and the end line, after which the journal is the session.
+  [[nodiscard]] std::string journalEnd(std::int64_t untilNanos);
 
  private:
   // Lines with the waits between them.

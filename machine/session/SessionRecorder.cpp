@@ -119,6 +119,20 @@ std::string SessionRecorder::journalSince() {
   return writer_.journalSince(shown_.load());
 }
 
+std::string SessionRecorder::journalEnd() {
+  const std::scoped_lock lock(writerMutex_);
+  journalNews_ = false;
+  return writer_.journalEnd(shown_.load() + 1);  // as sessionText
+}
+
+void SessionRecorder::wakeJournal() {
+  {
+    const std::scoped_lock lock(writerMutex_);
+    journalNews_ = true;
+  }
+  journalWake_.notify_all();
+}
+
 bool SessionRecorder::awaitInput(std::int64_t timeoutNanos) {
   std::unique_lock lock(writerMutex_);
   return journalWake_.wait_for(lock, std::chrono::nanoseconds(timeoutNanos), [this] { return journalNews_; });

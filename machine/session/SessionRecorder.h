@@ -49,9 +49,14 @@ class SessionRecorder final : public Machine, private MachineEvents {
   // Any thread: the session's journal since the last call, up to the
   // logic's clock (SessionWriter::journalSince).
   [[nodiscard]] std::string journalSince();
+  // Any thread, once the logic has ended: the journal's last text, which
+  // makes it the whole session (SessionWriter::journalEnd).
+  [[nodiscard]] std::string journalEnd();
   // Any thread: waits until input has been handed over since the last
-  // journalSince, or for `timeoutNanos` of the real clock; whether it was.
+  // journalSince, or wakeJournal is called, or for `timeoutNanos` of the
+  // real clock; whether one of the first two came.
   bool awaitInput(std::int64_t timeoutNanos);
+  void wakeJournal();
 
  private:
   PressOutcome keyPressed(const KeyPress& press) override;

@@ -59,44 +59,9 @@ import -window "$window" "$work/window.png"
 xdotool key --window "$window" F1 2>/dev/null || true
 finish kept
 
-# The shots go in at their moments; the session's waits may be split, its
-# lines stay as they are.
-python3 - "$work/kept.session" "$work/shots.session" "$work" <<'PY'
-import sys
-from decimal import Decimal
-lines = open(sys.argv[1]).read().splitlines()
-now, f1 = Decimal(0), None
-for line in lines:
-    word = line.split()
-    if word and word[0] == "wait":
-        now += Decimal(word[1])
-    elif word and word[0] == "input" and any(t.startswith("3b") for t in word[1:]):
-        f1 = now
-        break
-assert f1 is not None, "no F1 in the session"
-shots = [(f1 - Decimal("0.3"), "shot %s/earlier.png" % sys.argv[3]), (f1, "shot %s/later.png" % sys.argv[3])]
-out, now = [], Decimal(0)
-for line in lines:
-    word = line.split()
-    if word and word[0] == "wait":
-        end = now + Decimal(word[1])
-        while shots and shots[0][0] < end:
-            at, shot = shots.pop(0)
-            if at > now:
-                out.append("wait %s" % (at - now))
-                now = at
-            out.append(shot)
-        if end > now:
-            out.append("wait %s" % (end - now))
-        now = end
-    elif shots and shots[0][0] <= now and word and word[0] != "#":
-        out.append(shots.pop(0)[1])
-        out.append(line)
-        continue
-    else:
-        out.append(line)
-open(sys.argv[2], "w").write("\n".join(out) + "\n")
-PY
+# The shots go in at their moments (0.3 s before F1 and at it); the
+# session's waits may be split, its lines stay as they are.
+"$(dirname "$0")/session_shots.py" "$work/kept.session" "$work/shots.session" "$work" 3b >/dev/null
 "$sim" --wav "$work/replay.wav" "$work/shots.session" >"$work/sim.out" 2>"$work/sim.err" || {
   echo "kept: the simulator refused the kept session"; cat "$work/sim.err"; exit 1; }
 "$probe" between "$work/window.png" "$work/earlier.png" "$work/later.png" || {
