@@ -168,9 +168,7 @@ bool keepRecordedSession(const LogicSeat& seat, attractor::SessionKeeper& keeper
 int finalStatus(const SdlMachine& machine, const LogicSeat& seat, const WindowSettings& settings,
                 const attractor::ProgramResult& result) {
   if (seat.player && seat.player->parted()) {
-    complain(terminalSafe(settings.playFile) +
-             ": the playback parted from the session (it was kept by a program that decides differently) and was "
-             "ended there");
+    complain(terminalSafe(settings.playFile) + ": " + attractor::partedNote());
     return kStatusFailed;
   }
   // Stopped by a signal: the status shells expect, 128 + its number.

@@ -31,6 +31,11 @@ std::variant<KeptSession, std::string> readKeptSession(std::string_view text) {
   return kept;
 }
 
+std::string partedNote() {
+  return "the playback parted from the session (it was kept by a program that decides differently) and was ended "
+         "there";
+}
+
 std::string tooLargeSession() {
   return std::string("the session is larger than ") + machine::kMostBytesReadText + ", more than any kept session";
 }

@@ -28,6 +28,10 @@ struct KeptSession {
 // The session in the text, or the one line that says why it is refused.
 std::variant<KeptSession, std::string> readKeptSession(std::string_view text);
 
+// The one line that says a playback parted from its session (and was ended
+// there), in the window and the page alike.
+std::string partedNote();
+
 // The one line that says a text is refused for its size, before it is read
 // whole (machine::kMostBytesRead).
 std::string tooLargeSession();

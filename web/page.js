@@ -11,6 +11,7 @@ Module.attractorPage = (function () {
   const keys = [];
   let clicked = false;
   let ended = false;
+  let endedBy = ''; // what ended the program, when more than its own end
   let arrived = false; // the program's WebAssembly runs
   // A program that did not load is the only thing said (see shell.html).
   const loadFailed = () => !!pageLoadFailed.file;
@@ -56,7 +57,9 @@ Module.attractorPage = (function () {
     const loading =
       !arrived && startPanel.hidden ? ['The program is still loading; keys pressed now count once it runs.'] : [];
     const lines = ended
-      ? ['The program has ended. Press a key or ' + (features.touch ? 'tap' : 'click') + ' to start it again.']
+      ? (endedBy ? [notices.sentence(endedBy)] : []).concat([
+          'The program has ended. Press a key or ' + (features.touch ? 'tap' : 'click') + ' to start it again.',
+        ])
       : loading.concat(
           notices.added(),
           speakerProblem,
@@ -156,8 +159,9 @@ Module.attractorPage = (function () {
       notices.add(text);
       say();
     },
-    ended: function (status) {
+    ended: function (status, why) {
       ended = true;
+      endedBy = why || '';
       document.getElementById('screen').dataset.ended = String(status);
       say();
     },

@@ -35,6 +35,9 @@ machine::Machine& PageSession::begin(machine::Machine& real, bool& clearEachPass
 
 bool PageSession::end() {
   lastText_ = keptText();
+  if (recorder_) {
+    journalEnd_ = recorder_->journalEnd();
+  }
   const bool parted = player_ && player_->parted();
   player_.reset();
   recorder_.reset();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "machine/session/SessionPlayer.h"
 #include "machine/session/SessionRecorder.h"
@@ -28,6 +29,11 @@ class PageSession {
 
   // The session as kept so far (or the one being played); empty before a run.
   [[nodiscard]] std::string keptText() const;
+  // The live run's journal since the last call (after the run, its last
+  // text, with the end line, once); "" during a playback.
+  [[nodiscard]] std::string journalSince() {
+    return recorder_ ? recorder_->journalSince() : std::exchange(journalEnd_, {});
+  }
   void togglePause() {
     if (player_) {
       player_->togglePause();
@@ -40,6 +46,7 @@ class PageSession {
   std::unique_ptr<machine::SessionPlayer> player_;
   std::unique_ptr<machine::SessionRecorder> recorder_;
   std::string lastText_;
+  std::string journalEnd_;
 };
 
 }  // namespace attractor

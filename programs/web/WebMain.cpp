@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/files/BoundedRead.h"
 #include "machine/session/SessionNumbers.h"
 #include "machine/web/WebMachine.h"
+#include "programs/KeptSessionFile.h"
 #include "programs/RunProgram.h"
 #include "programs/SpeakerSwitch.h"
 #include "programs/SpeedSetting.h"
@@ -47,15 +49,29 @@ EM_ASYNC_JS(void, attractor_wait_for_start, (), { await Module.attractorPage.sta
 // Until the sound device renders, or a second or two if it does not.
 EM_ASYNC_JS(void, attractor_wait_for_sound, (), { await Module.attractorSound.rendering(); });
 EM_JS(void, attractor_notice, (const char* text), { Module.attractorPage.notice(UTF8ToString(text)); });
-EM_JS(void, attractor_program_ended, (int status), { Module.attractorPage.ended(status); });
+// why: what ended it, when that is more than the program's own end ("" otherwise).
+EM_JS(void, attractor_program_ended, (int status, const char* why), {
+  Module.attractorSession.runEnded();
+  Module.attractorPage.ended(status, UTF8ToString(why));
+});
 EM_JS(void, attractor_set_title, (const char* text), { document.title = UTF8ToString(text); });
-// The kept session the page was opened with (its link or a file), or null.
-EM_ASYNC_JS(char*, attractor_session_to_play, (), {
-  const text = await Module.attractorSession.toPlay();
-  if (text === null) return 0;
-  const size = lengthBytesUTF8(text) + 1;
+// The kept session the page was opened with (its link or a file), or null
+// with `problem` set: 1 when it inflates past `most` bytes, 2 when there is
+// no memory for it.
+EM_ASYNC_JS(char*, attractor_session_to_play, (double most, int* problem), {
+  const found = await Module.attractorSession.toPlay(most);
+  if (found === null) return 0;
+  if (found.tooLarge) {
+    HEAP32[problem >> 2] = 1;
+    return 0;
+  }
+  const size = lengthBytesUTF8(found.text) + 1;
   const copy = _malloc(size);
-  stringToUTF8(text, copy, size);
+  if (!copy) {
+    HEAP32[problem >> 2] = 2;
+    return 0;
+  }
+  stringToUTF8(found.text, copy, size);
   return copy;
 });
 // clang-format on
@@ -65,7 +81,8 @@ namespace {
 
 attractor::machine::WebMachine* theMachine = nullptr;
 attractor::PageSession theSession;
-std::string keptText;  // what attractor_kept_session last handed out
+std::string keptText;     // what attractor_kept_session last handed out
+std::string journalText;  // what attractor_session_journal last handed out
 
 // The page's settings; autostart is the page's own (no start screen).
 constexpr std::array<std::string_view, 5> kParameters{"layers", "speed", "clock", "speaker", "autostart"};
@@ -150,6 +167,29 @@ bool speakerFilterFromPage() {
   return setting.filter;
 }
 
+// The kept session the page was opened with, offered for the first run;
+// what is wrong with it said in one line.
+void offerSessionToPlay() {
+  int problem = 0;
+  char* text = attractor_session_to_play(static_cast<double>(attractor::machine::kMostBytesRead), &problem);
+  if (problem != 0) {
+    attractor_notice(("the kept session is refused (" +
+                      (problem == 1 ? attractor::tooLargeSession() : std::string("there is no memory for it")) +
+                      "); playing live")
+                         .c_str());
+    return;
+  }
+  if (text == nullptr) {
+    return;
+  }
+  std::string notice;
+  theSession.offer(text, notice);
+  free(text);  // NOLINT(cppcoreguidelines-no-malloc): the page's copy, made with malloc
+  if (!notice.empty()) {
+    attractor_notice(notice.c_str());
+  }
+}
+
 }  // namespace
 
 // The page's sound asks for the speaker's settings up to now.
@@ -163,6 +203,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void attractor_feed_sound() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* attractor_kept_session() {
   keptText = theSession.keptText();
   return keptText.c_str();
+}
+
+// The page's journal of the live run: what it wrote since the last call
+// (machine::SessionWriter::journalSince), "" during a playback. A new
+// run's journal begins with its comment line.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* attractor_session_journal() {
+  journalText = theSession.journalSince();
+  return journalText.c_str();
 }
 
 // The Pause key while a kept session plays.
@@ -179,14 +227,7 @@ int main() {
   std::string speed;
   const std::int64_t pageStatementNanos = statementNanosFromPage(speed);
   const std::optional<double> clock = clockFromPage();
-  if (char* text = attractor_session_to_play(); text != nullptr) {
-    std::string refusal;
-    theSession.offer(text, refusal);
-    free(text);  // NOLINT(cppcoreguidelines-no-malloc): the page's copy, made with malloc
-    if (!refusal.empty()) {
-      attractor_notice(refusal.c_str());
-    }
-  }
+  offerSessionToPlay();
   attractor_wait_for_start();
   // The machine's clock, and so the first tone, starts once the sound does.
   attractor_wait_for_sound();
@@ -199,12 +240,8 @@ int main() {
     attractor::machine::Machine& logicMachine = theSession.begin(machine, clearEachPass, statementNanos, speed);
     attractor_set_title(clearEachPass ? "Chaos Pairs" : "Chaos Pairs (layers)");
     const attractor::ProgramResult result = attractor::runProgram(logicMachine, statementNanos, clearEachPass);
-    if (theSession.end()) {
-      attractor_notice(
-          "The playback parted from the kept session (it was kept by a program that decides differently) and was "
-          "ended there.");
-    }
-    attractor_program_ended(result.status);
+    const bool parted = theSession.end();
+    attractor_program_ended(result.status, parted ? attractor::partedNote().c_str() : "");
     machine.waitForRestart();
   }
 }

@@ -107,6 +107,41 @@ if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/escapes.err")" -ne 1 ] || LC_ALL=C 
   ! grep -q 'x1b' "$work/escapes.err"; then
   echo "kept: a file of escapes was not refused in one escaped line (status $status)"; cat -v "$work/escapes.err"; exit 1
 fi
+# A recording whose file cannot be written at the end (its folder removed
+# while it runs, its disk full from the start) ends with status 4 and the
+# reason; an earlier session there is as it was.
+recordFault() {  # NAME BEFORE DURING: records into $work/NAME/ after BEFORE, DURING meanwhile; ends by SIGTERM
+  local name=$1 before=$2 during=$3 dir=$work/$1 status=0
+  printf 'an earlier session\n' >"$dir/kept.session"
+  eval "$before"
+  env SDL_AUDIODRIVER=dummy ATTRACTOR_RECORD="$dir/kept.session" "$program" >"$work/$name.out" 2>"$work/$name.err" &
+  app=$!
+  timeout 20 xdotool search --sync --onlyvisible --pid "$app" >/dev/null
+  sleep 1
+  eval "$during"
+  sleep 1
+  kill -TERM "$app"
+  wait "$app" || status=$?
+  app=
+  if [ "$status" -ne 4 ] || ! grep -q "cannot write the session to .*kept.session (.*)" "$work/$name.err"; then
+    echo "kept: $name: the session that could not be written ended with status $status"; cat "$work/$name.err"; exit 1
+  fi
+}
+mkdir -p "$work/removed"
+recordFault removed "" 'rm -rf "$dir"'
+# A disk of its own in a mount namespace (64 KB), filled before it starts.
+mkdir -p "$work/full"
+export -f recordFault
+export program work
+unshare -m --propagation private bash -euc '
+  mount -t tmpfs -o size=64k none "$work/full"
+  mountpoint -q "$work/full"
+  recordFault full "head -c 1M /dev/zero >\"\$dir/filler\" 2>/dev/null || true" ""
+  cp "$work/full/kept.session" "$work/full-kept.session"'
+if [ "$(cat "$work/full-kept.session")" != "an earlier session" ] || ! grep -q "No space left on device" "$work/full.err"; then
+  echo "kept: the disk was full: the earlier session was not kept as it was, or the reason not said"
+  cat "$work/full.err"; exit 1
+fi
 # So is a session file that cannot be written.
 status=0
 ATTRACTOR_RECORD="$work/no-such-folder/kept.session" "$program" >"$work/unwritable.out" 2>"$work/unwritable.err" || status=$?
