@@ -73,8 +73,8 @@ bool SessionKeeper::keep(std::string& refusal) {
   // The journal failed: the whole session once more, in a file of its own;
   // what the journal holds stays if that fails too.
   if (std::string reason; !machine::replaceFile(target_, recorder_->sessionText(), reason)) {
-    refusal = "cannot write the session to " + terminalSafe(target_) + " (" + reason + "); what its journal took is in " +
-              terminalSafe(journal_);
+    refusal = "cannot write the session to " + terminalSafe(target_) + " (" + reason +
+              "); what its journal took is in " + terminalSafe(journal_);
     return false;
   }
   file_.abandon();

@@ -100,7 +100,7 @@ bool SessionReader::cutHere(const LineWords& line, std::string_view text) const 
 
 SessionReader::Outcome SessionReader::read(const LineWords& line, int number, bool whole) {
   event_.reset();
-  if (!whole && started_ && !ended_) {
+  if (!whole && started_) {
     const std::string text = line.rest.empty() ? line.word : line.word + ' ' + line.rest;
     if (cutHere(line, text)) {
       cutAt_ = number;

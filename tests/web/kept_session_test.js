@@ -222,6 +222,45 @@ async function main() {
     await cut.waitForFunction(() => /session/.test(document.getElementById('notice').textContent), {timeout: 10000});
     const notice = await cut.$eval('#notice', (n) => n.textContent);
 
+    // The live tab reloaded mid-session: its journal is found and offered
+    // for keeping, and holds every press of the session kept before.
+    const journal = await page.evaluate(() => sessionStorage.getItem('attractor.journal'));
+    assert.ok(journal && /^check \d+ [0-9a-f]{16}$/m.test(journal), 'the tab holds the journal as the run goes');
+    const before = new Set(fs.readdirSync(work));
+    await page.reload();
+    await page.waitForFunction(() => !document.getElementById('keep-found-session').hidden, {timeout: 10000});
+    const offered = await page.$eval('#notice', (n) => n.textContent);
+    assert.match(offered, /was found/, 'the reloaded page says it found the session');
+    await page.click('#keep-found-session');
+    let foundFile = null;
+    for (let i = 0; i < 50 && !foundFile; i++) {
+      foundFile = fs.readdirSync(work).find((name) => /^attractor-.*\.session$/.test(name) && !before.has(name));
+      if (!foundFile) await sleep(100);
+    }
+    assert.ok(foundFile, 'the session found was downloaded');
+    const found = fs.readFileSync(path.join(work, foundFile), 'utf8');
+    const inputs = (text) => text.split('\n').filter((line) => line.startsWith('input '));
+    assert.deepStrictEqual(inputs(found).slice(0, inputs(kept).length), inputs(kept), 'the journal holds every press');
+    const replay = childProcess.spawnSync(sim, ['-'], {input: found, encoding: 'utf8'});
+    assert.strictEqual(replay.status, 0, `attractor-sim replays the session found: ${replay.stderr}`);
+    assert.match(replay.stderr, /cut short at line \d+/, 'the simulator says where the journal was cut');
+    assert.ok(withDumps(found, []).length >= end, 'the journal reaches past the session kept before');
+
+    // A link that inflates past the bound is refused for its size, without
+    // the page holding all of it.
+    const bound = 64 << 20;
+    const inflating = zlib.deflateRawSync(Buffer.alloc(bound + (1 << 20), 'wait 1\n')).toString('base64url');
+    const large = await browser.newPage();
+    watch(large);
+    await large.goto(`${origin}/?layers#session=${inflating}`);
+    await large.waitForFunction(() => /larger than/.test(document.getElementById('notice').textContent), {
+      timeout: 20000,
+    });
+    const largeNotice = await large.$eval('#notice', (n) => n.textContent);
+    assert.match(largeNotice, /the session is larger than 64 MB/);
+    const heap = await (await large.createCDPSession()).send('Runtime.getHeapUsage');
+    assert.ok(heap.totalSize < bound + (32 << 20), `the page's heap stays below the bound (${heap.totalSize} bytes)`);
+
     assert.deepStrictEqual(problems, [], 'no console errors');
     console.log(
       `kept: the page's canvas lies between the replay's pictures (${seen.lit} pixels lit), ` +
