@@ -239,8 +239,10 @@ SessionReader::Outcome SessionReader::late(const std::string& rest, int number) 
 
 SessionReader::Outcome SessionReader::counted(const LineWords& line) {
   const std::vector<std::string> args = argumentsOf(line.rest);
+  // Only in the writer's form: a line cut inside is then known by being the
+  // start of the one the writer would have written.
   const auto count = args.size() == 2 ? countIn(args[0]) : std::nullopt;
-  if (!count) {
+  if (!count || args[0] != std::to_string(*count)) {
     return refuse(line.word + " needs the session's line count and checksum, not '" + line.rest + "'");
   }
   ended_ = line.word == kEndWord;

@@ -12,6 +12,7 @@
 #   kept_journal_test.sh ATTRACTOR_LAYERS ATTRACTOR_SIM PROBE WORKDIR [KILLS [AT_ONCE]]
 set -euo pipefail
 program=$1 sim=$2 probe=$3 work=$4 kills=${5:-20} atOnce=${6:-4}
+atOnce=$((atOnce > 4 ? 4 : atOnce)) # the display holds four windows side by side
 here=$(dirname "$0")
 rm -rf "$work" && mkdir -p "$work"
 
