@@ -86,23 +86,24 @@ SessionReader::Outcome SessionReader::refuse(std::string why) {
   return Outcome::refused;
 }
 
-bool SessionReader::cutHere(const LineWords& line, std::string_view text) const {
+bool SessionReader::cutHere(const LineWords& line) const {
   if (line.word != kEndWord && line.word != kCheckWord) {
     return true;
   }
-  // An end or check line that is the start of the right one was cut inside;
-  // any other reads (and is refused) as it stands.
+  // An end or check line whose words are the start of the right one's was
+  // cut inside; any other reads (and is refused) as it stands.
+  std::string written = line.word;
+  for (const std::string& argument : argumentsOf(line.rest)) {
+    written += ' ' + argument;
+  }
   const std::string right = countLine(line.word, checksum_);
-  const auto first = text.find_first_not_of(kSeparators);
-  const std::string_view written = text.substr(first);
   return written.size() < right.size() && right.compare(0, written.size(), written) == 0;
 }
 
 SessionReader::Outcome SessionReader::read(const LineWords& line, int number, bool whole) {
   event_.reset();
   if (!whole && started_) {
-    const std::string text = line.rest.empty() ? line.word : line.word + ' ' + line.rest;
-    if (cutHere(line, text)) {
+    if (cutHere(line)) {
       cutAt_ = number;
       return Outcome::taken;
     }

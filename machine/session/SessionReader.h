@@ -82,7 +82,7 @@ class SessionReader {
   Outcome counted(const LineWords& line);
   // A last line cut short: dropped where it is a part of one the writer
   // wrote, read as it stands where it cannot be.
-  bool cutHere(const LineWords& line, std::string_view text) const;
+  [[nodiscard]] bool cutHere(const LineWords& line) const;
   [[nodiscard]] bool settingsRead() const { return haveProgram_ && haveClock_ && haveSpeed_; }
 
   std::int64_t now_ = 0;

@@ -213,5 +213,27 @@ TEST(SessionFormat, AChangedLineIsRefusedWholeOrJournalledAndAnEndLineNotTheWrit
   EXPECT_EQ(read.cutAtLine, 0);
 }
 
+TEST(SessionFormat, EndAndCheckLinesAreTakenInTheWritersFormOnlyAndKnownCutInsideWhateverTheirBlanks) {
+  machine::SessionWriter writer("attractor", 0, "1");
+  writer.input(1'000'000, {{press(57, ' ', {}, true)}, false});
+  const std::string whole = writer.finished(2'000'000);
+  const std::size_t endAt = whole.rfind("end ");
+  const std::string endLine = whole.substr(endAt, whole.size() - endAt - 1);  // without its line end
+  const std::string count = endLine.substr(4, endLine.find(' ', 4) - 4);
+  const std::string digest = endLine.substr(endLine.rfind(' ') + 1);
+  // A count with a leading zero is no count the writer writes.
+  const auto zero = machine::readSessionForPlayback(whole.substr(0, endAt) + "end 0" + count + " " + digest + "\n");
+  ASSERT_TRUE(std::holds_alternative<SessionRefusal>(zero));
+  EXPECT_NE(std::get<SessionRefusal>(zero).message.find("line count and checksum"), std::string::npos);
+  // Other blanks between its words: whole it reads, cut inside it is cut.
+  const std::string spaced = whole.substr(0, endAt) + "end \t" + count + " \r\r " + digest;
+  EXPECT_EQ(readBack(spaced + "\n").cutAtLine, 0);
+  const int endLineNumber = static_cast<int>(machine::linesOf(whole.substr(0, endAt)).size()) + 1;
+  for (const std::size_t keep : {std::size_t{4}, std::size_t{9}, spaced.size() - endAt - 3}) {
+    SCOPED_TRACE(keep);
+    EXPECT_EQ(readBack(spaced.substr(0, endAt + keep)).cutAtLine, endLineNumber);
+  }
+}
+
 }  // namespace
 }  // namespace attractor::testing

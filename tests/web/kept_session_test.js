@@ -11,7 +11,12 @@
 // - the link opened in a new page plays the session back: later, its canvas
 //   holds the replay's picture at that moment; Pause holds it and Pause
 //   again lets it go on; Escape ends the playback; the file opened with "Play a session file" is played from that link;
-// - a link cut short is refused in the page's notice, which plays live.
+// - a link cut short is refused in the page's notice, which plays live;
+// - the live tab reloaded: the journal it kept in its session storage is
+//   found, offered and kept ("Keep the session found"), holding every press
+//   of the session kept before, and the simulator replays it to its cut;
+// - a link that inflates past the 64 MB bound is refused for its size, the
+//   page's heap staying below the bound.
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');
@@ -227,6 +232,7 @@ async function main() {
     const journal = await page.evaluate(() => sessionStorage.getItem('attractor.journal'));
     assert.ok(journal && /^check \d+ [0-9a-f]{16}$/m.test(journal), 'the tab holds the journal as the run goes');
     const before = new Set(fs.readdirSync(work));
+    await page.bringToFront(); // the tab looked at, as a reload is
     await page.reload();
     await page.waitForFunction(() => !document.getElementById('keep-found-session').hidden, {timeout: 10000});
     const offered = await page.$eval('#notice', (n) => n.textContent);
