@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the window's tests: start_virtual_display WORKDIR [XVFB_OPTION...]
 # starts a virtual X display of 1280x1024 (its log in WORKDIR/xvfb.log),
 # sets $xvfb to its process and exports DISPLAY; it fails the test when
