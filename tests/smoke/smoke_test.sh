@@ -120,10 +120,19 @@ expect view-menu lit:7:10-29 lit:12:10-35 dark:18 dark:25 same:"$work/sim-view-m
 # Print Screen keeps the picture at the screen's own size, as the simulator's
 # shot of it, and the title says where.
 xdotool key --window "$window" Print
-sleep 0.5
-kept=("$work"/pictures/attractor-*.png)
+# The picture takes its name once it is whole on the disk, which a busy
+# disk may take a while to say.
+for _ in $(seq 100); do
+  kept=("$work"/pictures/attractor-*.png)
+  [ -f "${kept[0]}" ] && break
+  sleep 0.1
+done
 [ -f "${kept[0]}" ] || { echo "smoke: Print Screen left no picture in $work/pictures"; exit 1; }
 expect "pictures/$(basename "${kept[0]}" .png)" exact:"$work/sim-view-menu.png"
+for _ in $(seq 100); do
+  case "$(xdotool getwindowname "$window")" in *"picture saved as"*) break ;; esac
+  sleep 0.1
+done
 title_is "*picture saved as ${kept[0]}*" "where the picture went"
 # With no folder to take it (the pictures folder gone, the home folder
 # missing) the title and standard error say so.
