@@ -22,18 +22,19 @@ run() {
   local where=$1; shift
   status=0
   if [ "$where" = none ]; then
-    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$program" "$@" >"$work/out" 2>"$work/err" &
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
   else
-    timeout 20 "$program" "$@" >"$work/out" 2>"$work/err" &
+    clients=$(connections)
+    timeout 20 "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
   fi
-  pid=$!
-  wait $pid || status=$?
 }
-# No client of the program's process reached the X server.
+connections() {  # how many clients the X server has let in so far
+  grep -c ' connected ' "$work/xvfb.log" || true
+}
+# No client reached the X server while the program ran (nothing else
+# connects meanwhile).
 no_window() {
-  if grep -q "pid=$pid )" "$work/xvfb.log"; then
-    fail "$*: the program connected to the X server"
-  fi
+  [ "$(connections)" -eq "$clients" ] || fail "$*: the program connected to the X server"
 }
 
 # ARGS | first line said, when refused
@@ -109,7 +110,8 @@ start() {
   app=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '^Chaos Pairs' | head -n1)
   [ -n "$window" ] || fail "$*: no window"
-  grep -q "pid=$app )" "$work/xvfb.log" || fail "$*: the X server's log does not show the program (the check would see nothing)"
+  # What no_window looks for is there when a window opens.
+  grep -q "pid=$app )" "$work/xvfb.log" || fail "$*: the X server's log does not show the program's connection"
 }
 finish() {  # WHAT: the program ends with status 0
   local status=0
