@@ -32,14 +32,24 @@ class GraphicsScreen {
   // Inline: it runs twice in every orbit step. A point off the plane, or one
   // whose coordinates do not round to 16 bits, is left out.
   void plot(Real x, Real y, int colour) {
-    const auto column = roundedToInt16(x);
-    const auto row = roundedToInt16(y);
-    if (column && row && *column >= 0 && *column < machine::kPlaneWidth && *row >= 0 && *row < machine::kPlaneHeight) {
-      display_.setPixel(*column, *row, static_cast<std::uint8_t>(colour & 15));
+    // Only a point within a pixel of the plane can round onto it: the test
+    // also leaves out NaN and whatever would not round into 16 bits.
+    if (!(x > kOffLeft && x < kOffRight && y > kOffTop && y < kOffBottom)) {
+      return;
+    }
+    const std::int64_t column = detail::nearestInteger(x);
+    const std::int64_t row = detail::nearestInteger(y);
+    if (column >= 0 && column < machine::kPlaneWidth && row >= 0 && row < machine::kPlaneHeight) {
+      display_.setPixel(static_cast<int>(column), static_cast<int>(row), static_cast<std::uint8_t>(colour & 15));
     }
   }
 
  private:
+  static constexpr Real kOffLeft = fromInt64(-1);
+  static constexpr Real kOffRight = fromInt64(machine::kPlaneWidth);
+  static constexpr Real kOffTop = fromInt64(-1);
+  static constexpr Real kOffBottom = fromInt64(machine::kPlaneHeight);
+
   machine::DisplayMemory& display_;
   std::uint8_t colour_ = kStartColour;
 };

@@ -34,21 +34,32 @@ class IdleTurns {
     }
   }
 
-  // A poll that found no key, with the pace where it stands.
+  // A poll that found no key, with the pace where it stands. Of the turn
+  // before, what tells it from the next is kept: whether it acted, what it
+  // drew and how the pace moved over it.
   Verdict emptyPoll(Pace::Mark pace) {
-    const std::uint64_t drawn = draws_ - drawsAtPoll_;
-    const bool waiting = acts_ == actsAtPoll_ && actsBeforePoll_ == actsAtPoll_ && drawn == drawnBeforePoll_;
-    const bool alike = pace.restarts == paceAtPoll_.restarts && paceAtPoll_.restarts == paceBeforePoll_.restarts &&
-                       pace.logicNanos - paceAtPoll_.logicNanos == paceAtPoll_.logicNanos - paceBeforePoll_.logicNanos;
-    const bool seenTwice = polls_ >= 2;
-    actsBeforePoll_ = actsAtPoll_;
-    actsAtPoll_ = acts_;
-    drawnBeforePoll_ = drawn;
-    drawsAtPoll_ = draws_;
-    paceBeforePoll_ = paceAtPoll_;
-    paceAtPoll_ = pace;
     ++polls_;
-    if (!waiting || !seenTwice) {
+    if (acts_ != actsAtPoll_) {
+      // A turn that worked (every other turn of a run): neither this poll
+      // nor the next can find the loop waiting.
+      actsAtPoll_ = acts_;
+      drawsAtPoll_ = draws_;
+      paceAtPoll_ = pace;
+      lastQuiet_ = false;
+      return Verdict::busy;
+    }
+    const std::uint64_t drawn = draws_ - drawsAtPoll_;
+    const std::int64_t paceNanos = pace.logicNanos - paceAtPoll_.logicNanos;
+    const bool sameStart = pace.restarts == paceAtPoll_.restarts;
+    const bool waiting = lastQuiet_ && drawn == lastDrawn_ && polls_ > 2;
+    const bool alike = sameStart && lastSameStart_ && paceNanos == lastPaceNanos_;
+    drawsAtPoll_ = draws_;
+    paceAtPoll_ = pace;
+    lastQuiet_ = true;
+    lastDrawn_ = drawn;
+    lastPaceNanos_ = paceNanos;
+    lastSameStart_ = sameStart;
+    if (!waiting) {
       return Verdict::busy;
     }
     return drawn == 0 && alike ? Verdict::still : Verdict::drawing;
@@ -58,25 +69,24 @@ class IdleTurns {
   [[nodiscard]] std::uint64_t noted(Bearing bearing) const { return bearing == Bearing::acts ? acts_ : draws_; }
 
   // The logic's time charged by one turn of the last two, alike.
-  [[nodiscard]] std::int64_t turnNanos() const { return paceAtPoll_.logicNanos - paceBeforePoll_.logicNanos; }
+  [[nodiscard]] std::int64_t turnNanos() const { return lastPaceNanos_; }
 
   // The pace moved on by whole turns from the last empty poll: that poll
   // now stands where it did.
-  void movedTo(Pace::Mark pace) {
-    paceBeforePoll_.logicNanos = pace.logicNanos - turnNanos();
-    paceAtPoll_ = pace;
-  }
+  void movedTo(Pace::Mark pace) { paceAtPoll_ = pace; }
 
  private:
   std::uint64_t acts_ = 0;
   std::uint64_t draws_ = 0;
   std::uint64_t polls_ = 0;
   std::uint64_t actsAtPoll_ = 0;
-  std::uint64_t actsBeforePoll_ = 0;
   std::uint64_t drawsAtPoll_ = 0;
-  std::uint64_t drawnBeforePoll_ = 0;
   Pace::Mark paceAtPoll_{};
-  Pace::Mark paceBeforePoll_{};
+  // The turn that ended at the last empty poll.
+  bool lastQuiet_ = false;          // nothing but polls and drawing
+  bool lastSameStart_ = false;      // the pace did not start again from the clock
+  std::uint64_t lastDrawn_ = 0;     // calls that drew
+  std::int64_t lastPaceNanos_ = 0;  // the logic's time it charged
 };
 
 }  // namespace attractor::services

@@ -113,13 +113,9 @@ void Services::awaitInput(machine::InputState state, std::string_view label) {
   machine_.inputState(state, label);
 }
 
-void Services::idleAtEmptyPoll() {
+void Services::idleAtEmptyPoll(IdleTurns::Verdict verdict) {
   // Long enough that a menu costs next to nothing; an event wakes the sleep.
   constexpr std::int64_t kLongestIdleSleepNanos = 50'000'000;
-  const IdleTurns::Verdict verdict = turns_.emptyPoll(pace_.mark());
-  if (verdict == IdleTurns::Verdict::busy) {
-    return;
-  }
   if (machine_.idleUntilInput()) {
     pace_.resync();
     return;
@@ -208,14 +204,14 @@ void Services::setScreenMode(std::int16_t mode, CallSite site) {
   enterDisplayMode(mode == kModeText ? DisplayMode::text : DisplayMode::graphics);
 }
 
-void Services::pause(Real seconds, CallSite site) {
-  serviceCall(Bearing::acts);
+void Services::pauseTicks(Real seconds, CallSite site) {
   if (!(seconds >= Real{} && seconds <= fromInt64(kPauseLongestSeconds))) {
     fatalError(kErrorArgument, site);
   }
   // Kept on purpose: docs/kept-behaviours.md, "A pause waits whole ticks".
   const auto ticks = detail::nearestInteger(seconds * fromDouble(kPauseTicksPerSecond));
   if (ticks == 0) {
+    tickLessPause_ = seconds;
     return;
   }
   pace_.waitTicks(

@@ -98,7 +98,10 @@ class Services final {
   std::string readKey() {
     // Kept on purpose: docs/kept-behaviours.md, "Ctrl+Break is honoured only at certain points".
     if (interception_.keys().empty()) {
-      idleAtEmptyPoll();
+      // Inline as far as a turn that worked (every poll of a run).
+      if (const IdleTurns::Verdict verdict = turns_.emptyPoll(pace_.mark()); verdict != IdleTurns::Verdict::busy) {
+        idleAtEmptyPoll(verdict);
+      }
       return {};
     }
     return takeKey();
@@ -123,7 +126,14 @@ class Services final {
   }
 
   // Timing and tones.
-  void pause(Real seconds, CallSite site = CallSite::here(Callee::pause));
+  // Inline: a run pauses in every step, mostly for less than half a tick.
+  void pause(Real seconds, CallSite site = CallSite::here(Callee::pause)) {
+    serviceCall(Bearing::acts);
+    if (seconds == tickLessPause_) {
+      return;  // the same pause as one found to wait no tick
+    }
+    pauseTicks(seconds, site);
+  }
   void tone(std::int16_t frequencyHz, Real durationTicks, CallSite site = CallSite::here(Callee::tone));
   // Belongs to the end of the program; the logic never calls it.
   void drainTones();
@@ -166,12 +176,14 @@ class Services final {
   // statement boundaries, the polls for keys and what the logic never
   // calls (its time for a trace, what it waits in) pass without it.
   void serviceCall(Bearing bearing) { turns_.note(bearing); }
-  // A poll found no key: when the logic only waits for one, a machine
-  // whose time is its own moves on to the next input, and where nothing
-  // shown changes either, the pace sleeps through the turns to come.
-  void idleAtEmptyPoll();
+  // A poll found no key and the logic only waits for one: a machine whose
+  // time is its own moves on to the next input, and where nothing shown
+  // changes either, the pace sleeps through the turns to come.
+  void idleAtEmptyPoll(IdleTurns::Verdict verdict);
   std::string takeKey();
   void serviceEvents();
+  // A pause other than the last one found to wait no tick.
+  void pauseTicks(Real seconds, CallSite site);
   // Pause was pressed: the logic waits here until a key ends the pause.
   void waitWhileHeld();
   [[noreturn]] void honourBreak();
@@ -201,6 +213,7 @@ class Services final {
   machine::DisplayMode startMode_ = machine::DisplayMode::text;
   bool startCursorVisible_ = true;
   bool ended_ = false;
+  Real tickLessPause_{};  // a pause of these seconds waits no tick
   IdleTurns turns_;
   machine::InputState inputState_ = machine::InputState::ended;
   std::string inputLabel_;

@@ -50,6 +50,11 @@ TEST_F(Graphics, PlotPointRoundsTiesToEvenAndDropsWhatIsOffTheScreen) {
       {639.5_real, 0, 10, std::nullopt, 0},  // x rounds to 640
       {5, 479.5_real, 10, std::nullopt, 0},  // y rounds to 480
       {-0.51_real, 3, 10, std::nullopt, 0},
+      {639.49_real, 479.49_real, 11, std::pair{639, 479}, 11},
+      {5, -0.5_real, 13, std::pair{5, 0}, 13},
+      {5, -0.51_real, 13, std::nullopt, 0},
+      {-0.99_real, -0.99_real, 10, std::nullopt, 0},
+      {-std::numeric_limits<Real>::infinity(), 10, 10, std::nullopt, 0},
       {1000000, 10, 10, std::nullopt, 0},
       {32767.5_real, 10, 10, std::nullopt, 0},  // beyond 16 bits
       {nan, 10, 10, std::nullopt, 0},

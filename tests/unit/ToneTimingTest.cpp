@@ -186,7 +186,11 @@ TEST_F(Tones, PauseWaitsWholeTicks) {
     Real seconds;
     std::int64_t ticks;  // boundaries waited for
   };
-  const Case cases[] = {{0, 0}, {0.027_real, 0}, {0.0275_real, 1}, {0.0823_real, 1}, {0.0824_real, 2}, {1, 18}};
+  // In one sequence: a pause like the one before, or like one that waited
+  // no tick, is decided afresh all the same.
+  const Case cases[] = {{0, 0},           {0.027_real, 0}, {0.027_real, 0},  {0.0275_real, 1},
+                        {0.0275_real, 1}, {0.027_real, 0}, {0.0823_real, 1}, {0.0824_real, 2},
+                        {0, 0},           {1, 18},         {1, 18}};
   for (const Case& c : cases) {
     const std::int64_t before = clock_.ticksSinceMidnight();
     const std::int64_t nanosBefore = vm_.nowNanos();
@@ -204,6 +208,11 @@ TEST_F(Tones, PauseRefusesWhatIsOutOfRange) {
     services::Services fresh(vm_, services::kDefaultStatementNanos, nullptr);
     fresh.startServices();
     EXPECT_EQ(endStatus([&] { fresh.pause(seconds); }), 5) << static_cast<double>(seconds);
+    // Also after a pause that waited no tick.
+    services::Services after(vm_, services::kDefaultStatementNanos, nullptr);
+    after.startServices();
+    after.pause(0.027_real);
+    EXPECT_EQ(endStatus([&] { after.pause(seconds); }), 5) << static_cast<double>(seconds);
   }
 }
 
