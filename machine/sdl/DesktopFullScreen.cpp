@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #endif
 
+#include <algorithm>
 #include <span>
 
 namespace attractor::machine {
@@ -40,33 +41,36 @@ struct WindowProperty {
   }
 };
 
-// A window manager that follows the desktop's window-manager hints names
-// a window of its own on the root window and on that window itself, and
-// lists the full-screen state among those it supports.
+// What the X server holds about its window manager.
 bool windowManagerOffersFullScreen(Display* display) {
   const Window root = DefaultRootWindow(display);
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  WindowManagerHints hints;
   const WindowProperty onRoot(display, root, check, XA_WINDOW);
-  if (onRoot.values().empty()) {
-    return false;
+  hints.rootCheck.assign(onRoot.values().begin(), onRoot.values().end());
+  if (!hints.rootCheck.empty()) {
+    const WindowProperty onManager(display, static_cast<Window>(hints.rootCheck.front()), check, XA_WINDOW);
+    hints.managerCheck.assign(onManager.values().begin(), onManager.values().end());
   }
-  const auto manager = static_cast<Window>(onRoot.values().front());
-  const WindowProperty onManager(display, manager, check, XA_WINDOW);
-  if (onManager.values().empty() || static_cast<Window>(onManager.values().front()) != manager) {
-    return false;  // left behind by a window manager that has gone
-  }
-  const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
   const WindowProperty supported(display, root, XInternAtom(display, "_NET_SUPPORTED", False), XA_ATOM);
-  for (const auto atom : supported.values()) {
-    if (static_cast<Atom>(atom) == fullScreen) {
-      return true;
-    }
-  }
-  return false;
+  hints.supported.assign(supported.values().begin(), supported.values().end());
+  hints.fullScreenState = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  return offersFullScreen(hints);
 }
 #endif
 
 }  // namespace
+
+bool offersFullScreen(const WindowManagerHints& hints) {
+  if (hints.rootCheck.empty()) {
+    return false;
+  }
+  const unsigned long manager = hints.rootCheck.front();
+  if (hints.managerCheck.empty() || hints.managerCheck.front() != manager) {
+    return false;  // left behind by a window manager that has gone
+  }
+  return std::find(hints.supported.begin(), hints.supported.end(), hints.fullScreenState) != hints.supported.end();
+}
 
 bool desktopAnswersFullScreen(SDL_Window* window) {
   SDL_SysWMinfo info;

@@ -124,7 +124,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const std::string& title, Drawi
   // Below the graphics plane's own size the text would lose its shape. Set
   // once the renderer is chosen: making one may put a new window in place
   // of the first, without its size hints.
-  SDL_SetWindowMinimumSize(p->window_, kMinimumWidth, kMinimumHeight);
+  SDL_SetWindowMinimumSize(p->window_, kMinimumWindow.width, kMinimumWindow.height);
   // Shown only now, so that the window manager finds the minimum in the
   // window's hints when it first places it.
   SDL_ShowWindow(p->window_);
@@ -191,10 +191,8 @@ void SdlPresenter::toggleFullScreen() {
 }
 
 void SdlPresenter::resized(int width, int height) {
-  // A window manager holds the minimum itself; without one the window is
-  // made whatever size is asked, and is put back to the minimum here.
-  if (!fullScreen() && (width < kMinimumWidth || height < kMinimumHeight)) {
-    SDL_SetWindowSize(window_, std::max(width, kMinimumWidth), std::max(height, kMinimumHeight));
+  if (const auto raised = raisedToMinimum(WindowSize{width, height}); raised && !fullScreen()) {
+    SDL_SetWindowSize(window_, raised->width, raised->height);
   }
   invalidate();
 }

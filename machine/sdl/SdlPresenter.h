@@ -15,6 +15,7 @@
 #include "machine/display/FrameTracker.h"
 #include "machine/display/ScaleImage.h"
 #include "machine/sdl/Drawing.h"
+#include "machine/sdl/WindowMinimum.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -58,9 +59,6 @@ class SdlPresenter {
   [[nodiscard]] bool fullScreen() const;
   void presentWithRenderer(bool graphics);
 
-  // The smallest window: the graphics plane's size.
-  static constexpr int kMinimumWidth = kPlaneWidth;
-  static constexpr int kMinimumHeight = kPlaneHeight;
   void presentOnSurface();
   void showTitleNote(const std::string& note, std::int64_t nowNanos);
 

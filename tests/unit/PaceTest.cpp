@@ -24,7 +24,12 @@ TEST(Pace, SpeedSettings) {
   EXPECT_EQ(statementNanosForSpeed("max"), 1);
   EXPECT_EQ(statementNanosForSpeed("0.01"), normal * 100);  // the slowest
   EXPECT_EQ(statementNanosForSpeed("2e0"), (normal + 1) / 2);
-  for (const char* bad : {"", "0", "-1", "fast", "2x", "inf", "nan", "0.009", "1e-20", " 2", "+2", "0x2", "2 "}) {
+  // However fast, a statement still moves virtual time a nanosecond.
+  EXPECT_EQ(statementNanosForSpeed("1e9"), 1);
+  EXPECT_EQ(statementNanosForSpeed("1e300"), 1);
+  // Beyond the doubles' range the number reads as infinite: not a speed.
+  for (const char* bad :
+       {"", "0", "-1", "fast", "2x", "inf", "nan", "0.009", "1e-20", " 2", "+2", "0x2", "2 ", "1e999", "-1e999"}) {
     EXPECT_FALSE(statementNanosForSpeed(bad).has_value()) << bad;
   }
 }

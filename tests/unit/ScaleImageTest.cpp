@@ -36,6 +36,15 @@ Shown shown(const std::vector<AxisTap>& taps, int source) {
   return s;
 }
 
+// A picture of unlike pixels.
+Image patterned(int width, int height, std::uint32_t salt) {
+  Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = static_cast<std::uint32_t>((i + salt) * 2654435761U) & 0xFFFFFFU;
+  }
+  return image;
+}
+
 TEST(SharpBilinear, NoPixelIsLostAndEveryStrokeKeepsItsWidthAtEverySize) {
   // The text screen (720x400) and the graphics plane (640x480), across and
   // down, into every size from 640 to 2000.
@@ -141,15 +150,8 @@ TEST(SharpBilinear, APartScaledAloneIsWhatTheWholeScaleGivesThere) {
 // rows than the last taps. Whatever part is asked for, the new frame is shown
 // whole, as a fresh scale of it would show it.
 TEST(SharpBilinear, AFrameOfAnotherSizeIsScaledWhole) {
-  auto pattern = [](int width, int height, std::uint32_t salt) {
-    Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-      image.pixels[i] = static_cast<std::uint32_t>((i + salt) * 2654435761U) & 0xFFFFFFU;
-    }
-    return image;
-  };
-  const Image plane = pattern(64, 48, 1);
-  const Image text = pattern(72, 40, 2);
+  const Image plane = patterned(64, 48, 1);
+  const Image text = patterned(72, 40, 2);
   constexpr int kWidth = 150;
   constexpr int kHeight = 100;
   for (const auto& [before, after] : {std::pair{&plane, &text}, std::pair{&text, &plane}}) {
@@ -167,6 +169,88 @@ TEST(SharpBilinear, AFrameOfAnotherSizeIsScaledWhole) {
     EXPECT_EQ(wrote.h, 96);
     EXPECT_EQ(shown, fresh) << after->width << "x" << after->height << " after " << before->width << "x"
                             << before->height;
+  }
+}
+
+// Sizes where the taps blend (shrinking, slightly and much enlarged, with
+// and without a whole first factor), for the property tests below.
+struct ScaledSize {
+  int sourceWidth;
+  int sourceHeight;
+  int width;
+  int height;
+};
+constexpr ScaledSize kBlendingSizes[] = {{9, 7, 20, 17}, {12, 10, 11, 9}, {10, 8, 13, 10}, {7, 5, 30, 11}};
+
+TEST(SharpBilinear, OneChangedPixelScaledAloneEqualsAWholeRescale) {
+  for (const ScaledSize size : kBlendingSizes) {
+    const int pitch = size.width + 2;
+    const int rows = size.height + 2;
+    for (int y = 0; y < size.sourceHeight; ++y) {
+      for (int x = 0; x < size.sourceWidth; ++x) {
+        Image image = patterned(size.sourceWidth, size.sourceHeight, 7);
+        std::vector<std::uint32_t> parts(static_cast<std::size_t>(pitch * rows));
+        SharpScaler partly;
+        partly.scale(image, PixelTarget{parts.data(), pitch, pitch, rows}, 1, 1, size.width, size.height);
+        image.pixels[static_cast<std::size_t>(y * size.sourceWidth + x)] ^= 0xFFFFFFU;
+        static_cast<void>(
+            partly.scalePart(image, PixelTarget{parts.data(), pitch, pitch, rows}, PixelRect{x, y, 1, 1}));
+        std::vector<std::uint32_t> whole(static_cast<std::size_t>(pitch * rows));
+        SharpScaler fresh;
+        fresh.scale(image, PixelTarget{whole.data(), pitch, pitch, rows}, 1, 1, size.width, size.height);
+        ASSERT_EQ(parts, whole) << size.sourceWidth << "x" << size.sourceHeight << " to " << size.width << "x"
+                                << size.height << ", pixel " << x << "," << y << " changed";
+      }
+    }
+  }
+}
+
+TEST(SharpBilinear, AUniformPictureStaysUniform) {
+  for (const ScaledSize size : kBlendingSizes) {
+    for (const std::uint32_t colour : {0xFFFFFFU, 0xFF00FFU, 0x00FF00U, 0x123456U, 0x010101U}) {
+      const Image image{
+          size.sourceWidth, size.sourceHeight,
+          std::vector<std::uint32_t>(static_cast<std::size_t>(size.sourceWidth * size.sourceHeight), colour)};
+      std::vector<std::uint32_t> scaled(static_cast<std::size_t>(size.width * size.height));
+      SharpScaler scaler;
+      scaler.scale(image, PixelTarget{scaled.data(), size.width, size.width, size.height}, 0, 0, size.width,
+                   size.height);
+      for (std::size_t i = 0; i < scaled.size(); ++i) {
+        ASSERT_EQ(scaled[i], colour) << std::hex << colour << std::dec << " " << size.sourceWidth << " to "
+                                     << size.width << ", pixel " << i;
+      }
+    }
+  }
+}
+
+// Each tap as the weights it gives the source pixels, in 256ths.
+std::vector<int> tapWeights(const AxisTap& tap, int source) {
+  std::vector<int> weights(static_cast<std::size_t>(source));
+  weights[static_cast<std::size_t>(tap.first)] += 256 - static_cast<int>(tap.weight);
+  weights[static_cast<std::size_t>(tap.second)] += static_cast<int>(tap.weight);
+  return weights;
+}
+
+TEST(SharpBilinear, TheTapsAreMirrorSymmetric) {
+  // The last target pixel shows the last source pixels as the first shows
+  // the first ones, and so on inwards: the picture is not shifted either
+  // way (to one 256th of rounding).
+  for (const int source : {4, 7, 40, 400, 480, 640, 720}) {
+    for (const int target : {source - 1, source + 1, source * 3 / 2, source * 2 + 3, source * 5 / 2}) {
+      if (target < 1) {
+        continue;
+      }
+      const auto taps = sharpBilinearAxis(source, target);
+      for (int i = 0; i < target; ++i) {
+        auto weights = tapWeights(taps[static_cast<std::size_t>(i)], source);
+        std::reverse(weights.begin(), weights.end());
+        const auto mirrored = tapWeights(taps[static_cast<std::size_t>(target - 1 - i)], source);
+        for (std::size_t c = 0; c < weights.size(); ++c) {
+          ASSERT_NEAR(weights[c], mirrored[c], 1) << source << " to " << target << ": target pixel " << i << " against "
+                                                  << target - 1 - i << ", source pixel " << c;
+        }
+      }
+    }
   }
 }
 

@@ -154,6 +154,26 @@ TEST(SpeakerSynth, ThePhaseCarriesOnAcrossChangesOfPitch) {
   EXPECT_EQ(across, 1);
 }
 
+TEST(SpeakerSynth, TheWaveKeepsSwingingUntilItsFadeOutEnds) {
+  // A 6 kHz tone (4 samples a half cycle) stopped at 0.1 s: its edges go
+  // on through the fade, the last within a half cycle of the fade's end.
+  // An oscillator stopped before would leave the fade a held level, a click
+  // instead of a tone dying away.
+  constexpr std::uint16_t kDivisor = 199;
+  const double half = kDivisor / static_cast<double>(kTimerInputHz) * kRate / 2;
+  const double stop = 0.1 * kRate + SpeakerSynth::kLookaheadSamples;
+  const double fadeEnd = stop + SpeakerSynth::kRampSeconds * kRate / 2;
+  const auto wave = render({{0.05, kDivisor}, {0.1, 0}}, 0.15, false);
+  double lastEdge = 0;
+  for (std::size_t i = 0; i + 1 < wave.size(); ++i) {
+    if ((wave[i] < 0 && wave[i + 1] > 0) || (wave[i] > 0 && wave[i + 1] < 0)) {
+      lastEdge = static_cast<double>(i);
+    }
+  }
+  EXPECT_GT(lastEdge, fadeEnd - half - 1);
+  EXPECT_LT(lastEdge, fadeEnd + 1);
+}
+
 TEST(SpeakerSynth, AnEndAtOnceFadesTheWaveToSilence) {
   for (const bool filtered : {false, true}) {
     SpeakerSynth synth(kRate, filtered);

@@ -33,6 +33,20 @@ struct Device {
   std::int64_t startNanos = 0;
   std::int64_t stallAtNanos = -1;
   std::int64_t stallNanos = 0;
+  // From this block on, the device runs at `laterSpeed` (its clock drifts).
+  std::int64_t speedChangeBlock = -1;
+  double laterSpeed = 1;
+
+  [[nodiscard]] std::int64_t blockStartNanos(std::int64_t block) const {
+    const double blockNanos = 1e9 * kBlock / (kRate * speed);
+    if (speedChangeBlock < 0 || block <= speedChangeBlock) {
+      return startNanos + static_cast<std::int64_t>(std::llround(static_cast<double>(block) * blockNanos));
+    }
+    const double laterBlockNanos = 1e9 * kBlock / (kRate * laterSpeed);
+    return startNanos +
+           static_cast<std::int64_t>(std::llround(static_cast<double>(speedChangeBlock) * blockNanos +
+                                                  static_cast<double>(block - speedChangeBlock) * laterBlockNanos));
+  }
 
   std::vector<double> play(SpeakerFeed& feed, const std::vector<Change>& changes, double seconds) const {
     std::vector<double> placed;
@@ -42,9 +56,8 @@ struct Device {
         feed.push(SpeakerChange{changes[made].atNanos, 0, static_cast<std::uint16_t>(changes[made].sounds ? 1193 : 0)});
       }
     };
-    const double blockNanos = 1e9 * kBlock / (kRate * speed);
     for (std::int64_t block = 0;; ++block) {
-      auto now = startNanos + static_cast<std::int64_t>(std::llround(static_cast<double>(block) * blockNanos));
+      auto now = blockStartNanos(block);
       if (stallAtNanos >= 0 && now >= stallAtNanos) {
         now += stallNanos;
       }
@@ -246,6 +259,50 @@ TEST(SpeakerTimeline, AStalledDeviceTakesAFreshHold) {
   // Back in step after the stall: the next sample sounds the present, 12 ms late.
   const auto position = static_cast<double>(std::llround((10 - 0.2) * kRate / kBlock) * kBlock);
   EXPECT_NEAR(static_cast<double>(feed.timeline().nanosAt(position)) / 1e9, 10 - 0.012, 0.01);
+}
+
+TEST(SpeakerTimeline, InSilenceASmallSlipOfTheDeviceIsTakenUpAtOnce) {
+  // The device's clock slips by a few milliseconds, far less than a stall,
+  // while nothing sounds: the timeline holds afresh at the next block
+  // instead of drifting back over seconds.
+  for (const std::int64_t slip : {2'000'000, 10'000'000, 40'000'000}) {
+    SpeakerFeed feed;
+    feed.start(kRate, kLatency);
+    const Device slipping{1.0, 0, 3'000'000'000, slip};
+    static_cast<void>(slipping.play(feed, {}, 3.1));
+    EXPECT_EQ(feed.timeline().holdsTaken(), 2) << slip;
+    // The last block taken (at 3.1 s less the slip, rounded to blocks)
+    // sounds its present, 12 ms late, to a fraction of a millisecond.
+    const auto last = static_cast<std::int64_t>((3.1e9 - static_cast<double>(slip)) * kRate / 1e9 / kBlock);
+    const auto position = static_cast<double>(last * kBlock);
+    EXPECT_NEAR(static_cast<double>(feed.timeline().nanosAt(position)),
+                static_cast<double>(slipping.blockStartNanos(last) + slip - kLatency), 500'000)
+        << slip;
+  }
+}
+
+TEST(SpeakerTimeline, TheRateFollowsADeviceWhoseClockDriftsLongAfterTheStart) {
+  // A minute at 0.4% fast, then the device's clock settles 0.4% slow. The
+  // rate is measured over the last seconds only, so it follows: the tones
+  // sounding all along keep their lengths, the timeline never jumps, and
+  // at the end it is in step with the device again. (A rate measured since
+  // the start would still be off by a third of a per cent, which the small
+  // correction can only hold at an offset of milliseconds.)
+  const auto changes = tonesBackToBack(150);
+  const auto minute = static_cast<std::int64_t>(60 * kRate / kBlock);
+  SpeakerFeed feed;
+  feed.start(kRate, kLatency);
+  const Device drifting{1.004, 0, -1, 0, minute, 0.996};
+  const auto placed = drifting.play(feed, changes, 150);
+  ASSERT_GT(placed.size(), 1000U);
+  EXPECT_EQ(feed.timeline().holdsTaken(), 1);
+  EXPECT_LT(worstLengthError(placed, changes, 0.996, changes.size() * 3 / 4), 0.0005);
+  std::int64_t last = 0;
+  while (drifting.blockStartNanos(last + 1) <= 150'000'000'000) {
+    ++last;
+  }
+  EXPECT_NEAR(static_cast<double>(feed.timeline().nanosAt(static_cast<double>(last * kBlock))),
+              static_cast<double>(drifting.blockStartNanos(last) - kLatency), 1'000'000);
 }
 
 }  // namespace
