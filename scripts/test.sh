@@ -35,12 +35,17 @@ echo "== format"
 together=$([ "$jobs" -ge 8 ] && echo yes || echo no)
 
 # stage NAME COMMAND...: runs COMMAND (in the background where stages run
-# side by side) into NAME's log; its status lands in NAME.status.
+# side by side) into NAME's log; its status lands in NAME.status. Every
+# stage begun must leave one: a stage killed before it could write its
+# status fails the command.
+stages=()
 stage() {
   local name=$1
   shift
+  stages+=("$name")
   (
     set +e
+    echo "$BASHPID" >"$logs/$name.pid"
     begun=$SECONDS
     "$@" >"$logs/$name.log" 2>&1
     status=$?
@@ -60,7 +65,7 @@ idle() { chrt --idle 0 "$@"; }
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 build() {  # PRESET
   local dir=build/check/$1
-  cmake --preset "$1" -B "$dir" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON \
+  cmake --preset "$1" -B "$dir" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON -DATTRACTOR_REQUIRE_TEST_TOOLS=ON \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null &&
     idle cmake --build "$dir" -j "$jobs"
 }
@@ -84,8 +89,17 @@ web_build() {
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }
 web_tests() {
-  local sim=build/check/default/programs/attractor-sim
-  while [ ! -e "$logs/web-build.status" ]; do sleep 1; done
+  local sim=build/check/default/programs/attractor-sim pid
+  # The page's build, begun before this stage, leaves its status, or its
+  # process ends without one.
+  until [ -e "$logs/web-build.status" ]; do
+    pid=$(cat "$logs/web-build.pid" 2>/dev/null || true)
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && [ ! -e "$logs/web-build.status" ]; then
+      echo "the page's build ended without a status"
+      return 1
+    fi
+    sleep 0.2
+  done
   [ "$(cat "$logs/web-build.status")" -eq 0 ] && node tests/web/features_test.js || return 1
   # Each part of the page's test in a process of its own, side by side
   # where the stages are.
@@ -114,7 +128,9 @@ web_tests() {
 if [ "$together" = yes ]; then stage web-build web_build; fi
 for preset in default asan tsan soft arm64; do
   echo "== $preset"
+  stages+=("build-$preset")
   set +e
+  begun=$SECONDS
   build "$preset" >"$logs/build-$preset.log" 2>&1
   echo $? >"$logs/build-$preset.status"
   set -e
@@ -122,6 +138,7 @@ for preset in default asan tsan soft arm64; do
     echo "== build of $preset FAILED"
     continue
   fi
+  echo "== build of $preset done ($((SECONDS - begun)) s, at $((SECONDS - start)) s)"
   stage "tests-$preset" unit_tests "$preset"
   if [ "$preset" = default ]; then
     # The page's tests compare it with this build's simulator.
@@ -134,9 +151,13 @@ done
 wait
 
 failed=0
-for status in "$logs"/*.status; do
-  name=$(basename "$status" .status)
-  if [ "$(cat "$status")" -ne 0 ]; then
+for name in "${stages[@]}"; do
+  status=$logs/$name.status
+  if [ ! -s "$status" ]; then
+    failed=1
+    echo "== $name FAILED: it ended without a status (killed?); its log:"
+    cat "$logs/$name.log" 2>/dev/null || true
+  elif [ "$(cat "$status")" -ne 0 ]; then
     failed=1
     echo "== $name FAILED; its log:"
     cat "$logs/$name.log"
