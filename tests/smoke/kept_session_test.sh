@@ -8,17 +8,16 @@
 # Escape ends a playback, a file cut short plays up to where it was cut,
 # and one that cannot be written is refused in one line.
 #   kept_session_test.sh ATTRACTOR_LAYERS ATTRACTOR_SIM PROBE WORKDIR
+# The waits while the session is kept are the user's pauses, which the
+# session records; the others wait for what they watch.
 set -euo pipefail
 program=$1 sim=$2 probe=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
+# shellcheck source=tests/smoke/waiting.sh
+. "$(dirname "$0")/waiting.sh"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true' EXIT
+start_xvfb "$work"
 
 start() {  # NAME ENVIRONMENT...: starts the program, sets $app and $window
   local name=$1; shift
@@ -84,9 +83,9 @@ differing=$(compare -metric AE "$work/held.png" "$work/still-held.png" null: 2>&
 finish played
 "$probe" tones "$work/played.f32" 48000 "$work/replay.wav" || {
   echo "kept: the playback's tones are not the session's"; exit 1; }
-# Escape ends a playback at once.
+# Escape ends a playback at once (the key waits in the window's queue
+# until the program reads it).
 start escaped ATTRACTOR_PLAY="$work/kept.session"
-sleep 2
 xdotool key --window "$window" Escape 2>/dev/null || true
 finish escaped
 # A file cut short plays up to its last whole line, where it ends by

@@ -11,10 +11,15 @@
 # and with a German layout; a sound-on run draws (and sounds) the orbits, and
 # F1 ends it with status 0. Last, SIGTERM during a tone. SDL's disk audio
 # driver records the sound, which is checked too.
+# Every step waits for what it looks at (the window, its picture, its size
+# or title, a file), up to a bound, and then says what it waited for.
 #   smoke_test.sh ATTRACTOR SIMULATOR SCREENSHOT_PROBE AUDIO_PROBE WORKDIR DRAWING
 set -euo pipefail
 program=$1 sim=$2 probe=$3 audio_probe=$4 work=$5 drawing=$6
 rm -rf "$work" && mkdir -p "$work/pictures"
+here=$(dirname "$0")
+# shellcheck source=tests/smoke/waiting.sh
+. "$here/waiting.sh"
 export ATTRACTOR_DRAWING=$drawing
 # Passes of 8 s, so that the pictures of a run are all of its first pass.
 export ATTRACTOR_SPEED=0.25
@@ -37,50 +42,39 @@ key F1
 EOF
 "$sim" --speed 0.25 "$work/sim.script" >"$work/sim.log" 2>&1 || { echo "smoke: the simulator failed"; cat "$work/sim.log"; exit 1; }
 
-trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true; [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true' EXIT
-# Another X server starting at the same moment may take the display number
-# this one chose; then it ends at once, and another try finds a free one.
-for _ in 1 2 3; do
-  : >"$work/display"
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  exec 3>&-
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  sleep 0.2
-  kill -0 "$xvfb" 2>/dev/null && [ -s "$work/display" ] && break
-done
-kill -0 "$xvfb" 2>/dev/null || { echo "smoke: no virtual X display"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true; [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true; [ -n "${presser:-}" ] && kill $presser 2>/dev/null || true' EXIT
+start_xvfb "$work"
 
-shot() {  # waits for the screen to settle, then takes a picture of the window
-  sleep 1
-  import -window "$window" "$work/$1.png"
-}
-expect() {
+shows() {  # NAME CHECK...: waits until a picture of the window passes the probe's checks
   local name=$1; shift
-  "$probe" "$work/$name.png" "$@" || { echo "smoke: the $name screen is not as expected ($work/$name.png)"; exit 1; }
+  until import -window "$window" "$work/$name.png" 2>/dev/null && "$probe" "$work/$name.png" "$@" >"$work/$name.probe" 2>&1; do
+    waited "the $name screen as expected ($work/$name.png)" || { cat "$work/$name.probe"; exit 1; }
+  done
+  wait_over
 }
 size() {  # the window's WIDTH HEIGHT
   local WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
   echo "$WIDTH $HEIGHT"
 }
-at_least() {  # WHAT: the window is at least 640x480
-  local w h
-  read -r w h < <(size)
-  if [ "$w" -lt 640 ] || [ "$h" -lt 480 ]; then
-    echo "smoke: $1 left the window ${w}x${h}"
-    exit 1
-  fi
+sized() {  # WIDTH HEIGHT WHAT: waits until the window is WIDTH x HEIGHT
+  until [ "$(size)" = "$1 $2" ]; do
+    waited "$3 to leave the window ${1}x${2} (it is $(size | tr ' ' x))" || exit 1
+  done
+  wait_over
 }
-title_is() {  # PATTERN WHAT: the window's title matches the glob PATTERN
+title_matches() {  # PATTERN: the window's title matches the glob PATTERN
   # shellcheck disable=SC2254
   case "$(xdotool getwindowname "$window")" in
-    $1) ;;
-    *) echo "smoke: the title does not say $2: $(xdotool getwindowname "$window")"; exit 1 ;;
+    $1) true ;;
+    *) false ;;
   esac
+}
+title_is() {  # PATTERN WHAT: waits until the window's title matches the glob PATTERN
+  until title_matches "$1"; do
+    waited "the title to say $2 (it says: $(xdotool getwindowname "$window"))" || exit 1
+  done
+  wait_over
 }
 ended() {  # the program ended with status 0
   local status=0
@@ -102,60 +96,44 @@ HOME="$work/no-home" XDG_PICTURES_DIR="$work/pictures" SDL_AUDIODRIVER=disk SDL_
   >"$work/stdout" 2>"$work/stderr" &
 app=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Chaos Pairs$' | head -n1)
-shot title
-expect title "${title_checks[@]}"
+shows title "${title_checks[@]}"
 first_size=$(size)
-# Full screen: the display covered; back: the window's size, the picture whole.
+# Full screen: the display covered; back: the window's size, the picture
+# whole.
 xdotool key --window "$window" alt+Return
-shot full-screen
-expect full-screen size:1280x1024 "${title_checks[@]}"
+shows full-screen size:1280x1024 "${title_checks[@]}"
 xdotool key --window "$window" alt+Return
-shot windowed-again
-[ "$(size)" = "$first_size" ] || { echo "smoke: full screen came back at $(size), not $first_size"; exit 1; }
-expect windowed-again "${title_checks[@]}"
+# shellcheck disable=SC2086
+sized $first_size "full screen to come back"
+shows windowed-again "${title_checks[@]}"
 
 xdotool key --window "$window" a
-shot view-menu
-expect view-menu lit:7:10-29 lit:12:10-35 dark:18 dark:25 same:"$work/sim-view-menu.png"
+shows view-menu lit:7:10-29 lit:12:10-35 dark:18 dark:25 same:"$work/sim-view-menu.png"
 # Print Screen keeps the picture at the screen's own size, as the simulator's
-# shot of it, and the title says where.
+# shot of it, and the title says where once it is written.
 xdotool key --window "$window" Print
-# The picture takes its name once it is whole on the disk, which a busy
-# disk may take a while to say.
-for _ in $(seq 100); do
-  kept=("$work"/pictures/attractor-*.png)
-  [ -f "${kept[0]}" ] && break
-  sleep 0.1
-done
+title_is "*picture saved as $work/pictures/attractor-*.png*" "where the picture went"
+kept=("$work"/pictures/attractor-*.png)
 [ -f "${kept[0]}" ] || { echo "smoke: Print Screen left no picture in $work/pictures"; exit 1; }
-expect "pictures/$(basename "${kept[0]}" .png)" exact:"$work/sim-view-menu.png"
-for _ in $(seq 100); do
-  case "$(xdotool getwindowname "$window")" in *"picture saved as"*) break ;; esac
-  sleep 0.1
-done
 title_is "*picture saved as ${kept[0]}*" "where the picture went"
+"$probe" "${kept[0]}" exact:"$work/sim-view-menu.png" || { echo "smoke: the picture kept is not the view menu (${kept[0]})"; exit 1; }
 # With no folder to take it (the pictures folder gone, the home folder
 # missing) the title and standard error say so.
 rm -r "$work/pictures"
 xdotool key --window "$window" Print
-sleep 0.3
 title_is "*the picture was not saved: $work/no-home/attractor-*" "that the picture was not saved"
 grep -q "the picture was not saved" "$work/stderr" || { echo "smoke: nothing on standard error about the picture"; exit 1; }
 
 xdotool key --window "$window" 2
-shot sound-menu
-expect sound-menu lit:8:10-22 lit:12:10-38 dark:7
+shows sound-menu lit:8:10-22 lit:12:10-38 dark:7
 xdotool key --window "$window" 0
-shot parameters
-expect parameters lit:8:10-25 lit:10:10-52 dark:12
+shows parameters lit:8:10-25 lit:10:10-52 dark:12
 # The six values, 10, 28 and 2.7 twice, each ended by Enter: the first on
 # the keypad with Num Lock on, the rest with a German layout, where "+" and
 # "-" sit elsewhere than on a US keyboard ("-0.5" is typed and rubbed out
 # with Escape before 2.7).
-typed() {  # ROW COL TEXT: the line shows TEXT where typing started
-  sleep 0.5
-  import -window "$window" "$work/typed.png"
-  "$probe" "$work/typed.png" "text:$1:$2:$3" || { echo "smoke: the typed line is not as expected"; exit 1; }
+typed() {  # ROW COL TEXT: waits until the line shows TEXT where typing started
+  shows typed "text:$1:$2:$3"
 }
 # The keypad's 1 and 0 are sent by their Num Lock off names (the keys' codes
 # are the same either way; otherwise xdotool presses Num Lock itself).
@@ -164,7 +142,9 @@ xdotool key --window "$window" --delay 30 KP_End KP_Insert
 typed 10 54 10
 xdotool key --window "$window" KP_Enter
 setxkbmap -layout de
-sleep 0.5
+# The program learns of the new layout from the X server; nothing on the
+# screen shows when it has, so it is given a moment.
+sleep 0.3
 xdotool key --window "$window" --delay 30 plus 2 8
 typed 10 55 +28
 xdotool key --window "$window" Return
@@ -175,21 +155,20 @@ for value in "1 0" "2 8" "2 period 7"; do
   # shellcheck disable=SC2086
   xdotool key --window "$window" --delay 30 $value Return
 done
-# The sound-off run, half a second and more after the simulator's shot of
-# its first second: all of that is drawn, at the first size and after a
-# resize, whichever way the window is drawn.
-sleep 0.5
-shot run
+# The sound-off run, once it is past the simulator's shot of its first
+# second: all of that is drawn, at the first size and after a resize,
+# whichever way the window is drawn.
+shows run like:"$work/sim-run.png"
 [ "$(size)" = "$first_size" ] || { echo "smoke: the window is $(size), not its first size $first_size"; exit 1; }
-expect run like:"$work/sim-run.png"
 title_is "Chaos Pairs" "only the program's name once the note's time is over"
 xdotool windowsize "$window" 1000 700
-shot run-resized
-[ "$(size)" = "1000 700" ] || { echo "smoke: the window did not take 1000x700 ($(size))"; exit 1; }
-expect run-resized like:"$work/sim-run.png"
+sized 1000 700 "xdotool windowsize 1000 700"
+shows run-resized like:"$work/sim-run.png"
+# Smaller than the smallest size, both ways or one: put back to it.
 xdotool windowsize "$window" 300 200
-sleep 0.5
-at_least "xdotool windowsize 300 200 without a window manager"
+sized 640 480 "xdotool windowsize 300 200 without a window manager"
+xdotool windowsize "$window" 1000 200
+sized 1000 480 "xdotool windowsize 1000 200 without a window manager"
 # The program may close its window before the key release is sent.
 xdotool key --window "$window" F1 2>/dev/null || true
 ended
@@ -197,7 +176,12 @@ ended
 # --- Under a window manager.
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
-sleep 1
+# Ready once it names its own window on the root window (what the program
+# looks at when it decides how to go full screen).
+until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; do
+  waited "the window manager to start" || { cat "$work/openbox.log"; exit 1; }
+done
+wait_over
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.f32" "$program" \
   >"$work/stdout2" 2>"$work/stderr2" &
 app=$!
@@ -206,31 +190,41 @@ xdotool windowactivate --sync "$window"  # the keys go where the window manager 
 xprop -id "$window" WM_NORMAL_HINTS | grep -q "minimum size: 640 by 480" ||
   { echo "smoke: no smallest size in the window's hints"; xprop -id "$window" WM_NORMAL_HINTS; exit 1; }
 xdotool windowsize "$window" 300 200
-sleep 0.5
-at_least "xdotool windowsize 300 200 under a window manager"
+sized 640 480 "xdotool windowsize 300 200 under a window manager"
+# Full screen asked of the window manager, which says so in the window's state.
+xdotool key --window "$window" alt+Return
+until xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; do
+  waited "the window manager to make the window full screen" || { xprop -id "$window" _NET_WM_STATE; exit 1; }
+done
+wait_over
+xdotool key --window "$window" alt+Return
+sized 640 480 "full screen under a window manager to come back"
+# The text screen's own width again, where its thin strokes keep their
+# brightness for the checks.
+xdotool windowsize "$window" 720 540
+sized 720 540 "xdotool windowsize 720 540 under a window manager"
 
 xdotool key --window "$window" a
-sleep 0.5
+shows view-menu-sound lit:7:10-29 lit:12:10-35 dark:18 dark:25
 xdotool key --window "$window" 2
-sleep 0.5
+shows sound-menu-sound lit:8:10-22 lit:12:10-38 dark:7
 xdotool key --window "$window" 1
-shot parameters-sound
-expect parameters-sound lit:8:10-25 lit:10:10-52 dark:12
+shows parameters-sound lit:8:10-25 lit:10:10-52 dark:12
 values
 # The XZ view: from the start point the path first swings high to the right
 # (with sound on each step waits for its tones, so this takes a while).
-sleep 2
-shot run-sound
-expect run-sound plane:520-625:20-160
+shows run-sound plane:520-625:20-160
 # Escape returns to the menus only when it is waiting as a pass starts; with
 # sound on a step waits about 20 ms for its tones after its polls, and the
-# first pass ends about 21 s in, so presses every 10 ms around then leave one
-# waiting. The view menu is then drawn whole again, as the simulator draws it.
-sleep 16
-mapfile -t presses < <(yes Escape | head -n 400)
-xdotool key --window "$window" --delay 10 "${presses[@]}"
-shot view-menu-again
-expect view-menu-again same:"$work/sim-view-menu.png"
+# first pass ends about 21 s in, so presses every 10 ms until the menus
+# show leave one waiting then (the run's polls take the others). The view
+# menu is then drawn whole again, as the simulator draws it.
+(while :; do xdotool key --window "$window" --delay 10 Escape Escape Escape Escape Escape 2>/dev/null || exit 0; done) &
+presser=$!
+limit=$((wait_limit + 30)) shows view-menu-again same:"$work/sim-view-menu.png"
+kill $presser 2>/dev/null || true
+wait $presser 2>/dev/null || true
+presser=
 xdotool key --window "$window" x
 ended
 slowed=()
@@ -242,12 +236,23 @@ if [ -n "${ATTRACTOR_SMOKE_SLOWED:-}" ]; then slowed=(--slowed); fi
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/terminated.f32" "$program" >"$work/stdout3" 2>"$work/stderr3" &
 app=$!
 timeout 20 xdotool search --sync --onlyvisible --name '^Chaos Pairs$' >/dev/null
-# Half a second of sound sent (the run lasts 1.2 s), however slowly the
-# program started.
-for _ in $(seq 200); do
-  [ "$(stat -c %s "$work/terminated.f32" 2>/dev/null || echo 0)" -ge $((48000 * 4 / 2)) ] && break
-  sleep 0.05
+# A quarter of a second of the rising run sounded (it lasts 1.2 s), however
+# slowly the program started: the device's recording has the tone that long.
+sounding() {  # FILE SECONDS: the recording's last SECONDS are all after its first tone
+  python3 - "$@" <<'PY'
+import array, sys
+samples = array.array("f")
+with open(sys.argv[1], "rb") as f:
+    data = f.read()
+samples.frombytes(data[: len(data) // 4 * 4])
+first = next((i for i, v in enumerate(samples) if abs(v) > 0.01), None)
+sys.exit(0 if first is not None and len(samples) - first >= float(sys.argv[2]) * 48000 else 1)
+PY
+}
+until sounding "$work/terminated.f32" 0.25 2>/dev/null; do
+  waited "the title's rising run to sound" || exit 1
 done
+wait_over
 kill -TERM $app
 status=0
 wait $app || status=$?
