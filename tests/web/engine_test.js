@@ -27,6 +27,7 @@ const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const {serve} = require('./serve');
+const {launchBrowser} = require('./ports');
 
 const [pageDir, sim, work] = process.argv.slice(2);
 if (!pageDir || !sim || !work) {
@@ -559,7 +560,7 @@ async function keyToCanvas(browser, port) {
 async function main() {
   const {server} = await serve(path.resolve(pageDir));
   const held = await serve(path.resolve(pageDir), {holdMs: {'/index.wasm': 3000}});
-  const browser = await puppeteer.launch({
+  const browser = await launchBrowser(puppeteer, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],

@@ -14,8 +14,8 @@
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
-const net = require('net');
 const puppeteer = require('puppeteer-core');
+const {freePort, startXvfb, launchBrowser} = require('./ports');
 const {Builder, Capabilities, Key} = require('selenium-webdriver');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -37,7 +37,7 @@ function within(ms, what, promise) {
 const commandMs = 60000;
 
 async function launchPuppeteer(options) {
-  const browser = await puppeteer.launch(options);
+  const browser = await launchBrowser(puppeteer, options);
   const page = await browser.newPage();
   if (options.protocol === 'webDriverBiDi') {
     // Puppeteer's BiDi keyboard knows the space bar only as its character.
@@ -47,46 +47,6 @@ async function launchPuppeteer(options) {
     }
   }
   return {page, close: () => browser.close()};
-}
-
-// A free TCP port on the loopback, for a server that must be told its port.
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const {port} = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-// An X server of its own, so that the browser's window shows nowhere and
-// does not depend on the caller's display. Xvfb writes the display number it
-// chose to the descriptor given with -displayfd.
-function startXvfb() {
-  return new Promise((resolve, reject) => {
-    const xvfb = childProcess.spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-    });
-    let chosen = '';
-    let log = '';
-    xvfb.stderr.on('data', (data) => {
-      log += data;
-    });
-    xvfb.stdio[3].on('data', (data) => {
-      chosen += data;
-      if (chosen.includes('\n')) resolve({display: `:${chosen.trim()}`, stop: () => xvfb.kill()});
-    });
-    xvfb.on('error', reject);
-    xvfb.on('exit', (status) => reject(new Error(`Xvfb ended (${status}): ${log}`)));
-    setTimeout(() => {
-      if (!chosen.includes('\n')) {
-        xvfb.kill();
-        reject(new Error(`Xvfb chose no display within 10 s: ${log}`));
-      }
-    }, 10000);
-  });
 }
 
 // A sound server of its own with a sink that plays to nowhere, so that the

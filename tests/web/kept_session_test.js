@@ -25,6 +25,7 @@ const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
+const {listen, launchBrowser} = require('./ports');
 
 const [pageDir, sim, work] = process.argv.slice(2);
 if (!pageDir || !sim || !work) {
@@ -50,7 +51,7 @@ function serve(root) {
       response.end(body);
     });
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+  return listen(server);
 }
 
 // The canvas as colour numbers (0 black, else lit), read in the page.
@@ -115,7 +116,7 @@ function withDumps(text, dumps) {
 async function main() {
   const server = await serve(path.resolve(pageDir));
   const origin = `http://127.0.0.1:${server.address().port}`;
-  const browser = await puppeteer.launch({
+  const browser = await launchBrowser(puppeteer, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],

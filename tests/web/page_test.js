@@ -41,6 +41,7 @@ const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 const {engines, startSoundServer} = require('./engines');
+const {listen, launchBrowser} = require('./ports');
 
 const [pageDir, sim, work, ...named] = process.argv.slice(2);
 const halves = ['around', 'around-scaled'];
@@ -75,6 +76,43 @@ const palette = [
   [255, 255, 255],
 ];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The test waits on what it looks for, up to a bound, and then says what it
+// waited for. (Its other pauses are the scripted user's, mirrored in the
+// simulator's script, or stretches in which nothing may happen.)
+async function until(what, check, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  while (!(await check())) {
+    if (Date.now() > deadline) assert.fail(`waited ${timeout} ms for ${what}`);
+    await sleep(50);
+  }
+}
+
+// Until the program waits in `kind` (the title, a menu, a number, a run):
+// what the page's touch keys follow.
+function waitForInput(page, kind, timeout = 10000) {
+  return page
+    .waitForFunction((k) => document.getElementById('keys').dataset.kind === k, {timeout}, kind)
+    .catch(() => assert.fail(`waited ${timeout} ms for the program to wait in ${kind}`));
+}
+
+// Until a run's pass shows on the canvas (a pass just begun shows little:
+// attractor clears at each pass start).
+function waitForRun(page, timeout = 15000) {
+  return page
+    .waitForFunction(
+      () => {
+        const canvas = Module.attractorPage.frameCanvas();
+        if (canvas.width !== 640 || canvas.height !== 480) return false;
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let lit = 0;
+        for (let p = 0; p < data.length; p += 4) if (data[p] + data[p + 1] + data[p + 2] > 0) lit++;
+        return lit > 200;
+      },
+      {timeout},
+    )
+    .catch(() => assert.fail(`waited ${timeout} ms for a run's pass on the canvas`));
+}
 
 // The session, for the page (as key presses) and the simulator (as a script).
 const steps = [
@@ -258,7 +296,7 @@ function serve(root, preludes) {
       response.end(body);
     });
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({server, served})));
+  return listen(server).then(() => ({server, served}));
 }
 
 // What a row of the feature table takes away from the browser, read from
@@ -439,7 +477,7 @@ async function checkEngineWithoutSoundDevice(engine) {
     await page.evaluateOnNewDocument(installScreenReader);
     await page.goto(`http://127.0.0.1:${server.address().port}/?clock=${clock}&speed=${speed}&autostart`);
     await page.waitForFunction(() => window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0));
-    await sleep(500);
+    await waitForInput(page, 'title');
     await giveViewMenuMask(page, viewMenuMask());
     await page.keyboard.press('Space');
     await page.waitForFunction(() => /no sound/i.test(document.getElementById('notice').textContent), {timeout: 10000});
@@ -525,7 +563,7 @@ async function testEngine(name) {
 
     // The title, idle: its CPU time, and its picture.
     const before = engine.metrics ? await page.metrics() : null;
-    await sleep(3000);
+    await sleep(3000); // the stretch measured
     const after = engine.metrics ? await page.metrics() : null;
     const idleShare = after && (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
     const title = await canvasPixels(page);
@@ -559,7 +597,7 @@ async function testEngine(name) {
         simScript += `type ${step.text}\\n\n`;
       }
     }
-    await sleep(3000);
+    await waitForRun(page);
     const {matched, lit} = await checkPass(page, simScript);
 
     // F1 ends the program; the page says so.
@@ -576,8 +614,8 @@ async function testEngine(name) {
     // A key starts it again, from the title.
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.getElementById('screen').dataset.ended === undefined, {timeout: 5000});
-    await sleep(1000);
-    const again = await canvasPixels(page);
+    await waitForInput(page, 'title');
+    const again = await wholeTitle(page);
     assert.deepStrictEqual([again.width, again.height], [720, 400], 'the title again after the restart');
     const noticeAgain = await page.evaluate(() => document.getElementById('notice').textContent);
     assert.doesNotMatch(noticeAgain, /ended/, 'the end notice goes with the restart');
@@ -833,7 +871,7 @@ async function checkPageInterface(browser, base, problems) {
     await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
     await sleep(holdMs);
     await page.touchscreen.touchEnd();
-    await sleep(200);
+    await sleep(200); // no more repeats once the key is let go
     const codes = await taken();
     assert.ok(
       codes.every((c) => c === code) && codes.length >= least && codes.length <= most,
@@ -918,7 +956,7 @@ async function checkStartScreen(browser, base, problems) {
     ['dialog', 'true', 'Chaos Pairs'],
     'a modal dialog, named',
   );
-  await sleep(1500);
+  await sleep(1500); // a stretch in which the program must not start
   const waiting = await canvasPixels(page);
   assert.ok(!waiting.rgba.some((value, i) => i % 4 !== 3 && value !== 0), 'the program waits behind the start screen');
   assert.strictEqual(await page.evaluate(() => Module.attractorPage.sound.blocks), 0, 'no sound before the start');
@@ -928,7 +966,7 @@ async function checkStartScreen(browser, base, problems) {
   await page.waitForFunction(() => Module.attractorPage.sound.peak > 0.1, {timeout: 5000});
   // Still the title: the key that left the start screen was the page's.
   const first = await wholeTitle(page);
-  await sleep(1000);
+  await sleep(1000); // a second in which the key must not reach the program
   const later = await canvasPixels(page);
   assert.deepStrictEqual([later.width, later.height], [720, 400], 'the title is a text screen');
   assert.ok(litAlike(first, later) > 0.9, 'still the title a second later');
@@ -939,7 +977,7 @@ async function checkStartScreen(browser, base, problems) {
   const endNotice = await page.evaluate(() => document.getElementById('notice').textContent);
   assert.ok(/\bclick\b/.test(endNotice) && !/\btap\b/.test(endNotice), `the end says click: ${endNotice}`);
   for (const modifier of ['Shift', 'Control', 'Alt']) await page.keyboard.press(modifier);
-  await sleep(1000);
+  await sleep(1000); // a second in which they must not start it
   assert.notStrictEqual(
     await page.evaluate(() => document.getElementById('screen').dataset.ended),
     undefined,
@@ -969,7 +1007,11 @@ async function checkStartScreenOnPhone(browser, base, problems) {
     await page.touchscreen.touchStart(x, size.height * 0.83);
     for (let step = 1; step <= 8; step++) await page.touchscreen.touchMove(x, size.height * (0.83 - step * 0.06));
     await page.touchscreen.touchEnd();
-    await sleep(500);
+    await until(
+      `${size.width}x${size.height}: the start screen scrolled by the swipe`,
+      async () => (await panel()).top > 0,
+      3000,
+    );
     const swiped = await panel();
     assert.ok(
       !swiped.hidden && swiped.top > 0,
@@ -1073,7 +1115,7 @@ async function checkNotices(browser, base) {
     const loaded = errors.length;
     for (const key of ['KeyA', 'Space', 'Enter', 'Escape']) await page.keyboard.press(key);
     await page.mouse.click(480, 300);
-    await sleep(500);
+    await sleep(500); // a stretch in which the keys must change nothing
     const after = await page.evaluate(() => {
       const lines = document.querySelectorAll('#notice p');
       const box = lines[0].getBoundingClientRect();
@@ -1169,15 +1211,25 @@ async function checkNoSoundContext(browser, base, problems) {
     await page
       .waitForFunction(() => /No sound/.test(document.getElementById('notice').textContent), {timeout: 6000})
       .catch(() => assert.fail(`${name}: the page says there is no sound device`));
+    await waitForInput(page, 'title');
     await page.keyboard.press('Space');
-    await sleep(1000);
+    await waitForInput(page, 'view-menu');
     await page.keyboard.press('1');
-    await sleep(400);
+    await waitForInput(page, 'sound-menu');
     await page.keyboard.press('0');
-    await sleep(400);
+    await waitForInput(page, 'number');
+    const reading = () => page.evaluate(() => document.getElementById('reader').textContent);
+    const asked = await reading();
     await page.keyboard.type('10', {delay: 30});
+    await until(`${name}: 10 typed`, async () => {
+      const now = await reading();
+      return now !== asked && now.includes('10');
+    });
+    const typed = await reading();
     await page.keyboard.press('Enter');
-    await sleep(400);
+    // The next number asked for: the screen reader's lines change.
+    await until(`${name}: the next number asked for`, async () => (await reading()) !== typed);
+    await waitForInput(page, 'number');
     const text = await canvasPixels(page);
     assert.deepStrictEqual([text.width, text.height], [720, 400], `${name}: the program goes on to number entry`);
     await page.close();
@@ -1237,15 +1289,18 @@ async function checkFurniture(browser, base, problems) {
   assert.match(await page.evaluate(() => document.getElementById('help').textContent), /Sound menu/);
   // (Not Enter or Space: those press the panel's Close button, which has the focus.)
   await page.keyboard.press('KeyQ');
-  await sleep(700);
+  await sleep(700); // a stretch in which the key must not reach the program
   assert.strictEqual(await page.evaluate(() => document.getElementById('help').hidden), false, 'a key leaves it open');
   const stays = litAlike(title, await canvasPixels(page));
   assert.ok(stays > 0.9, `the title stays while the help panel is open (${stays.toFixed(3)} alike)`);
   await page.keyboard.press('Escape');
   assert.strictEqual(await page.evaluate(() => document.getElementById('help').hidden), true, 'Escape closes it');
   await page.keyboard.press('Enter');
-  await sleep(700);
-  assert.ok(litAlike(title, await canvasPixels(page)) < 0.5, "then keys are the program's again: the view menu");
+  await waitForInput(page, 'view-menu');
+  await until(
+    "the view menu drawn: keys are the program's again",
+    async () => litAlike(title, await canvasPixels(page)) < 0.5,
+  );
 
   await page.click('#full-button');
   await page.waitForFunction(() => document.fullscreenElement === document.documentElement, {timeout: 3000});
@@ -1280,7 +1335,7 @@ async function checkShownPicture(page, base) {
       Module.attractorPage &&
       window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0),
   );
-  await sleep(1000);
+  await wholeTitle(page);
   const {lost, columns} = await sharpScaling(page, {width: 960, height: 720});
   assert.strictEqual(lost, 0, 'glyph columns lost in the title as shown');
   await page.goto('about:blank');
@@ -1383,7 +1438,7 @@ async function checkSharpScaling(browser, base, problems) {
       const viewport = {...size, deviceScaleFactor};
       const page = await openPage(browser, `${base}?clock=${clock}&speed=${speed}&autostart`, viewport, problems);
       await waitForPicture(page);
-      await sleep(300);
+      await wholeTitle(page);
       const measured = await sharpScaling(page, viewport);
       assert.strictEqual(
         measured.lost,
@@ -1498,7 +1553,7 @@ async function checkTouchRun(browser, base, size, problems) {
   // A tap on the picture is not a key: the title stays.
   const title = await canvasPixels(page);
   await page.touchscreen.tap(view.x + view.width / 2, view.y + view.height / 2);
-  await sleep(700);
+  await sleep(700); // a stretch in which the tap must not reach the program
   assert.ok(litAlike(title, await canvasPixels(page)) > 0.9, `${name}: a tap on the picture leaves the title`);
 
   let simScript = '';
@@ -1517,7 +1572,7 @@ async function checkTouchRun(browser, base, size, problems) {
       simScript += `type ${step.text}\\n\n`;
     }
   }
-  await sleep(3000);
+  await waitForRun(page);
   const {matched} = await checkPass(page, simScript);
   await tapKey(page, 'F1');
   await page.waitForFunction(() => document.getElementById('screen').dataset.ended !== undefined, {timeout: 20000});
@@ -1575,7 +1630,7 @@ async function checkOffline(browser, base, server, problems) {
       await page.keyboard.press('Enter');
     }
   }
-  await sleep(2000);
+  await waitForRun(page);
   // A pass just begun shows little (attractor clears at each pass start):
   // a later moment then.
   let run = null;
@@ -1600,7 +1655,7 @@ async function checkOffline(browser, base, server, problems) {
 async function testPageAround(half) {
   const puppeteer = require('puppeteer-core');
   const {server} = await serve(path.resolve(pageDir), []);
-  const browser = await puppeteer.launch({
+  const browser = await launchBrowser(puppeteer, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],

@@ -1,4 +1,5 @@
-// The page's three files from a folder, on 127.0.0.1 at a free port, for
+// The page's three files from a folder, on 127.0.0.1 at a free port (see
+// ports.js), for
 // the browser tests; it counts what it served. holdMs: for some of the
 // files' paths, how long each answer is held back (a slow network);
 // preludes: scripts put in front of the page's own (for the engines that
@@ -7,6 +8,7 @@
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const {listen} = require('./ports');
 
 function serve(root, {holdMs = {}, preludes = []} = {}) {
   const preludeName = '/test-prelude.js';
@@ -37,7 +39,7 @@ function serve(root, {holdMs = {}, preludes = []} = {}) {
       }, holdMs[name] || 0);
     });
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({server, served})));
+  return listen(server).then(() => ({server, served}));
 }
 
 module.exports = {serve};
