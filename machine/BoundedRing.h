@@ -15,7 +15,9 @@ enum class WhenFull {
 template <typename T, std::size_t Capacity, WhenFull Rule>
 class BoundedRing {
  public:
-  static constexpr std::size_t kCapacity = Capacity;
+  // A template argument, constant; where statics are not thread-safe (the
+  // page) clang-tidy takes a value that depends on one as dynamic.
+  static constexpr std::size_t kCapacity = Capacity;  // NOLINT(bugprone-dynamic-static-initializers)
 
   // False when the ring was full: the item, or the oldest one, was lost.
   bool push(const T& item) {

@@ -2,16 +2,20 @@
 # The tree's format (clang-format for the C++, Prettier and ESLint for the
 # page's JavaScript, each pinned in package-lock.json) and static checks
 # (clang-tidy, the checks in .clang-tidy, where every finding is an error),
-# over the compile commands of a build (build/default unless named).
-#   ./scripts/check-style.sh [format|tidy|all] [BUILD_DIR]
+# over the compile commands of a build (build/default unless named) and, for
+# the page's own sources (machine/web, programs/web), of a web build
+# (build/web unless named, built first where it is missing) with
+# emscripten's headers.
+#   ./scripts/check-style.sh [format|tidy|all] [BUILD_DIR] [WEB_BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
 build=${2:-build/default}
+web=${3:-build/web}
 case $what in
   format | tidy | all) ;;
   *)
-    echo "usage: $0 [format|tidy|all] [BUILD_DIR]" >&2
+    echo "usage: $0 [format|tidy|all] [BUILD_DIR] [WEB_BUILD_DIR]" >&2
     exit 2
     ;;
 esac
@@ -32,13 +36,35 @@ if [ "$what" != tidy ]; then
   [ "$what" = format ] && { echo "format clean"; exit 0; }
 fi
 [ -f "$build/compile_commands.json" ] || cmake --preset default -B "$build" >/dev/null
+# The page's sources need its generated headers as well as its compile
+# commands: a web build that is missing is made.
+[ -f "$web/compile_commands.json" ] || ./scripts/build-web.sh "$web" >/dev/null
+# Emscripten's compiler adds its target, its sysroot and its own macros to
+# every command; clang-tidy is given them (not the code generator's -mllvm
+# options).
+read -ra implied < <(em++ --cflags)
+web_args=()
+for ((i = 0; i < ${#implied[@]}; i++)); do
+  case ${implied[i]} in
+    -mllvm) i=$((i + 1)) ;;
+    -target) web_args+=("-extra-arg=--target=${implied[i + 1]}") && i=$((i + 1)) ;;
+    *) web_args+=("-extra-arg=${implied[i]}") ;;
+  esac
+done
 # The whole tree takes well under a minute; a run that spins (clang-tidy
 # 16's dataflow analysis has done so, see programs/sim/.clang-tidy) fails
 # after five minutes with its log instead of holding up the tests.
-timeout 300 run-clang-tidy-16 -p "$build" -quiet -j "$(nproc)" \
-  "$(pwd)/(flow|orbit|services|machine|programs|tools)/" >"$build/clang-tidy.log" 2>&1 || {
-  grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u
-  echo "clang-tidy found problems or did not finish ($build/clang-tidy.log)"
-  exit 1
+tidy() {  # LOG RUN-CLANG-TIDY-ARGUMENTS...
+  local log=$1
+  shift
+  timeout 300 run-clang-tidy-16 -quiet -j "$(nproc)" "$@" >"$log" 2>&1 || {
+    grep -E 'warning:|error:' "$log" | sort -u
+    echo "clang-tidy found problems or did not finish ($log)"
+    return 1
+  }
 }
+status=0
+tidy "$build/clang-tidy.log" -p "$build" "$(pwd)/(flow|orbit|services|machine|programs|tools)/" || status=1
+tidy "$web/clang-tidy.log" -p "$web" "${web_args[@]}" "$(pwd)/(machine/web|programs/web)/" || status=1
+[ "$status" -eq 0 ] || exit 1
 echo "format and static checks clean"

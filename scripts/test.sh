@@ -88,10 +88,10 @@ web_build() {
     ./scripts/check-page-helpers.sh "$web" &&
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }
-web_tests() {
-  local sim=build/check/default/programs/attractor-sim pid
-  # The page's build, begun before this stage, leaves its status, or its
-  # process ends without one.
+# The page's build, begun before the stage that calls this, leaves its
+# status, or its process ends without one; true when it passed.
+web_built() {
+  local pid
   until [ -e "$logs/web-build.status" ]; do
     pid=$(cat "$logs/web-build.pid" 2>/dev/null || true)
     if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && [ ! -e "$logs/web-build.status" ]; then
@@ -100,7 +100,11 @@ web_tests() {
     fi
     sleep 0.2
   done
-  [ "$(cat "$logs/web-build.status")" -eq 0 ] && node tests/web/features_test.js || return 1
+  [ "$(cat "$logs/web-build.status")" -eq 0 ] || { echo "the page's build failed"; return 1; }
+}
+web_tests() {
+  local sim=build/check/default/programs/attractor-sim
+  web_built && node tests/web/features_test.js || return 1
   # Each part of the page's test in a process of its own, side by side
   # where the stages are.
   local part pids=() failed=0
@@ -121,6 +125,11 @@ web_tests() {
     cat "$logs/web-$part.log"
   done
   return "$failed"
+}
+
+# The static checks read the page's compile commands and generated headers too.
+static_checks() {
+  web_built && idle ./scripts/check-style.sh tidy build/check/default "$web"
 }
 
 # The page's build needs no native one: where stages run side by side it
@@ -145,7 +154,7 @@ for preset in default asan tsan soft arm64; do
     if [ "$together" = no ]; then stage web-build web_build; fi
     stage web web_tests
     stage benchmarks sh -c './build/check/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null'
-    stage static-checks idle ./scripts/check-style.sh tidy build/check/default
+    stage static-checks static_checks
   fi
 done
 wait

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -97,6 +98,15 @@ bool isOneOf(const std::string& name, const auto& names) {
 // Each setting the page cannot take as written is named: one not known, a
 // flag given a value, a value left out, a setting given again (the first
 // is taken, as queryHas takes it).
+// A notice of the page's, put together from its parts.
+void noticeOf(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) {
+    text += part;
+  }
+  attractor_notice(text.c_str());
+}
+
 void noticeParameterProblems() {
   std::array<char, 2048> pairs{};
   attractor_query_pairs(pairs.data(), static_cast<int>(pairs.size()));
@@ -106,18 +116,14 @@ void noticeParameterProblems() {
     std::string value;
     std::getline(lines, value);
     if (!isOneOf(name, kParameters)) {
-      attractor_notice(("there is no setting '" + name +
-                        "', so it is ignored (the page takes layers, speed=, clock=, "
-                        "speaker=raw and autostart)")
-                           .c_str());
+      noticeOf({"there is no setting '", name,
+                "', so it is ignored (the page takes layers, speed=, clock=, speaker=raw and autostart)"});
     } else if (isOneOf(name, seen)) {
-      attractor_notice(
-          ("the setting '" + name + "' is given more than once; the first is taken and '" + value + "' is ignored")
-              .c_str());
+      noticeOf({"the setting '", name, "' is given more than once; the first is taken and '", value, "' is ignored"});
     } else if (isOneOf(name, kFlags) && !value.empty()) {
-      attractor_notice(("the setting '" + name + "' takes no value, so '" + value + "' is ignored").c_str());
+      noticeOf({"the setting '", name, "' takes no value, so '", value, "' is ignored"});
     } else if (!isOneOf(name, kFlags) && value.empty()) {
-      attractor_notice(("the setting '" + name + "' is given no value, so it is ignored").c_str());
+      noticeOf({"the setting '", name, "' is given no value, so it is ignored"});
     }
     seen.push_back(name);
   }
