@@ -216,10 +216,12 @@ values
 shows run-sound plane:520-625:20-160
 # Escape returns to the menus only when it is waiting as a pass starts; with
 # sound on a step waits about 20 ms for its tones after its polls, and the
-# first pass ends about 21 s in, so presses every 10 ms until the menus
-# show leave one waiting then (the run's polls take the others). The view
-# menu is then drawn whole again, as the simulator draws it.
-(while :; do xdotool key --window "$window" --delay 10 Escape Escape Escape Escape Escape 2>/dev/null || exit 0; done) &
+# first pass ends about 21 s in, so presses every 10 ms (from one xdotool,
+# evenly) until the menus show leave one waiting then (the run's polls take
+# the others). The view menu is then drawn whole again, as the simulator
+# draws it.
+mapfile -t presses < <(yes Escape | head -n 6000)
+xdotool key --window "$window" --delay 10 "${presses[@]}" 2>/dev/null &
 presser=$!
 limit=$((wait_limit + 30)) shows view-menu-again same:"$work/sim-view-menu.png"
 kill $presser 2>/dev/null || true

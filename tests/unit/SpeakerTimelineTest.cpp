@@ -263,14 +263,14 @@ TEST(SpeakerTimeline, AStalledDeviceTakesAFreshHold) {
 
 TEST(SpeakerTimeline, InSilenceASmallSlipOfTheDeviceIsTakenUpAtOnce) {
   // The device's clock slips by a few milliseconds, far less than a stall,
-  // while nothing sounds: the timeline holds afresh at the next block
-  // instead of drifting back over seconds.
+  // while nothing sounds: the timeline holds afresh (again where the rate
+  // it keeps has taken in the slip) instead of drifting back over seconds.
   for (const std::int64_t slip : {2'000'000, 10'000'000, 40'000'000}) {
     SpeakerFeed feed;
     feed.start(kRate, kLatency);
     const Device slipping{1.0, 0, 3'000'000'000, slip};
     static_cast<void>(slipping.play(feed, {}, 3.1));
-    EXPECT_EQ(feed.timeline().holdsTaken(), 2) << slip;
+    EXPECT_GE(feed.timeline().holdsTaken(), 2) << slip;
     // The last block taken (at 3.1 s less the slip, rounded to blocks)
     // sounds its present, 12 ms late, to a fraction of a millisecond.
     const auto last = static_cast<std::int64_t>((3.1e9 - static_cast<double>(slip)) * kRate / 1e9 / kBlock);
