@@ -51,13 +51,17 @@ for ((i = 0; i < ${#implied[@]}; i++)); do
     *) web_args+=("-extra-arg=${implied[i]}") ;;
   esac
 done
-# The whole tree takes well under a minute; a run that spins (clang-tidy
-# 16's dataflow analysis has done so, see programs/sim/.clang-tidy) fails
-# after five minutes with its log instead of holding up the tests.
+# The whole tree takes about a minute (longer on a busy machine); a file
+# whose run spins (clang-tidy 16's dataflow analysis has done so, see
+# programs/sim/.clang-tidy) fails after five minutes with the log instead of
+# holding up the tests.
+bounded=$(realpath "$build")/clang-tidy-bounded
+printf '#!/bin/sh\nexec timeout 300 clang-tidy-16 "$@"\n' >"$bounded"
+chmod +x "$bounded"
 tidy() {  # LOG RUN-CLANG-TIDY-ARGUMENTS...
   local log=$1
   shift
-  timeout 300 run-clang-tidy-16 -quiet -j "$(nproc)" "$@" >"$log" 2>&1 || {
+  run-clang-tidy-16 -clang-tidy-binary "$bounded" -quiet -j "$(nproc)" "$@" >"$log" 2>&1 || {
     grep -E 'warning:|error:' "$log" | sort -u
     echo "clang-tidy found problems or did not finish ($log)"
     return 1
