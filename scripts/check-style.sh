@@ -51,12 +51,13 @@ for ((i = 0; i < ${#implied[@]}; i++)); do
     *) web_args+=("-extra-arg=${implied[i]}") ;;
   esac
 done
-# The whole tree takes about a minute (longer on a busy machine); a file
+# The whole tree takes about a minute of the processors (far longer on a
+# busy machine, where the test command runs it at idle priority); a file
 # whose run spins (clang-tidy 16's dataflow analysis has done so, see
-# programs/sim/.clang-tidy) fails after five minutes with the log instead of
-# holding up the tests.
+# programs/sim/.clang-tidy) is ended after five minutes of processor time,
+# and the check fails with the log, instead of holding up the tests.
 bounded=$(realpath "$build")/clang-tidy-bounded
-printf '#!/bin/sh\nexec timeout 300 clang-tidy-16 "$@"\n' >"$bounded"
+printf '#!/bin/sh\nulimit -t 300\nexec clang-tidy-16 "$@"\n' >"$bounded"
 chmod +x "$bounded"
 tidy() {  # LOG RUN-CLANG-TIDY-ARGUMENTS...
   local log=$1

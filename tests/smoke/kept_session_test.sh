@@ -13,11 +13,11 @@
 set -euo pipefail
 program=$1 sim=$2 probe=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
-# shellcheck source=tests/smoke/waiting.sh
-. "$(dirname "$0")/waiting.sh"
+# shellcheck source=tests/smoke/virtual_display.sh
+. "$(dirname "$0")/virtual_display.sh"
 
 trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true' EXIT
-start_xvfb "$work"
+start_virtual_display "$work"
 
 start() {  # NAME ENVIRONMENT...: starts the program, sets $app and $window
   local name=$1; shift

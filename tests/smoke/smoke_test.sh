@@ -17,9 +17,8 @@
 set -euo pipefail
 program=$1 sim=$2 probe=$3 audio_probe=$4 work=$5 drawing=$6
 rm -rf "$work" && mkdir -p "$work/pictures"
-here=$(dirname "$0")
-# shellcheck source=tests/smoke/waiting.sh
-. "$here/waiting.sh"
+# shellcheck source=tests/smoke/virtual_display.sh
+. "$(dirname "$0")/virtual_display.sh"
 export ATTRACTOR_DRAWING=$drawing
 # Passes of 8 s, so that the pictures of a run are all of its first pass.
 export ATTRACTOR_SPEED=0.25
@@ -43,7 +42,7 @@ EOF
 "$sim" --speed 0.25 "$work/sim.script" >"$work/sim.log" 2>&1 || { echo "smoke: the simulator failed"; cat "$work/sim.log"; exit 1; }
 
 trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true; [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true; [ -n "${presser:-}" ] && kill $presser 2>/dev/null || true' EXIT
-start_xvfb "$work"
+start_virtual_display "$work"
 
 shows() {  # NAME CHECK...: waits until a picture of the window passes the probe's checks
   local name=$1; shift
