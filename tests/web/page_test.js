@@ -97,14 +97,13 @@ function waitForInput(page, kind, timeout = 10000) {
 }
 
 // Until a run's pass shows on the canvas (a pass just begun shows little:
-// attractor clears at each pass start).
+// attractor clears at each pass start), read as the test reads it.
 function waitForRun(page, timeout = 15000) {
   return page
     .waitForFunction(
       () => {
-        const canvas = Module.attractorPage.frameCanvas();
-        if (canvas.width !== 640 || canvas.height !== 480) return false;
-        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        const {width, height, data} = window.testReadScreen();
+        if (width !== 640 || height !== 480) return false;
         let lit = 0;
         for (let p = 0; p < data.length; p += 4) if (data[p] + data[p + 1] + data[p + 2] > 0) lit++;
         return lit > 200;
