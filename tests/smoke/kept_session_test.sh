@@ -106,6 +106,22 @@ if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/escapes.err")" -ne 1 ] || LC_ALL=C 
   ! grep -q 'x1b' "$work/escapes.err"; then
   echo "kept: a file of escapes was not refused in one escaped line (status $status)"; cat -v "$work/escapes.err"; exit 1
 fi
+# Each signal that ends the window keeps the session recorded, whole, and
+# ends with its own status (128 + its number; SIGQUIT dumps no core).
+for signal in HUP:129 INT:130 QUIT:131 TERM:143; do
+  name=${signal%%:*} want=${signal#*:} status=0
+  (ulimit -c unlimited; exec env SDL_AUDIODRIVER=dummy ATTRACTOR_RECORD="$work/sig$name.session" "$program" \
+    >"$work/sig$name.out" 2>"$work/sig$name.err") &
+  app=$!
+  timeout 20 xdotool search --sync --onlyvisible --pid "$app" >/dev/null
+  sleep 1
+  kill -"$name" "$app"
+  wait "$app" || status=$?
+  app=
+  if [ "$status" -ne "$want" ] || ! tail -n 1 "$work/sig$name.session" | grep -q "^end " || [ -e "$work/sig$name.session.journal" ]; then
+    echo "kept: SIG$name ended the recording with status $status (not $want), or the session is not whole"; exit 1
+  fi
+done
 # A recording whose file cannot be written at the end (its folder removed
 # while it runs, its disk full from the start) ends with status 4 and the
 # reason; an earlier session there is as it was.

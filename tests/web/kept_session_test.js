@@ -14,7 +14,10 @@
 // - a link cut short is refused in the page's notice, which plays live;
 // - the live tab reloaded: the journal it kept in its session storage is
 //   found, offered and kept ("Keep the session found"), holding every press
-//   of the session kept before, and the simulator replays it to its cut;
+//   of the session kept before, and the simulator replays it to its cut
+//   as the page does, saying where it was cut;
+// - a session kept by a program that decides differently parts from its
+//   playback, and the page's end notice says so;
 // - a link that inflates past the 64 MB bound is refused for its size, the
 //   page's heap staying below the bound.
 'use strict';
@@ -111,6 +114,23 @@ function withDumps(text, dumps) {
     }
   }
   return {text: out.join('\n') + '\n', length: Number(now) / 1e9};
+}
+
+// A kept session of these lines (moment in nanoseconds, text), with the
+// waits between them and its end line, as the program writes one.
+function sessionWithChecksum(lines) {
+  const mask = (1n << 64n) - 1n;
+  let hash = 14695981039346656037n;
+  let now = 0n;
+  const out = [];
+  for (const [at, line] of lines) {
+    if (BigInt(at) > now) out.push(`wait ${Number(BigInt(at) - now) / 1e9}`);
+    now = BigInt(at);
+    out.push(line);
+    for (const byte of Buffer.from(`${now} ${line}\n`)) hash = ((hash ^ BigInt(byte)) * 1099511628211n) & mask;
+  }
+  out.push('wait 0.2', `end ${lines.length} ${hash.toString(16).padStart(16, '0')}`);
+  return out.join('\n') + '\n';
 }
 
 async function main() {
@@ -252,6 +272,41 @@ async function main() {
     assert.strictEqual(replay.status, 0, `attractor-sim replays the session found: ${replay.stderr}`);
     assert.match(replay.stderr, /cut short at line \d+/, 'the simulator says where the journal was cut');
     assert.ok(withDumps(found, []).length >= end, 'the journal reaches past the session kept before');
+    // Played from its link, the page says where it was cut.
+    const cutPlayed = await browser.newPage();
+    watch(cutPlayed);
+    const foundLink = zlib.deflateRawSync(Buffer.from(found)).toString('base64url');
+    await cutPlayed.goto(`${origin}/?layers#session=${foundLink}`);
+    await cutPlayed.waitForFunction(() => /cut short at line/.test(document.getElementById('notice').textContent), {
+      timeout: 10000,
+    });
+    await cutPlayed.close();
+
+    // A session kept by a program that read the clock twice at 0.9 s,
+    // where this one reads it once: the playback parts from it there, and
+    // the page's end notice says so in the window's words.
+    const parting = sessionWithChecksum([
+      [0, 'session 1'],
+      [0, 'program attractor'],
+      [0, 'clock 36000'],
+      [0, 'speed 1'],
+      [400000000n, 'input 39203908'],
+      [900000000n, 'late 2 0.007'],
+      [1300000000n, 'input 2d782d08'],
+    ]);
+    const parts = await browser.newPage();
+    watch(parts);
+    const partingLink = zlib.deflateRawSync(Buffer.from(parting)).toString('base64url');
+    await parts.goto(`${origin}/?autostart#session=${partingLink}`);
+    await parts.waitForFunction(() => document.getElementById('screen').dataset.ended !== undefined, {
+      timeout: 10000,
+    });
+    const partedNotice = await parts.$eval('#notice', (n) => n.textContent);
+    assert.match(
+      partedNotice,
+      /The playback parted from the session \(it was kept by a program that decides differently\) and was ended there\./,
+    );
+    await parts.close();
 
     // A link that inflates past the bound is refused for its size, without
     // the page holding all of it.
