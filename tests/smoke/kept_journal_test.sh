@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sessions recorded in the real window and killed (SIGKILL) mid-run leave
 # their journal: attractor-layers typed through the menus into a run, and
-# at a moment of the run different for each (KILLS of them, up to four
-# windows side by side on one virtual display at once) a picture of the window is taken, an
+# at a moment of the run different for each (KILLS of them, AT_ONCE
+# windows side by side on one virtual display at a time, two unless given,
+# at most four: the test holds one of the slots for tests in real time) a picture of the window is taken, an
 # "a" pressed (which the run takes and ignores, so its moment is in the
 # journal) and the program killed 2 s later. Each journal must reach at
 # least 1 s past the "a" (so it was on the disk within a second of the
@@ -11,7 +12,7 @@
 # window's picture between them.
 #   kept_journal_test.sh ATTRACTOR_LAYERS ATTRACTOR_SIM PROBE WORKDIR [KILLS [AT_ONCE]]
 set -euo pipefail
-program=$1 sim=$2 probe=$3 work=$4 kills=${5:-20} atOnce=${6:-4}
+program=$1 sim=$2 probe=$3 work=$4 kills=${5:-20} atOnce=${6:-2}
 atOnce=$((atOnce > 4 ? 4 : atOnce)) # the display holds four windows side by side
 here=$(dirname "$0")
 rm -rf "$work" && mkdir -p "$work"
