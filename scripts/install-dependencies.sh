@@ -34,6 +34,9 @@ if [ "$what" = "test" ]; then
     desktop-file-utils appstream lintian dpkg-dev man-db  # the install and package tests
     g++-aarch64-linux-gnu qemu-user       # the ARM64 build, run under emulation
     libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 libgmp-dev:arm64  # its libraries (multiarch)
+    g++-mingw-w64-x86-64-posix wine wine64 # the Windows build, run under Wine
+    m4 dpkg-dev                           # its libraries, from Debian's source packages (GMP's configure needs m4)
+    nsis                                  # its installer
   )
   # npm fetches puppeteer-core for the browser test; a node from elsewhere
   # brings its own npm, which Debian's package would clash with.
@@ -42,13 +45,39 @@ elif [ "$what" != "play" ] && [ "$what" != "web" ]; then
   echo "usage: $0 [play|web|test]" >&2
   exit 2
 fi
+# The Windows build compiles the libraries Debian ships for Linux only from
+# Debian's own source packages (scripts/build-windows-libraries.sh): a
+# source entry for that alone.
+windows_sources=/etc/apt/sources.list.d/attractor-windows-sources.sources
+sources_added=no
+if [ "$what" = "test" ] && [ ! -e "$windows_sources" ]; then
+  sudo_tee=(tee "$windows_sources")
+  [ "$(id -u)" -eq 0 ] || sudo_tee=(sudo tee "$windows_sources")
+  "${sudo_tee[@]}" >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  sources_added=yes
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ ${#missing[@]} -eq 0 ]; then
+  [ "$sources_added" = no ] || $sudo apt-get update -qq
+  exit 0
+fi
 export DEBIAN_FRONTEND=noninteractive
 if [ "$what" = "test" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $sudo dpkg --add-architecture arm64

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Sets up; checks the format; builds with warnings as errors and runs every
 # test, then again under AddressSanitizer with UndefinedBehaviorSanitizer and
-# under ThreadSanitizer, with the software reals on this processor (soft) and
-# for ARM64 under emulation (arm64); the web page in Chromium, Firefox and
-# WebKit against one build, with the page's machine (sound, hooks,
-# speed=max), its kept sessions and its sound as recorded from each engine;
-# the benchmarks briefly; the static checks.
+# under ThreadSanitizer, with the software reals on this processor (soft),
+# for ARM64 under emulation (arm64) and for Windows under Wine (windows);
+# the web page in Chromium, Firefox and WebKit against one build, with the
+# page's machine (sound, hooks, speed=max), its kept sessions and its sound
+# as recorded from each engine; the benchmarks briefly; the static checks.
 #
 # The stages run side by side: the builds one after another, each with every
 # core but only on time no test wants (the idle scheduling class), and each
@@ -64,8 +64,10 @@ idle() { chrt --idle 0 "$@"; }
 # may then name another clone's folder).
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 build() {  # PRESET
-  local dir=build/check/$1
-  cmake --preset "$1" -B "$dir" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON -DATTRACTOR_REQUIRE_TEST_TOOLS=ON \
+  local dir=build/check/$1 tools=()
+  # The Windows build runs the default build's glyph generator.
+  if [ "$1" = windows ]; then tools=(-DATTRACTOR_FONT_GENERATOR="$PWD/build/check/default/tools/make_cp437_font"); fi
+  cmake --preset "$1" -B "$dir" "${tools[@]}" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON -DATTRACTOR_REQUIRE_TEST_TOOLS=ON \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null &&
     idle cmake --build "$dir" -j "$jobs"
 }
@@ -74,7 +76,9 @@ unit_tests() {  # PRESET
   # The test presets' settings, given here: with --preset, ctest may look in
   # the preset's own build directory instead of --test-dir's.
   local timeout=()
-  if [ "$1" = arm64 ]; then timeout=(--timeout 600); fi
+  if [ "$1" = arm64 ] || [ "$1" = windows ]; then timeout=(--timeout 600); fi
+  # Under a Wine prefix of its own, made afresh.
+  if [ "$1" = windows ]; then rm -rf "build/check/$1/wine-prefix"; fi
   # The tests run at the lowest priority, but for those in real time, which
   # take the normal one with their slot. (Not the idle class: there a test
   # whose threads hand work to each other could starve on a busy machine.)
@@ -135,7 +139,7 @@ static_checks() {
 # The page's build needs no native one: where stages run side by side it
 # starts at once.
 if [ "$together" = yes ]; then stage web-build web_build; fi
-for preset in default asan tsan soft arm64; do
+for preset in default asan tsan soft arm64 windows; do
   echo "== $preset"
   stages+=("build-$preset")
   set +e

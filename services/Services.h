@@ -21,6 +21,7 @@
 #include "services/IdleTurns.h"
 #include "services/reals/ArithmeticFaults.h"
 #include "services/reals/Conversions.h"
+#include "services/reals/FpuPrecision.h"
 #include "services/reals/GuardedAssign.h"
 #include "services/reals/RandomGenerator.h"
 #include "services/reals/Reals.h"
@@ -198,6 +199,8 @@ class Services final {
   // Waits for the next key press (the Break request ends the program).
   QueuedKey waitForKey();
 
+  // First: the logic's thread may have been started at another precision.
+  ExtendedPrecisionOnThisThread precision_;
   machine::Machine& machine_;
   machine::DisplayMemory& display_;  // the machine's, which never changes
   std::ostream* errorLog_;

@@ -21,7 +21,11 @@ bool isFolder(const std::string& path) {
 
 bool exists(const std::string& path) {
   struct stat info {};
+#if defined(_WIN32)
+  return ::stat(path.c_str(), &info) == 0;
+#else
   return ::lstat(path.c_str(), &info) == 0;
+#endif
 }
 
 // The value of XDG_PICTURES_DIR in a user-dirs.dirs file: a line

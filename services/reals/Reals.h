@@ -26,6 +26,16 @@ struct RealBits {
   friend bool operator==(const RealBits&, const RealBits&) = default;
 };
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The x87's own square root, with its flags: a C library's sqrtl may answer
+// a negative operand itself, without raising the invalid operation.
+inline long double x87SquareRoot(long double x) {
+  long double root;
+  asm("fsqrt" : "=t"(root) : "0"(x));
+  return root;
+}
+#endif
+
 // The faults of the logic's arithmetic, as an operation raises them.
 enum class RaisedFault : std::uint8_t { none, overflow, divisionByZero, invalid };
 
@@ -109,7 +119,7 @@ inline bool isFinite(Real x) {
   return std::isfinite(x);
 }
 inline Real squareRoot(Real x) {
-  return std::sqrt(x);
+  return x87SquareRoot(x);
 }
 template <typename Compute>
 RaisedFault faultRaisedBy(Compute compute) {

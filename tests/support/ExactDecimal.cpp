@@ -11,6 +11,28 @@
 
 namespace attractor::testing {
 
+namespace {
+
+// GMP's unsigned long has 32 bits on 64-bit Windows: 64-bit numbers go in
+// and come out in two halves.
+void setUint64(mpz_t z, std::uint64_t value) {
+  mpz_set_ui(z, static_cast<unsigned long>(value >> 32));  // NOLINT(google-runtime-int)
+  mpz_mul_2exp(z, z, 32);
+  mpz_add_ui(z, z, static_cast<unsigned long>(value & 0xFFFF'FFFFU));  // NOLINT(google-runtime-int)
+}
+
+std::uint64_t lowUint64(const mpz_t z) {
+  mpz_t high;
+  mpz_init(high);
+  mpz_tdiv_q_2exp(high, z, 32);
+  const std::uint64_t value = (static_cast<std::uint64_t>(mpz_get_ui(high) & 0xFFFF'FFFFU) << 32) |
+                              (static_cast<std::uint64_t>(mpz_get_ui(z)) & 0xFFFF'FFFFU);
+  mpz_clear(high);
+  return value;
+}
+
+}  // namespace
+
 services::Real nearestExtended(const std::string& digits, int exponent) {
   mpz_t num, den, q, r, twice, power;
   mpz_inits(num, den, q, r, twice, power, nullptr);
@@ -54,7 +76,7 @@ services::Real nearestExtended(const std::string& digits, int exponent) {
       ++shift;
     }
   }
-  const auto significand = static_cast<std::uint64_t>(mpz_get_ui(q));
+  const auto significand = lowUint64(q);
   mpz_clears(num, den, q, r, twice, power, nullptr);
   const long biased = shift + 63 + 16383;
   if (biased < 1 || biased > 0x7FFE) {
@@ -69,7 +91,7 @@ namespace {
 void setRatio(mpz_t num, mpz_t den, std::uint64_t significand, long twos, long tens) {  // NOLINT(google-runtime-int)
   mpz_t power;
   mpz_init(power);
-  mpz_set_ui(num, significand);
+  setUint64(num, significand);
   mpz_set_ui(den, 1);
   if (twos >= 0) {
     mpz_mul_2exp(num, num, static_cast<mp_bitcnt_t>(twos));
@@ -136,9 +158,7 @@ Nearness nearnessToPowerOfTen(const std::array<std::uint64_t, 2>& limbs, int exp
   mpz_inits(value, target, difference, halfUnit, limb, nullptr);
   for (int i = 1; i >= 0; --i) {
     mpz_mul_2exp(value, value, 64);
-    mpz_set_ui(limb, limbs[static_cast<std::size_t>(i)] >> 32);
-    mpz_mul_2exp(limb, limb, 32);
-    mpz_add_ui(limb, limb, limbs[static_cast<std::size_t>(i)] & 0xFFFF'FFFFU);
+    setUint64(limb, limbs[static_cast<std::size_t>(i)]);
     mpz_add(value, value, limb);
   }
   mpz_mul_2exp(value, value, static_cast<mp_bitcnt_t>(exponent + twos));

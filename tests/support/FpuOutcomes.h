@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "services/reals/Reals.h"
 #include "tests/support/Opaque.h"
 #include "tests/support/SoftVectors.h"
 
@@ -57,7 +58,7 @@ inline SoftOutcome onTheFpu(SoftOp op, const SoftOperands& operands) {
     case SoftOp::divide:
       return number(a / b);
     case SoftOp::squareRoot:
-      return number(std::sqrt(a));
+      return number(services::x87SquareRoot(a));
     case SoftOp::toDouble: {
       const double d = opaque(static_cast<double>(a));
       return {0, std::bit_cast<std::uint64_t>(d), raisedOnTheFpu()};

@@ -8,7 +8,10 @@ set -euo pipefail
 if [ -z "${WINEPREFIX:-}" ]; then
   dir=$PWD
   while [ "$dir" != / ] && [ ! -e "$dir/CMakeCache.txt" ]; do dir=$(dirname "$dir"); done
-  [ -e "$dir/CMakeCache.txt" ] || dir=$PWD
+  if [ ! -e "$dir/CMakeCache.txt" ]; then
+    echo "wine-run.sh: no build folder at or above $PWD; set WINEPREFIX to run elsewhere" >&2
+    exit 2
+  fi
   export WINEPREFIX=$dir/wine-prefix
 fi
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}

@@ -17,8 +17,8 @@ namespace {
 using Soft = SoftExtended;
 using services::SoftFlags;
 
-// Ten million an operation; a million under the sanitisers, which make
-// every operation many times slower.
+// Ten million an operation; a million under the sanitisers and under Wine,
+// which make every operation many times slower.
 #if defined(ATTRACTOR_SANITIZED)
 constexpr int kOperands = 1'000'000;
 #else
