@@ -153,6 +153,11 @@ for preset in default asan tsan soft arm64 windows; do
   fi
   echo "== build of $preset done ($((SECONDS - begun)) s, at $((SECONDS - start)) s)"
   stage "tests-$preset" unit_tests "$preset"
+  if [ "$preset" = windows ]; then
+    # The Windows simulator against the default build's, byte for byte.
+    stage windows-sim tests/windows/sim_comparison_test.sh build/check/default/programs/attractor-sim \
+      build/check/windows/programs/attractor-sim.exe build/check/windows/sim-comparison
+  fi
   if [ "$preset" = default ]; then
     # The page's tests compare it with this build's simulator.
     if [ "$together" = no ]; then stage web-build web_build; fi

@@ -79,6 +79,10 @@ class WindowsFileCalls final : public FileCalls {
   [[nodiscard]] std::string finalTarget(const std::string& path) const override { return path; }
 
   NameKind kindOf(const std::string& path, std::string& what) const override {
+    if (path.rfind(R"(\\.\pipe\)", 0) == 0) {
+      what = "a named pipe";
+      return NameKind::pipe;
+    }
     const std::wstring wide = wideName(path);
     const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -97,8 +101,11 @@ class WindowsFileCalls final : public FileCalls {
   bool createBeside(const std::string& target, std::string& created, FileHandle& handle,
                     std::string& reason) const override {
     const std::string prefix = folderOf(target) + "/." + nameOf(target).substr(0, kNameKeptInTemp) + ".";
-    for (int i = 0; i < kTriesForAFreeName; ++i) {
-      created = prefix + uniqueSuffix() + ".part";
+    const bool named = !created.empty();
+    for (int i = 0; i < (named ? 1 : kTriesForAFreeName); ++i) {
+      if (!named) {
+        created = prefix + uniqueSuffix() + ".part";
+      }
       std::wstring wide;
       if (!wideOrRefused(created, wide, reason)) {
         return false;
@@ -107,7 +114,7 @@ class WindowsFileCalls final : public FileCalls {
           CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+        if (!named && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) {
           continue;
         }
         reason = systemReason(error);

@@ -1,8 +1,13 @@
 #include "programs/sim/OutputFiles.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <dirent.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +19,9 @@
 #include "machine/files/FileCalls.h"
 #include "machine/files/PathNames.h"
 #include "machine/files/ReplacedFile.h"
+#if defined(_WIN32)
+#include "machine/files/WideNames.h"
+#endif
 
 namespace attractor::sim {
 
@@ -26,9 +34,54 @@ const machine::FileCalls& calls() {
   return machine::systemFileCalls();
 }
 
+#if defined(_WIN32)
+
+// A file on Windows is known by its volume and its index there.
+std::string identityOfHandle(HANDLE handle, bool regularOnly) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (handle == INVALID_HANDLE_VALUE || (regularOnly && GetFileType(handle) != FILE_TYPE_DISK) ||
+      GetFileInformationByHandle(handle, &information) == 0) {
+    return "";
+  }
+  return "i" + std::to_string(information.dwVolumeSerialNumber) + ":" +
+         std::to_string((static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
+}
+
+// The identity of the file a name has, "" for none.
+std::string identityOfPath(const std::string& path) {
+  const std::wstring wide = machine::wideName(path);
+  if (wide.empty()) {
+    return "";
+  }
+  const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const std::string identity = identityOfHandle(file, false);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+  }
+  return identity;
+}
+
+std::string resolvedFolder(const std::string& folder) {
+  const std::wstring wide = machine::wideName(folder);
+  constexpr DWORD kRoom = MAX_PATH * 4;
+  wchar_t full[kRoom];
+  const DWORD length = wide.empty() ? 0 : GetFullPathNameW(wide.c_str(), kRoom, full, nullptr);
+  return length > 0 && length < kRoom ? machine::narrowName(std::wstring_view(full, length)) : folder;
+}
+
+#else
+
 std::string identityKey(const struct stat& status) {
   return "i" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
 }
+
+std::string resolvedFolder(const std::string& folder) {
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+  return real != nullptr ? std::string(real.get()) : folder;
+}
+
+#endif
 
 // Folders resolved once each (a million dumps into one folder resolve it
 // once), and a folder asked about many names listed once, so that a name
@@ -45,8 +98,7 @@ class Folders {
   Folder& of(const std::string& folder) {
     auto [at, added] = folders_.try_emplace(folder);
     if (added) {
-      const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-      at->second.resolved = real != nullptr ? std::string(real.get()) : folder;
+      at->second.resolved = resolvedFolder(folder);
     }
     return at->second;
   }
@@ -66,6 +118,9 @@ class Folders {
   static constexpr int kListedAfter = 64;
 
   static void list(Folder& folder) {
+#if defined(_WIN32)
+    static_cast<void>(folder);  // each name is looked at: Windows lists names in UTF-16
+#else
     DIR* listing = ::opendir(folder.resolved.c_str());
     if (listing == nullptr) {
       return;  // each name is looked at instead
@@ -75,6 +130,7 @@ class Folders {
     }
     ::closedir(listing);
     folder.listed = true;
+#endif
   }
 
   std::unordered_map<std::string, Folder> folders_;
@@ -98,6 +154,13 @@ Reached reach(const std::string& path, Folders& folders) {
   Reached reached;
   reached.target = path;
   Folders::Folder* folder = &folders.of(folderOf(path));
+#if defined(_WIN32)
+  // Windows' links are replaced, not followed (as the file calls write).
+  if (Folders::mayHold(*folder, nameOf(path))) {
+    reached.identity = identityOfPath(path);
+  }
+  const bool there = !reached.identity.empty();
+#else
   struct stat status {};
   bool there = Folders::mayHold(*folder, nameOf(path)) && ::lstat(path.c_str(), &status) == 0;
   if (there && S_ISLNK(status.st_mode)) {
@@ -105,9 +168,12 @@ Reached reach(const std::string& path, Folders& folders) {
     there = ::stat(reached.target.c_str(), &status) == 0;
     folder = &folders.of(folderOf(reached.target));
   }
+#endif
   reached.folder = &folder->resolved;
   if (there) {
+#if !defined(_WIN32)
     reached.identity = identityKey(status);
+#endif
     reached.kind = calls().kindOf(reached.target, reached.what);
   } else {
     reached.identity.append("p").append(*reached.folder).append("/").append(nameOf(reached.target));
@@ -116,11 +182,16 @@ Reached reach(const std::string& path, Folders& folders) {
 }
 
 std::string descriptorIdentity(int fd, bool regularOnly) {
+#if defined(_WIN32)
+  return identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),  // NOLINT(performance-no-int-to-ptr)
+                          regularOnly);
+#else
   struct stat status {};
   if (::fstat(fd, &status) != 0 || (regularOnly && !S_ISREG(status.st_mode))) {
     return "";
   }
   return identityKey(status);
+#endif
 }
 
 }  // namespace

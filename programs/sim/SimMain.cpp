@@ -142,7 +142,9 @@ int main(int argc, char** argv) {
   }
   // A reader that goes away (a closed pipe) fails that output, named, as a
   // full disk does; it does not end the program.
+#if defined(SIGPIPE)
   std::signal(SIGPIPE, SIG_IGN);
+#endif
 
   auto script = readScript(options);
   if (!script || !outputsWritable(options, *script) || !takeSessionSettings(options, *script)) {

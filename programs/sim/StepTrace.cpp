@@ -18,7 +18,11 @@ namespace {
 char* writeSeconds(std::int64_t nanos, char* at, char* end) {
   constexpr std::int64_t kWhole = 1'000'000'000;
   if (nanos >= 0 && nanos < 1'000'000'000'000'000) {
-    at = std::to_chars(at, end, nanos / kWhole).ptr;
+    const auto whole = std::to_chars(at, end, nanos / kWhole);
+    if (whole.ptr == end) {
+      return end;  // no room left in the line (it has room for any time)
+    }
+    at = whole.ptr;
     *at++ = '.';
     char fraction[16];
     const char* const last = std::to_chars(fraction, fraction + sizeof fraction, nanos % kWhole + kWhole).ptr;
