@@ -36,12 +36,14 @@ xdotool mousemove 0 0
 xdotool key Num_Lock  # through the server, which locks it
 SDL_AUDIODRIVER=dummy "$program" --speed=0.25 >"$work/stdout" 2>"$work/stderr" &
 app=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '^Chaos Pairs$' | head -n1)
+window=$(timeout 120 xdotool search --sync --onlyvisible --pid "$app" --name '^Chaos Pairs$' | head -n1)
 [ -n "$window" ] || fail "no window"
 
-until_shows() {  # WHAT CHECK...: waits (at most 20 s) until the window's picture passes the checks
-  local what=$1; shift
-  for _ in $(seq 100); do
+until_shows() {  # WHAT CHECK...: waits until the window's picture passes the checks
+  local what=$1 until=$((SECONDS + 120)); shift
+  # The bound is for a machine so loaded that the picture never comes; a
+  # sanitised build on a busy one takes tens of seconds for a step.
+  while [ "$SECONDS" -lt "$until" ]; do
     import -window "$window" "$work/now.png" 2>/dev/null && "$probe" "$work/now.png" "$@" >/dev/null 2>&1 && return 0
     sleep 0.2
   done
@@ -79,7 +81,7 @@ for value in "KP_End KP_Insert" "KP_Down KP_Up" "KP_Down period KP_Home" \
 done
 until_shows "the run of the values typed" like:"$work/sim-run.png"
 xdotool key --window "$window" F1 2>/dev/null || true
-timeout 20 tail --pid=$app -f /dev/null || fail "the program did not end after F1"
+timeout 120 tail --pid=$app -f /dev/null || fail "the program did not end after F1"
 status=0
 wait $app || status=$?
 app=

@@ -22,10 +22,10 @@ run() {
   local where=$1; shift
   status=0
   if [ "$where" = none ]; then
-    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 120 "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
   else
     clients=$(connections)
-    timeout 20 "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
+    timeout 120 "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
   fi
 }
 connections() {  # how many clients the X server has let in so far
@@ -108,14 +108,14 @@ answers display
 start() {
   "$program" "$@" >"$work/out" 2>"$work/err" &
   app=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '^Chaos Pairs' | head -n1)
+  window=$(timeout 120 xdotool search --sync --onlyvisible --pid "$app" --name '^Chaos Pairs' | head -n1)
   [ -n "$window" ] || fail "$*: no window"
   # What no_window looks for is there when a window opens.
   grep -q "pid=$app )" "$work/xvfb.log" || fail "$*: the X server's log does not show the program's connection"
 }
 finish() {  # WHAT: the program ends with status 0
   local status=0
-  timeout 30 tail --pid=$app -f /dev/null || fail "$1 did not end"
+  timeout 120 tail --pid=$app -f /dev/null || fail "$1 did not end"
   wait $app || status=$?
   app=
   [ "$status" -eq 0 ] || fail "$1 ended with status $status: $(cat "$work/err")"
@@ -127,7 +127,8 @@ size() {
 }
 # Full screen from the start, the options over variables they do not take.
 ATTRACTOR_SPEED=fast ATTRACTOR_DRAWING=gl ATTRACTOR_SPEAKER=loud start --full-screen --speed=max --drawing=renderer --speaker=raw
-for _ in $(seq 100); do [ "$(size)" = 1280x1024 ] && break; sleep 0.1; done
+until=$((SECONDS + 120))
+while [ "$(size)" != 1280x1024 ] && [ "$SECONDS" -lt "$until" ]; do sleep 0.1; done
 [ "$(size)" = 1280x1024 ] || fail "--full-screen: the window is $(size), not the display's 1280x1024"
 xdotool key --window "$window" F1 2>/dev/null || true
 finish "--full-screen"
