@@ -30,7 +30,15 @@ jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 rm -rf "$dir/src" "$dir/include" "$dir/lib" "$dir"/built-*
 mkdir -p "$dir/src" "$dir/include" "$dir/lib"
 cd "$dir/src"
-apt-get source -qq "${sources[@]}" >/dev/null 2>&1 || apt-get source "${sources[@]}"
+# The archive keeps only the newest version of a suite's package: where a
+# newer one has replaced this machine's, that one is built (and the
+# comparison with the Linux build shows whether it writes other bytes).
+for source in "${sources[@]}"; do
+  if ! apt-get source -qq "$source" >/dev/null 2>&1; then
+    echo "build-windows-libraries.sh: $source is no longer in the archive; building its newest version" >&2
+    apt-get source -qq "${source%%=*}" >/dev/null
+  fi
+done
 
 # static_library NAME FLAGS... -- SOURCES...: compiles and archives.
 static_library() {
@@ -72,4 +80,6 @@ static_library() {
   make -s -j"$jobs" >/dev/null && make -s install >/dev/null &&
   cp "$dir/gmp/include/gmp.h" "$dir/include/" && cp "$dir/gmp/lib/libgmp.a" "$dir/lib/")
 
+# Only the libraries and headers are kept.
+rm -rf "$dir/src" "$dir/gmp"
 touch "$stamp"
