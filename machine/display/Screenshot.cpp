@@ -1,6 +1,12 @@
 #include "machine/display/Screenshot.h"
 
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <initguid.h>  // FOLDERID_Pictures defined here, not taken from a library
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <windows.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -9,10 +15,30 @@
 
 #include "machine/display/PngFile.h"
 #include "machine/files/ReplacedFile.h"
+#if defined(_WIN32)
+#include "machine/files/WideNames.h"
+#endif
 
 namespace attractor::machine {
 
 namespace {
+
+#if defined(_WIN32)
+
+bool exists(const std::string& path) {
+  const std::wstring wide = wideName(path);
+  return !wide.empty() && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool isSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+#else
+
+bool isSeparator(char c) {
+  return c == '/';
+}
 
 bool isFolder(const std::string& path) {
   struct stat info {};
@@ -21,11 +47,7 @@ bool isFolder(const std::string& path) {
 
 bool exists(const std::string& path) {
   struct stat info {};
-#if defined(_WIN32)
-  return ::stat(path.c_str(), &info) == 0;
-#else
   return ::lstat(path.c_str(), &info) == 0;
-#endif
 }
 
 // The value of XDG_PICTURES_DIR in a user-dirs.dirs file: a line
@@ -49,6 +71,8 @@ std::optional<std::string> userDirsPictures(const std::string& file, const std::
   return std::nullopt;
 }
 
+#endif
+
 }  // namespace
 
 std::optional<std::string> processEnvironment(const std::string& name) {
@@ -58,6 +82,23 @@ std::optional<std::string> processEnvironment(const std::string& name) {
   }
   return std::string(value);
 }
+
+#if defined(_WIN32)
+
+std::string picturesFolder(const EnvironmentLookup& environment) {
+  wchar_t* known = nullptr;
+  std::string folder;
+  if (SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &known) == S_OK) {
+    folder = narrowName(known);
+  }
+  CoTaskMemFree(known);
+  if (!folder.empty() && exists(folder)) {
+    return folder;
+  }
+  return environment("USERPROFILE").value_or(".");
+}
+
+#else
 
 std::string picturesFolder(const EnvironmentLookup& environment) {
   std::string home = environment("HOME").value_or("/");
@@ -71,6 +112,8 @@ std::string picturesFolder(const EnvironmentLookup& environment) {
   return home;
 }
 
+#endif
+
 std::string screenshotName(const std::tm& local, int sameSecond) {
   std::array<char, 32> stamp{};
   std::strftime(stamp.data(), stamp.size(), "%Y%m%d-%H%M%S", &local);
@@ -83,7 +126,7 @@ std::string screenshotName(const std::tm& local, int sameSecond) {
 
 ScreenshotOutcome saveScreenshot(const Image& picture, const std::string& folder, const std::tm& local) {
   ScreenshotOutcome outcome;
-  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  const std::string prefix = folder.empty() || isSeparator(folder.back()) ? folder : folder + "/";
   const std::vector<unsigned char> png = encodePng(picture);
   if (png.empty()) {
     outcome.path = prefix + screenshotName(local, 1);

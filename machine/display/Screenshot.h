@@ -18,6 +18,8 @@ std::optional<std::string> processEnvironment(const std::string& name);
 // XDG_PICTURES_DIR from the environment, else from user-dirs.dirs (in
 // XDG_CONFIG_HOME, by default ~/.config), as long as it names a folder that
 // exists; otherwise the home folder.
+// On Windows: the user's Pictures folder (FOLDERID_Pictures), else
+// USERPROFILE.
 std::string picturesFolder(const EnvironmentLookup& environment);
 
 // attractor-YYYYMMDD-HHMMSS.png; the second and later pictures of one
