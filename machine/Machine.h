@@ -33,6 +33,11 @@ class MachineEvents {
   // The tone timer's own clock: run its firings up to this machine time.
   // A machine calls it when it needs the speaker's settings up to then.
   virtual void runToneTimer(std::int64_t untilNanos) = 0;
+  // Whether the tone timer may yet change the speaker of itself (a tone
+  // sounds or waits in the queue); when not, only the logic can, which it
+  // does on its own thread. A machine that runs the timer only at its turns
+  // keeps them short while it may. Any thread.
+  virtual bool speakerMayChange() { return true; }
 
  protected:
   ~MachineEvents() = default;
@@ -66,6 +71,10 @@ class Machine {
   // Waits until machine time reaches the given point. May return early when
   // an event arrives, so callers wait in a loop over their own condition.
   virtual void sleepUntil(std::int64_t nanos) = 0;
+  // Whether events reach the sink only inside sleepUntil (a machine that
+  // shares the logic's one thread): a caller that looked for them just
+  // before a wait then misses none by waiting whole.
+  [[nodiscard]] virtual bool eventsOnlyInWaits() const { return false; }
 
   // The logic does nothing but poll for a key. A machine whose time is its
   // own may move it on to the next input (delivering it) and say so; the

@@ -1,5 +1,7 @@
 #include "machine/display/FrameRenderer.h"
 
+#include <cmath>
+
 #include "machine/display/Cp437Font.h"
 #include "machine/display/Palette.h"
 
@@ -96,6 +98,12 @@ void addRun(std::vector<PixelRect>& changed, int from, int to, int top, int tile
 BlinkPhase blinkPhaseAt(std::int64_t nanos) {
   const auto frame = static_cast<std::int64_t>(static_cast<double>(nanos) * 1e-9 * kVgaTextFrameHz);
   return {((frame / 8) % 2) == 0, ((frame / 16) % 2) == 0};
+}
+
+std::int64_t nextBlinkChangeNanos(std::int64_t nanos) {
+  const auto frame = static_cast<std::int64_t>(static_cast<double>(nanos) * 1e-9 * kVgaTextFrameHz);
+  const std::int64_t toggle = (frame / 8 + 1) * 8;
+  return static_cast<std::int64_t>(std::ceil(static_cast<double>(toggle) / kVgaTextFrameHz * 1e9));
 }
 
 void renderFrame(const DisplaySnapshot& display, BlinkPhase blink, Image& out) {

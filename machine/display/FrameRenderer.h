@@ -27,6 +27,9 @@ struct BlinkPhase {
   bool textOn;
 };
 BlinkPhase blinkPhaseAt(std::int64_t nanos);
+// The first moment after `nanos` (0 or later) at which the blink phase
+// changes: the cursor's toggle, on which the text's falls too.
+std::int64_t nextBlinkChangeNanos(std::int64_t nanos);
 
 void renderFrame(const DisplaySnapshot& display, BlinkPhase blink, Image& out);
 

@@ -71,6 +71,10 @@ void catchUp(DisplaySnapshot& shown, const DisplaySnapshot& now, const DisplayRo
 FrameTracker::FrameTracker()
     : shown_(std::make_unique<DisplaySnapshot>()), latest_(std::make_unique<DisplaySnapshot>()) {}
 
+bool FrameTracker::blinks() const {
+  return shownOnce_ && showsBlinking(*shown_);
+}
+
 bool FrameTracker::update(const DisplayMemory& display, std::int64_t nowNanos) {
   const DisplayRows differ = rowsThatDiffer(*shown_, *latest_, display.refresh(*latest_, copied_));
   const BlinkPhase blink = blinkPhaseAt(nowNanos);

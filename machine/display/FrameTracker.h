@@ -29,6 +29,9 @@ class FrameTracker {
   // Where the last update changed the frame.
   [[nodiscard]] const std::vector<PixelRect>& changes() const { return changes_; }
 
+  // Whether the frame as last shown changes with the blink phase.
+  [[nodiscard]] bool blinks() const;
+
   // The next update renders the whole frame, changed or not.
   void invalidate() { shownOnce_ = false; }
 

@@ -196,4 +196,9 @@ void SessionPlayer::runToneTimer(std::int64_t untilNanos) {
   }
 }
 
+bool SessionPlayer::speakerMayChange() {
+  MachineEvents* sink = sink_.load();
+  return sink == nullptr || sink->speakerMayChange();
+}
+
 }  // namespace attractor::machine

@@ -53,6 +53,7 @@ class SessionPlayer final : public Machine, private MachineEvents {
   PressOutcome keyPressed(const KeyPress& press) override;
   void closeRequested() override;
   void runToneTimer(std::int64_t untilNanos) override;
+  bool speakerMayChange() override;
 
   // Logic thread.
   void handOver(std::int64_t upToNanos, bool justOne);

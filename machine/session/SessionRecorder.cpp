@@ -89,10 +89,10 @@ void SessionRecorder::sleepUntil(std::int64_t nanos) {
       moveClockTo(nanos, true);
       return;
     }
-    // In short stretches: a press that comes just before the real wait
-    // begins does not wake it.
+    // In short stretches where a press that comes just before the real
+    // wait begins does not wake it.
     constexpr std::int64_t kLongestRealWait = 10'000'000;
-    real_.sleepUntil(std::min(nanos, real_.nowNanos() + kLongestRealWait));
+    real_.sleepUntil(real_.eventsOnlyInWaits() ? nanos : std::min(nanos, real_.nowNanos() + kLongestRealWait));
   }
 }
 
@@ -111,6 +111,11 @@ void SessionRecorder::runToneTimer(std::int64_t untilNanos) {
   if (MachineEvents* sink = sink_.load(); sink != nullptr) {
     sink->runToneTimer(std::min(untilNanos, shown_.load()));
   }
+}
+
+bool SessionRecorder::speakerMayChange() {
+  MachineEvents* sink = sink_.load();
+  return sink == nullptr || sink->speakerMayChange();
 }
 
 std::string SessionRecorder::journalSince() {

@@ -62,6 +62,7 @@ class SessionRecorder final : public Machine, private MachineEvents {
   PressOutcome keyPressed(const KeyPress& press) override;
   void closeRequested() override;
   void runToneTimer(std::int64_t untilNanos) override;
+  bool speakerMayChange() override;
 
   bool inputWaiting();
   // Logic thread: the clock moves to `nanos` at the end of a wait or at a

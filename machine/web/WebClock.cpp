@@ -17,14 +17,15 @@ std::int64_t WebClock::nowNanos() {
   return clock_;
 }
 
-void WebClock::sleepUntil(std::int64_t nanos) {
+void WebClock::sleepUntil(std::int64_t nanos, std::int64_t longestTurnNanos) {
   const std::int64_t real = realNanos();
   if (nanos > real) {
     // Short waits are joined into longer ones: each return from the
     // browser costs the unwinding of the logic's stack, and its timers
     // come back no sooner than a few milliseconds anyway. The clock stays
     // behind, so the waits that fell in between pass at once after it.
-    const std::int64_t wait = std::clamp(nanos - real, kShortestSleepNanos, kLongestSleepNanos);
+    const std::int64_t wait =
+        std::clamp(nanos - real, kShortestSleepNanos, std::max(kShortestSleepNanos, longestTurnNanos));
     yield_(static_cast<int>((wait + 999'999) / 1'000'000));
     lastYield_ = realNanos();
   } else if (real - lastYield_ > kLongestRunNanos) {

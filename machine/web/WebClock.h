@@ -21,7 +21,9 @@ class WebClock {
   // back (later, by a few milliseconds), so the pace loses nothing to the
   // browser's timers.
   [[nodiscard]] std::int64_t nowNanos();
-  void sleepUntil(std::int64_t nanos);
+  // A wait, taken in turns of the page of at most `longestTurnNanos` (but
+  // at least kShortestSleepNanos) until it is over.
+  void sleepUntil(std::int64_t nanos, std::int64_t longestTurnNanos);
   // A yield of its own (the restart wait): the next run may take a whole frame.
   void yielded() { lastYield_ = realNanos(); }
 
@@ -32,10 +34,13 @@ class WebClock {
   // turn can bring a picture (at most one a frame is shown) and no turn is
   // spent only on unwinding the logic's stack and coming back.
   static constexpr std::int64_t kShortestSleepNanos = 16'000'000;
-  // The longest: a long wait (the exit's tones) is taken in turns of this
-  // long, since each turn feeds the speaker, whose settings must reach the
-  // device well within its 60 ms lead.
+  // The longest while the speaker may change: a long wait (the exit's tones)
+  // is taken in turns of this long, since each turn feeds the speaker,
+  // whose settings must reach the device well within its 60 ms lead.
   static constexpr std::int64_t kLongestSleepNanos = 20'000'000;
+  // The longest otherwise (a still menu): a key, a tap or a click ends the
+  // turn at once anyway.
+  static constexpr std::int64_t kLongestQuietSleepNanos = 100'000'000;
   // The machine's clock never falls further behind the page's than this.
   static constexpr std::int64_t kMostBehindNanos = 50'000'000;
 

@@ -2,8 +2,10 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 
+#include "machine/display/FrameRenderer.h"
 #include "machine/web/WebKeys.h"
 
 // The page's side (web/page.js).
@@ -16,8 +18,10 @@ EM_JS(void, attractor_input_state, (const char* kind, const char* label, const c
 });
 // The page's turn of about `ms`, cut short by a key, a tap or a click (the
 // page's own handlers, registered before these, have queued it by then),
-// so that the logic answers it at once: 1 when it was.
+// so that the logic answers it at once: 1 when it was. The turns are
+// counted for the measurements (bench/page-turns.js).
 EM_ASYNC_JS(int, attractor_turn, (int ms), {
+  Module.attractorTurns = (Module.attractorTurns || 0) + 1;
   return await new Promise(function(resolve) {
     const kinds = ["keydown", "pointerdown", "mousedown"];
     let timer = 0;
@@ -49,6 +53,19 @@ void WebMachine::turn(int waitMs) {
   answering_ = attractor_turn(waitMs) != 0;
   WebKeys::deliver(sink_);
   feedSound();
+}
+
+std::int64_t WebMachine::longestTurnNanos() {
+  if (sink_ == nullptr || sink_->speakerMayChange()) {
+    return WebClock::kLongestSleepNanos;
+  }
+  if (presenter_.blinks()) {
+    // The next turn's picture shows the change, a moment after it.
+    constexpr std::int64_t kPastTheChangeNanos = 1'000'000;
+    const std::int64_t now = clock_.nowNanos();
+    return std::min(WebClock::kLongestQuietSleepNanos, nextBlinkChangeNanos(now) - now + kPastTheChangeNanos);
+  }
+  return WebClock::kLongestQuietSleepNanos;
 }
 
 void WebMachine::inputState(InputState state, std::string_view label) {

@@ -23,7 +23,9 @@ class WebMachine final : public Machine {
   void setEventSink(MachineEvents* sink) override { sink_ = sink; }
   [[nodiscard]] std::int64_t nowNanos() override { return clock_.nowNanos(); }
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return timeOfDay_; }
-  void sleepUntil(std::int64_t nanos) override { clock_.sleepUntil(nanos); }
+  void sleepUntil(std::int64_t nanos) override { clock_.sleepUntil(nanos, longestTurnNanos()); }
+  // Keys, taps and clicks are handed over at the turns of a wait.
+  [[nodiscard]] bool eventsOnlyInWaits() const override { return true; }
   void setSpeaker(const SpeakerChange& change) override { speaker_.push(change); }
   void inputState(InputState state, std::string_view label) override;
 
@@ -40,6 +42,10 @@ class WebMachine final : public Machine {
   // browser for about `waitMs` (less when a key, a tap or a click comes),
   // then its keys and the sound.
   void turn(int waitMs);
+  // How long a turn of a wait may be: short while the tone timer may change
+  // the speaker (fed at the turns), else up to the next change of a blink
+  // shown, else long (a still menu; an input ends it at once).
+  std::int64_t longestTurnNanos();
 
   // The page's pictures follow the display's 60 frames a second.
   static constexpr std::int64_t kFrameNanos = 16'000'000;

@@ -14,6 +14,8 @@ namespace attractor::machine {
 class WebPresenter {
  public:
   void presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos);
+  // Whether the picture last shown changes with the blink phase.
+  [[nodiscard]] bool blinks() const { return tracker_.blinks(); }
   // A fresh display (the restart): the next present draws it whole.
   void invalidate() {
     tracker_.invalidate();

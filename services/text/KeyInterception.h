@@ -25,6 +25,7 @@ class KeyInterception final : public machine::MachineEvents {
   machine::PressOutcome keyPressed(const machine::KeyPress& press) override;
   void closeRequested() override { closeRequested_.store(true); }
   void runToneTimer(std::int64_t untilNanos) override { tones_.runTimerUntil(untilNanos); }
+  bool speakerMayChange() override { return tones_.state() == TonePlayer::State::playing; }
 
   // The logic's side.
   ExitKeyTrap& trap() { return trap_; }

@@ -25,6 +25,7 @@ class HandClock final : public machine::Machine {
   [[nodiscard]] std::int64_t nowNanos() override { return now_; }
   [[nodiscard]] double timeOfDayAtStartSeconds() const override { return 0; }
   void sleepUntil(std::int64_t nanos) override {
+    waitedUntil.push_back(nanos);
     now_ = std::max(now_, nanos + overshoot);
     if (now_ >= stallAt && !stalled_) {
       stalled_ = true;
@@ -32,6 +33,7 @@ class HandClock final : public machine::Machine {
     }
   }
   void setSpeaker(const machine::SpeakerChange& /*change*/) override {}
+  [[nodiscard]] bool eventsOnlyInWaits() const override { return onlyInWaits; }
 
   void press(const KeyPress& press) const { static_cast<void>(sink_->keyPressed(press)); }
 
@@ -39,6 +41,8 @@ class HandClock final : public machine::Machine {
   std::int64_t overshoot = 0;
   std::int64_t stallAt = -1;
   std::int64_t stall = 0;
+  bool onlyInWaits = false;
+  std::vector<std::int64_t> waitedUntil;  // the waits handed to it
 
  private:
   bool stalled_ = false;
@@ -99,6 +103,30 @@ TEST(SessionTiming, APressIsHandedOverAfterTheMomentTheLogicHasSeen) {
     ASSERT_EQ(session.inputs.size(), 1U);
     EXPECT_EQ(session.inputs[0].atNanos, std::max(seen + 1, seen + realAhead));
     EXPECT_EQ(recorder.nowNanos(), session.inputs[0].atNanos) << "the logic's clock is the hand-over's moment";
+    recorder.setEventSink(nullptr);
+  }
+}
+
+// A machine whose own thread may hand over a press just before a wait
+// begins is waited on in stretches of 10 ms, so that the press is seen by
+// the next; one that hands presses over only inside its waits (the page's)
+// is handed the whole wait, and a press in it ends it all the same.
+TEST(SessionTiming, ALongWaitIsHandedWholeToAMachineWhosePressesComeOnlyInItsWaits) {
+  for (const bool onlyInWaits : {false, true}) {
+    SCOPED_TRACE(onlyInWaits);
+    HandClock real;
+    real.onlyInWaits = onlyInWaits;
+    machine::SessionRecorder recorder(real, "attractor", "1");
+    Logic logic(real);
+    recorder.setEventSink(&logic);
+    recorder.sleepUntil(50'000'000);
+    const std::vector<std::int64_t> stretches = {10'000'000, 20'000'000, 30'000'000, 40'000'000, 50'000'000};
+    EXPECT_EQ(real.waitedUntil, onlyInWaits ? std::vector<std::int64_t>{50'000'000} : stretches);
+    EXPECT_EQ(recorder.nowNanos(), 50'000'000);
+    real.press(space());
+    recorder.sleepUntil(100'000'000);
+    EXPECT_EQ(logic.handedAtReal.size(), 1U);
+    EXPECT_EQ(recorder.nowNanos(), 50'000'001) << "the press ends the wait";
     recorder.setEventSink(nullptr);
   }
 }

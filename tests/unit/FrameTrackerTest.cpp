@@ -108,7 +108,9 @@ TEST(FrameTracker, TheBlinkRedrawsWhereTheCursorShowsOrACellBlinks) {
     display.setCursorVisible(c.cursorVisible);
     display.setCell(0, TextCell{'X', c.attribute});
     FrameTracker tracker;
+    EXPECT_FALSE(tracker.blinks()) << c.what << ": nothing shown yet";
     tracker.update(display, kCursorOn);
+    EXPECT_EQ(tracker.blinks(), c.redrawn) << c.what;
     const Image before = tracker.frame();
     EXPECT_EQ(tracker.update(display, kCursorOff), c.redrawn) << c.what;
     if (c.redrawn) {
@@ -121,6 +123,31 @@ TEST(FrameTracker, TheBlinkRedrawsWhereTheCursorShowsOrACellBlinks) {
       EXPECT_EQ(tracker.changes().empty(), !c.cursorVisible) << c.what;
     }
     EXPECT_EQ(tracker.frame().pixels != before.pixels, c.cursorVisible) << c.what << ": only the cursor shows it";
+  }
+  // The graphics mode shows neither.
+  DisplayMemory display;
+  display.setCell(0, TextCell{'X', 0x87});
+  display.setMode(DisplayMode::graphics);
+  FrameTracker tracker;
+  tracker.update(display, kCursorOn);
+  EXPECT_FALSE(tracker.blinks());
+}
+
+// The next change of the blink phase is the first moment the phase differs:
+// from anywhere in a phase, at its very end, and from the change itself.
+TEST(FrameTracker, TheNextBlinkChangeIsWhereThePhaseFirstDiffers) {
+  const auto same = [](BlinkPhase a, BlinkPhase b) { return a.cursorOn == b.cursorOn && a.textOn == b.textOn; };
+  std::vector<std::int64_t> moments = {0, 1, kCursorOff, 999'999'999, 3'600'000'000'007};
+  for (std::int64_t change = nextBlinkChangeNanos(0), i = 0; i < 6; change = nextBlinkChangeNanos(change), ++i) {
+    moments.push_back(change);
+    moments.push_back(change - 1);
+  }
+  for (const std::int64_t nanos : moments) {
+    const std::int64_t next = nextBlinkChangeNanos(nanos);
+    EXPECT_GT(next, nanos);
+    EXPECT_LT(next - nanos, 8 * 1'000'000'000LL / 70 + 1'000) << nanos;  // within one toggle
+    EXPECT_FALSE(same(blinkPhaseAt(next), blinkPhaseAt(nanos))) << nanos;
+    EXPECT_TRUE(same(blinkPhaseAt(next - 1), blinkPhaseAt(nanos))) << nanos;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "machine/session/SessionRecorder.h"
 #include "machine/sound/SpeakerRecording.h"
 #include "services/time/TickClock.h"
 #include "tests/support/ExactDecimal.h"
@@ -225,6 +226,55 @@ TEST_F(Tones, F1DuringAPauseRunsItsHandlerBeforeTheNextTickWait) {
   s_.pause(1);
   EXPECT_EQ(ranAtTick, 4);
   EXPECT_EQ(clock_.ticksSinceMidnight(), 18);  // and the pause went on to its end
+}
+
+// Between a recorder and the virtual machine: keeps the sink the machine
+// is given, as a real machine's own thread would call it.
+class SinkSeen final : public machine::Machine {
+ public:
+  explicit SinkSeen(machine::VirtualMachine& inner) : inner_(inner) {}
+  machine::DisplayMemory& display() override { return inner_.display(); }
+  void setEventSink(machine::MachineEvents* sink) override {
+    sink_ = sink;
+    inner_.setEventSink(sink);
+  }
+  [[nodiscard]] std::int64_t nowNanos() override { return inner_.nowNanos(); }
+  [[nodiscard]] double timeOfDayAtStartSeconds() const override { return inner_.timeOfDayAtStartSeconds(); }
+  void sleepUntil(std::int64_t nanos) override { inner_.sleepUntil(nanos); }
+  void setSpeaker(const machine::SpeakerChange& change) override { inner_.setSpeaker(change); }
+  [[nodiscard]] bool speakerMayChange() const { return sink_ != nullptr && sink_->speakerMayChange(); }
+
+ private:
+  machine::VirtualMachine& inner_;
+  machine::MachineEvents* sink_ = nullptr;
+};
+
+// The machine asks whether the tone timer may change the speaker of itself
+// (the page keeps its turns short while it may): while a tone sounds or
+// waits, not before the first or once the last has played out or been
+// stopped; through the recorder as straight from the logic.
+TEST(SpeakerMayChange, WhileATonePlaysOrWaits) {
+  for (const bool recorded : {false, true}) {
+    SCOPED_TRACE(recorded ? "recorded" : "straight");
+    machine::VirtualMachine vm(0, 3'600'000'000'000);
+    SinkSeen seen(vm);
+    machine::SessionRecorder recorder(seen, "attractor", "1");
+    services::Services s(recorded ? static_cast<machine::Machine&>(recorder) : seen, services::kDefaultStatementNanos,
+                         nullptr);
+    s.startServices();
+    EXPECT_FALSE(seen.speakerMayChange()) << "before any tone";
+    s.tone(440, 4);
+    s.tone(880, 4);
+    EXPECT_TRUE(seen.speakerMayChange()) << "two tones queued";
+    s.pause(0.3_real);  // 5 ticks: the second tone sounds
+    EXPECT_TRUE(seen.speakerMayChange()) << "the second tone sounding";
+    s.pause(0.3_real);
+    EXPECT_FALSE(seen.speakerMayChange()) << "both played out";
+    s.tone(440, 18);
+    s.tone(0, 0);  // stops at the next tick
+    s.pause(0.1_real);
+    EXPECT_FALSE(seen.speakerMayChange()) << "stopped";
+  }
 }
 
 }  // namespace
