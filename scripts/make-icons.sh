@@ -3,7 +3,8 @@
 # passes of attractor-layers in the XZ view (10, 28, 2.7 against 10, 28.2,
 # 2.7), and ImageMagick crops the picture to a square, thickens the
 # one-pixel paths so that they survive the scaling, and scales it to
-# data/icons/attractor-SIZE.png for SIZE 48, 128 and 256.
+# data/icons/attractor-SIZE.png for SIZE 48, 128 and 256, and those sizes
+# and 32 and 16 into data/icons/attractor.ico for Windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
@@ -40,4 +41,6 @@ convert "$work/layers.png" -crop 600x480+20+0 +repage -gravity center -backgroun
 for size in 48 128 256; do
   convert "$work/large.png" -resize "${size}x${size}" -strip "data/icons/attractor-$size.png"
 done
-echo "wrote data/icons/attractor-{48,128,256}.png"
+# The Windows programs' icon, every size Windows asks for in one file.
+convert data/icons/attractor-256.png -define icon:auto-resize=256,128,48,32,16 data/icons/attractor.ico
+echo "wrote data/icons/attractor-{48,128,256}.png and data/icons/attractor.ico"
