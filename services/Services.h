@@ -213,11 +213,11 @@ class Services final {
   ToneGenerator tones_;
   KeyInterception interception_;
   LineEditor lineEditor_;
+  Real tickLessPause_{};  // a pause of these seconds waits no tick
+  IdleTurns turns_;
   machine::DisplayMode startMode_ = machine::DisplayMode::text;
   bool startCursorVisible_ = true;
   bool ended_ = false;
-  Real tickLessPause_{};  // a pause of these seconds waits no tick
-  IdleTurns turns_;
   machine::InputState inputState_ = machine::InputState::ended;
   std::string inputLabel_;
 };
