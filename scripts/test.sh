@@ -157,6 +157,10 @@ for preset in default asan tsan soft arm64 windows; do
     # The Windows simulator against the default build's, byte for byte.
     stage windows-sim tests/windows/sim_comparison_test.sh build/check/default/programs/attractor-sim \
       build/check/windows/programs/attractor-sim.exe build/check/windows/sim-comparison
+    # Its installer and zip, installed and uninstalled under Wine.
+    stage windows-installer sh -c 'cmake --build build/check/windows --target windows-packages >/dev/null &&
+      tests/windows/installer_test.sh build/check/windows/attractor-*-setup.exe \
+        build/check/windows/attractor-*-windows.zip build/check/windows/installer-test'
   fi
   if [ "$preset" = default ]; then
     # The page's tests compare it with this build's simulator.

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, in a Wine prefix of its own: installed
+# silently (/S), every file of the zip is in Program Files byte for byte,
+# Apps & features has its entry, the installed simulator runs; uninstalled
+# silently, no file, folder or entry is left.
+#   installer_test.sh SETUP.exe ZIP WORK_DIR
+set -euo pipefail
+setup=$(realpath "$1")
+zip=$(realpath "$2")
+work=$3
+rm -rf "$work" && mkdir -p "$work"
+work=$(realpath "$work")
+export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+wine wineboot --init >/dev/null 2>&1
+wineserver --wait
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\attractor'
+folder="$WINEPREFIX/drive_c/Program Files/attractor"
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+wine "$setup" /S
+wineserver --wait
+[ -d "$folder" ] || { echo "FAIL: nothing installed in $folder"; exit 1; }
+python3 - "$zip" "$folder" <<'PY' || failed=1
+import sys, zipfile, pathlib
+archive, folder = sys.argv[1], pathlib.Path(sys.argv[2])
+names = [n for n in zipfile.ZipFile(archive).namelist() if not n.endswith("/")]
+for name in names:
+    installed = folder / name.split("/", 1)[1]
+    if not installed.is_file() or installed.read_bytes() != zipfile.ZipFile(archive).read(name):
+        print(f"FAIL: {installed.name} is not installed as the zip holds it")
+        sys.exit(1)
+extra = sorted(p.name for p in folder.iterdir()) 
+expected = sorted([n.split("/", 1)[1] for n in names] + ["uninstall.exe"])
+if extra != expected:
+    print(f"FAIL: installed {extra}, expected {expected}")
+    sys.exit(1)
+print(f"installed: {', '.join(expected)}, each as the zip holds it")
+PY
+entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
+for value in "DisplayName    REG_SZ    attractor" "DisplayVersion    REG_SZ    " "UninstallString    REG_SZ    " "InstallLocation    REG_SZ    C:\\Program Files\\attractor"; do
+  grep -qF "$value" <<<"$entry" || fail "the Apps & features entry lacks '$value': $entry"
+done
+version=$(cd "$work" && wine "$folder/attractor-sim.exe" --version | tr -d '\r')
+[[ $version == "attractor-sim "* ]] || fail "the installed simulator says '$version'"
+echo "the entry is in Apps & features; the installed simulator says '$version'"
+
+# The uninstaller copies itself away and runs from there: wait for it.
+wine "$folder/uninstall.exe" /S
+wineserver --wait
+[ ! -e "$folder" ] || fail "left behind: $(ls -A "$folder" | tr '\n' ' ')"
+if wine reg query "$key" >/dev/null 2>&1; then fail "the Apps & features entry is still there"; fi
+[ "$failed" -eq 0 ] && echo "uninstalled: no file, folder or entry left"
+exit "$failed"
