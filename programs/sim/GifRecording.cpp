@@ -179,15 +179,25 @@ void GifRecording::writeFrame(int left, int top, int width, int height) {
   failed_ |= EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension.data()) == GIF_ERROR;
   failed_ |= EGifPutImageDesc(gif_, left, top, width, height, false, nullptr) == GIF_ERROR;
   line_.resize(static_cast<std::size_t>(width));
+  lzw_.start();
+  const bool first = frames_ == 0;
   for (int y = top; y < top + height; ++y) {
     const auto row = static_cast<std::ptrdiff_t>(y) * kWidth + left;
+    const std::uint8_t* now = current_.data() + row;
+    const std::uint8_t* before = previous_.data() + row;
+    std::uint8_t* out = line_.data();
     for (int x = 0; x < width; ++x) {
-      const std::uint8_t now = current_[static_cast<std::size_t>(row + x)];
-      line_[static_cast<std::size_t>(x)] =
-          frames_ > 0 && now == previous_[static_cast<std::size_t>(row + x)] ? kUnchanged : now;
+      out[x] = !first && now[x] == before[x] ? kUnchanged : now[x];
     }
-    failed_ |= EGifPutLine(gif_, line_.data(), width) == GIF_ERROR;
+    lzw_.put(out, width);
   }
+  // The compressed data in its sub-blocks, then the empty one that ends it
+  // (giflib has written the code size with the image's description).
+  const std::vector<std::uint8_t>& data = lzw_.finish();
+  for (std::size_t at = 0; at < data.size(); at += static_cast<std::size_t>(data[at]) + 1) {
+    failed_ |= EGifPutCodeNext(gif_, data.data() + at) == GIF_ERROR;
+  }
+  failed_ |= EGifPutCodeNext(gif_, nullptr) == GIF_ERROR;
   ++frames_;
 }
 

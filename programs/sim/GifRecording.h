@@ -1,5 +1,6 @@
 #pragma once
-// attractor-sim --gif: the session as an animated GIF through giflib. Each
+// attractor-sim --gif: the session as an animated GIF through giflib, each
+// frame's pixels compressed by the recording's own coder (GifLzw). Each
 // frame is the picture a screenshot shows at that moment, text and graphics
 // screens alike enlarged with whole pixels to one 4:3 size, in the sixteen
 // colours; a frame stores only the rectangle that changed since the last,
@@ -12,6 +13,7 @@
 #include "machine/display/FrameRenderer.h"
 #include "machine/display/FrameTracker.h"
 #include "machine/files/ReplacedFile.h"
+#include "programs/sim/GifLzw.h"
 
 struct GifFileType;
 
@@ -60,7 +62,9 @@ class GifRecording {
   std::vector<std::uint8_t> current_;   // colour numbers, kWidth x kHeight
   std::vector<std::uint8_t> previous_;  // the same outside the rows resampled
   std::vector<std::uint8_t> line_;      // one row of a frame as stored
+  GifLzw lzw_{kColourBits};
   static constexpr std::uint8_t kUnchanged = 16;
+  static constexpr int kColourBits = 5;  // the sixteen colours and kUnchanged, in a map of 32
 };
 
 }  // namespace attractor::sim
