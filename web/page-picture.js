@@ -6,7 +6,23 @@
 // whole factor that fits the box's device pixels, drawn with nearest
 // pixels, and the browser smooths it to the box (see axis() for a box
 // smaller than the frame).
+// Some engines show a scaled canvas with nearest pixels, however the page
+// asks them to smooth it: WebKit on Linux without a graphics processor
+// (WebKitGTK, WPE), whose strokes then come out 1 to 3 pixels wide and
+// whose glyph columns go missing. No script can see how the browser puts a
+// canvas on the screen, so the page knows them by name; there the program
+// scales the picture sharp itself, as the window does (WebPresenter), into
+// a canvas of the box's device pixels, which the browser shows as it is.
+function scalesWithNearestPixels(userAgent) {
+  return (
+    /AppleWebKit/.test(userAgent) && !/Chrome|Chromium|Edg|OPR|Android/.test(userAgent) && /Linux|X11/.test(userAgent)
+  );
+}
+
 function pagePicture(view, box) {
+  const ownScaling = scalesWithNearestPixels(navigator.userAgent);
+  let scaledImage = null;
+  let scaledDirty = []; // x, y, w, h, ...
   const screen = document.getElementById('screen');
   const screenContext = screen.getContext('2d');
   const viewContext = view.getContext('2d');
@@ -27,6 +43,20 @@ function pagePicture(view, box) {
     const width = Math.min(room.width, (room.height * 4) / 3);
     const height = (width * 3) / 4;
     const ratio = window.devicePixelRatio || 1;
+    if (ownScaling) {
+      // The box's device pixels; the program's next picture fills them.
+      const w = Math.max(1, Math.round(width * ratio));
+      const h = Math.max(1, Math.round(height * ratio));
+      view.style.width = w / ratio + 'px';
+      view.style.height = h / ratio + 'px';
+      if (view.width !== w || view.height !== h) {
+        view.width = w;
+        view.height = h;
+        scaledImage = null;
+        scaledDirty = [];
+      }
+      return;
+    }
     const across = axis(screen.width, width * ratio);
     const down = axis(screen.height, height * ratio);
     // A picture shrunk is shown at the device's own pixels.
@@ -154,7 +184,15 @@ function pagePicture(view, box) {
     for (let i = 0; i < changed.length; i += 4) {
       drawView(changed[i], changed[i + 1], changed[i + 2], changed[i + 3]);
     }
+    const scaled = scaledDirty;
+    scaledDirty = [];
+    for (let i = 0; scaledImage && i < scaled.length; i += 4) {
+      viewContext.putImageData(scaledImage, 0, 0, scaled[i], scaled[i + 1], scaled[i + 2], scaled[i + 3]);
+    }
   }
+  const paintSoon = () => {
+    if (dirty.length === 0 && scaledDirty.length === 0) requestAnimationFrame(paint);
+  };
 
   return {
     fit: fit,
@@ -176,8 +214,26 @@ function pagePicture(view, box) {
         picture.data.set(heap.subarray(from, from + w * 4), (row * width + x) * 4);
       }
       screenStale = true;
-      if (dirty.length === 0) requestAnimationFrame(paint);
+      if (ownScaling) return; // the program scales it (showScaled)
+      paintSoon();
       dirty.push(x, y, w, h);
+    },
+    // Where the page shows the picture scaled by the program: the box's
+    // device pixels as width * 65536 + height, else 0.
+    scaledSize: function () {
+      return ownScaling ? view.width * 65536 + view.height : 0;
+    },
+    // A changed rectangle of the picture scaled to the box (see scaledSize):
+    // rgba is where the whole of it starts in the program's memory.
+    showScaled: function (heap, rgba, width, height, x, y, w, h) {
+      if (width !== view.width || height !== view.height) return; // for a box of before
+      if (!scaledImage) scaledImage = viewContext.createImageData(width, height);
+      for (let row = y; row < y + h; row++) {
+        const from = rgba + (row * width + x) * 4;
+        scaledImage.data.set(heap.subarray(from, from + w * 4), (row * width + x) * 4);
+      }
+      paintSoon();
+      scaledDirty.push(x, y, w, h);
     },
   };
 }

@@ -144,6 +144,8 @@ Module.attractorPage = (function () {
       return was;
     },
     showRect: picture.showRect,
+    scaledSize: picture.scaledSize,
+    showScaled: picture.showScaled,
     // What the program waits in and the keys it answers there: the touch
     // keys follow it.
     inputState: function (kind, label, accepted) {

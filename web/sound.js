@@ -167,12 +167,24 @@ Module.attractorSound = (function () {
   }
 
   // A device that has not started within kStartMs of being asked: held
-  // for a gesture if none came yet, else not there.
+  // for a gesture if none came yet, else not there. One still suspended
+  // without a gesture after kHeldMs is taken as held at once, so that the
+  // program does not wait the whole time for it.
+  const kHeldMs = 1000;
+  let checks = 0; // only the latest check counts (a gesture asks afresh)
   function checkStarted() {
+    const check = ++checks;
+    const heldByBrowser = () => gestures === 0 && audio.state === 'suspended';
+    setTimeout(function () {
+      if (check !== checks || problem || held || !heldByBrowser()) return;
+      held = true;
+      rendered();
+      changed();
+    }, kHeldMs);
     setTimeout(function () {
       rendered();
-      if (problem || resting || (audio.state === 'running' && startFrame >= 0)) return;
-      if (gestures === 0 && audio.state === 'suspended') {
+      if (check !== checks || problem || held || resting || (audio.state === 'running' && startFrame >= 0)) return;
+      if (heldByBrowser()) {
         held = true;
         changed();
       } else {

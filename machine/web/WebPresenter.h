@@ -2,12 +2,17 @@
 // The page's picture: the frame rendered from display memory, only the
 // rectangles that changed, handed to the page's canvas; and the text
 // screen's characters for the page's screen-reader mirror when they change.
+// Where the page asks for it (an engine that shows a scaled canvas with
+// nearest pixels), the frame is also scaled sharp here, by the window's
+// scaler, to the box's device pixels, and the changed parts of that
+// handed over too.
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "machine/display/DisplayMemory.h"
 #include "machine/display/FrameTracker.h"
+#include "machine/display/ScaleImage.h"
 
 namespace attractor::machine {
 
@@ -24,9 +29,16 @@ class WebPresenter {
 
  private:
   void sendText(const DisplayMemory& display);
+  // The frame's changes scaled to the page's box, when it wants them so.
+  void sendScaled(bool changed);
 
   FrameTracker tracker_;
   std::vector<std::uint8_t> rgba_;
+  SharpScaler scaler_;
+  std::vector<std::uint32_t> scaled_;  // the box's pixels
+  std::vector<std::uint8_t> scaledRgba_;
+  int scaledWidth_ = 0;
+  int scaledHeight_ = 0;
   // The characters last sent, and the mode they were in.
   std::array<std::uint8_t, kTextCells> codes_{};
   DisplayMode mode_ = DisplayMode::text;

@@ -219,6 +219,13 @@ class WebDriverPage {
     await within(commandMs, `WebKit: loading ${url}`, this.driver.get(url));
   }
 
+  // The viewport as a PNG (in base64 with encoding 'base64'); a clip is
+  // left to the caller (WebDriver shoots the whole viewport).
+  async screenshot({encoding} = {}) {
+    const shot = await within(commandMs, 'WebKit: a screenshot', this.driver.takeScreenshot());
+    return encoding === 'base64' ? shot : Buffer.from(shot, 'base64');
+  }
+
   // The window made as large as it must be for the page to get this size.
   async setViewport({width, height}) {
     const what = `WebKit: the window made ${width}x${height}`;
@@ -287,7 +294,8 @@ const engines = {
   // without a sound server (headless Chromium plays to nowhere, WebKitGTK's
   // GStreamer finds a sink of its own; Firefox is kept to the sound server);
   // smooths: the engine smooths a canvas that it scales, as the page asks
-  // (WebKitGTK without a graphics processor scales it with nearest pixels).
+  // (WebKitGTK without a graphics processor scales it with nearest pixels,
+  // so there the page scales the picture itself).
   chromium: {
     metrics: true,
     smooths: true,
@@ -321,7 +329,7 @@ const engines = {
         },
       }),
   },
-  webkit: {metrics: false, soundDevice: true, smooths: false, launch: launchWebKit},
+  webkit: {metrics: false, soundDevice: true, smooths: true, launch: launchWebKit},
 };
 
 module.exports = {engines, startSoundServer, startXvfb, within};

@@ -632,7 +632,7 @@ async function testEngine(name) {
     console.log(
       `web ${name}: title, menus, parameters, pass ${matched} of the simulator's, F1 and the end notice,` +
         ` the ${featureRows.length} feature rows,` +
-        `${shown ? ` the title as shown (${shown} glyph columns, none lost),` : ''} speed=max` +
+        `${shown ? ` the title as shown (${shown}, no column lost),` : ''} speed=max` +
         `${engine.soundDevice ? '' : ' and the page without a sound device'} as expected`,
     );
     const busy = engine.metrics
@@ -1323,22 +1323,49 @@ async function checkFurniture(browser, base, problems) {
   await layers.close();
 }
 
-// The picture as shown against the frame: every glyph column of the title
-// shows in what the browser puts on the screen. Returns the columns seen.
+// The picture as shown against the frame, at two sizes: every glyph column
+// of the title shows in what the browser puts on the screen, smoothed (more
+// than the palette's sixteen colours). Returns the columns seen and the
+// colours at each size.
 async function checkShownPicture(page, base) {
+  const seen = [];
+  for (const viewport of [
+    {width: 960, height: 720},
+    {width: 1280, height: 800},
+  ]) {
+    await page.goto('about:blank');
+    await page.setViewport(viewport);
+    await page.goto(`${base}/?clock=${clock}&speed=${speed}&autostart`);
+    await page.waitForFunction(
+      () =>
+        window.Module &&
+        Module.attractorPage &&
+        window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0),
+    );
+    await wholeTitle(page);
+    const {lost, columns, colours} = await sharpScaling(page, viewport);
+    assert.strictEqual(lost, 0, `${JSON.stringify(viewport)}: glyph columns lost in the title as shown`);
+    assert.ok(colours > 16, `${JSON.stringify(viewport)}: the title as shown is smoothed (${colours} colours)`);
+    seen.push(`${viewport.width}x${viewport.height} ${columns} columns, ${colours} colours`);
+  }
   await page.goto('about:blank');
-  await page.goto(`${base}/?clock=${clock}&speed=${speed}&autostart`);
-  await page.waitForFunction(
-    () =>
-      window.Module &&
-      Module.attractorPage &&
-      window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0),
-  );
-  await wholeTitle(page);
-  const {lost, columns} = await sharpScaling(page, {width: 960, height: 720});
-  assert.strictEqual(lost, 0, 'glyph columns lost in the title as shown');
-  await page.goto('about:blank');
-  return columns;
+  await page.setViewport({width: 960, height: 720});
+  return seen.join(', ');
+}
+
+// The part of a screenshot that shows the clip (CSS pixels at one device
+// pixel each), where the engine shot more (WebDriver's whole viewport).
+function cropped(shot, clip) {
+  const width = Math.round(clip.width);
+  const height = Math.round(clip.height);
+  if (shot.width <= width + 2 && shot.height <= height + 2) return shot;
+  const left = Math.round(clip.x);
+  const top = Math.round(clip.y);
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    shot.rgb.copy(rgb, y * width * 3, ((top + y) * shot.width + left) * 3, ((top + y) * shot.width + left + width) * 3);
+  }
+  return {width, height, rgb};
 }
 
 // The picture as shown (a screenshot of the canvas's box at the device's
@@ -1349,15 +1376,8 @@ async function checkShownPicture(page, base) {
 async function sharpScaling(page, viewport) {
   const before = await canvasPixels(page);
   const rect = await page.evaluate(() => document.getElementById('view').getBoundingClientRect().toJSON());
-  const shot = decodePng(
-    Buffer.from(
-      await page.screenshot({
-        clip: {x: rect.x, y: rect.y, width: rect.width, height: rect.height},
-        encoding: 'base64',
-      }),
-      'base64',
-    ),
-  );
+  const clip = {x: rect.x, y: rect.y, width: rect.width, height: rect.height};
+  const shot = cropped(decodePng(Buffer.from(await page.screenshot({clip, encoding: 'base64'}), 'base64')), clip);
   const after = await canvasPixels(page);
   const {width, height} = before;
   const bright = (rgba, p) => Math.max(rgba[p * 4], rgba[p * 4 + 1], rgba[p * 4 + 2]);
