@@ -35,10 +35,9 @@ void SpeakerFeed::follow(std::int64_t nowNanos, std::int64_t position, std::int6
       earliest = first->atNanos;
     }
   }
-  // Quiet: the last stop has died away and nothing is due at this look.
-  const bool quiet = !sounding_ && static_cast<double>(position) >= lastSample_ + kStopHeardSeconds * sampleRate_ &&
-                     (!earliest || *earliest >= untilNanos);
-  timeline_->follow(nowNanos, position, quiet, earliest);
+  // Silent: the last stop has died away.
+  const bool silent = !sounding_ && static_cast<double>(position) >= lastSample_ + kStopHeardSeconds * sampleRate_;
+  timeline_->follow(nowNanos, position, silent, earliest, untilNanos);
   position_ = position;
 }
 

@@ -3,7 +3,7 @@
 // speaker and the page's alike: held in a ring as the tone timer makes them,
 // then, at each look the device's side takes at where the device is, placed
 // at the device's samples by a SpeakerTimeline. The feed also decides when
-// the speaker is quiet (the timeline may take a fresh hold only then).
+// the speaker is silent (the timeline may take a fresh hold only then).
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -35,8 +35,9 @@ void SpeakerTimeline::holdInSilence(std::int64_t nanos, std::int64_t position) {
   ++holds_;
 }
 
-void SpeakerTimeline::follow(std::int64_t nowNanos, std::int64_t position, bool quiet,
-                             std::optional<std::int64_t> earliestPending) {
+void SpeakerTimeline::follow(std::int64_t nowNanos, std::int64_t position, bool silent,
+                             std::optional<std::int64_t> earliestPending, std::int64_t untilNanos) {
+  const bool quiet = silent && (!earliestPending || *earliestPending >= untilNanos);
   const std::int64_t due = nowNanos - latencyNanos_;  // what should sound now
   if (!anchored_) {
     // Tones queued before the device took its first block play from its
@@ -57,6 +58,12 @@ void SpeakerTimeline::follow(std::int64_t nowNanos, std::int64_t position, bool 
   if (quiet && std::abs(offset) > 500'000) {
     catchingUp_ = false;
     holdInSilence(due, position);
+    return;
+  }
+  if (silent && earliestPending && *earliestPending < untilNanos &&
+      static_cast<double>(*earliestPending) < static_cast<double>(nanosAt(static_cast<double>(position)))) {
+    catchingUp_ = true;
+    holdInSilence(*earliestPending, position);
     return;
   }
   // The device's rate, over the longest baseline kept (from the last hold).

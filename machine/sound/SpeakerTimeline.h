@@ -23,10 +23,15 @@ class SpeakerTimeline {
   SpeakerTimeline(double sampleRate, std::int64_t latencyNanos, std::int64_t shortestBaselineNanos = 0);
 
   // At each block the device takes: the machine time now, the samples
-  // handed to the device so far, whether the speaker is quiet (nothing
-  // sounding, nothing due in the block), and the machine time of the
-  // earliest speaker change not yet rendered.
-  void follow(std::int64_t nowNanos, std::int64_t position, bool quiet, std::optional<std::int64_t> earliestPending);
+  // handed to the device so far, whether the speaker is silent (nothing
+  // sounding any more), the machine time of the earliest speaker change not
+  // yet rendered, and the machine time up to which changes are placed at
+  // this look (the speaker is quiet when silent with none due before it).
+  // A change due in a silence whose time the device has already passed (a
+  // page held up) takes a fresh hold at its own time: the tones after a
+  // silence sound late rather than cut.
+  void follow(std::int64_t nowNanos, std::int64_t position, bool silent, std::optional<std::int64_t> earliestPending,
+              std::int64_t untilNanos);
 
   // The sample at which machine time `nanos` sounds, and the other way round.
   [[nodiscard]] double sampleAt(std::int64_t nanos) const;

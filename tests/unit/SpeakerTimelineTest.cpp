@@ -91,6 +91,9 @@ struct PageDevice {
   double speed = 1;
   double turnNanos = 16'666'667;
   std::int64_t quantum = 128;
+  // The page held up: no turn in this stretch.
+  std::int64_t stallAtNanos = -1;
+  std::int64_t stallNanos = 0;
 
   static SpeakerFeed& started(SpeakerFeed& feed) {
     feed.start(kRate, kPageLatency, kPageBaseline);
@@ -108,6 +111,9 @@ struct PageDevice {
       const auto now = static_cast<std::int64_t>(std::llround(static_cast<double>(turn) * turnNanos));
       if (static_cast<double>(now) > seconds * 1e9) {
         return placed;
+      }
+      if (stallAtNanos >= 0 && now >= stallAtNanos && now < stallAtNanos + stallNanos) {
+        continue;
       }
       const auto frames = static_cast<std::int64_t>(static_cast<double>(now) * kRate * speed / 1e9);
       const std::int64_t position = frames / quantum * quantum;
@@ -228,6 +234,26 @@ TEST(SpeakerTimeline, SilencesKeepTheTonesAroundThemAtTheirLengths) {
       EXPECT_EQ(page.timeline().holdsTaken(), holdsBeforeFirst) << c.silenceNanos << " " << c.quantum;
     }
   }
+}
+
+TEST(SpeakerTimeline, TonesDueWhileThePageWasHeldUpAfterASilenceSoundWholeAndLate) {
+  // The title's run from 0.2 s, the page held up for 150 ms from 0.15 s:
+  // the first tones are due behind the device's place when the page looks
+  // again, and play late, each at its length, rather than cut.
+  const auto changes = tonesBackToBack(1.4);
+  SpeakerFeed feed;
+  auto& page = PageDevice::started(feed);
+  int holdsBeforeFirst = 0;
+  PageDevice held;
+  held.stallAtNanos = 150'000'000;
+  held.stallNanos = 150'000'000;
+  const auto placed = held.play(page, changes, 2, holdsBeforeFirst);
+  ASSERT_EQ(placed.size(), changes.size());
+  EXPECT_LT(worstLengthError(placed, changes, 1.0), 0.001);
+  // The first sounds as late as the page came back past its time (at 0.3 s,
+  // where it was due 60 ms after 0.2 s).
+  const double dueSample = (0.2 + 0.06) * kRate;
+  EXPECT_NEAR((placed[0] - dueSample) / kRate, 0.04, 0.01);
 }
 
 TEST(SpeakerTimeline, TonesQueuedBeforeTheDeviceStartsArePlayedInTurn) {

@@ -1353,12 +1353,13 @@ async function checkShownPicture(page, base) {
   return seen.join(', ');
 }
 
-// The part of a screenshot that shows the clip (CSS pixels at one device
-// pixel each), where the engine shot more (WebDriver's whole viewport).
+// The part of a screenshot that shows the clip (a 4:3 box), where the
+// engine shot the whole viewport (WebDriver's, at one device pixel a CSS
+// pixel).
 function cropped(shot, clip) {
+  if (Math.abs(shot.width / shot.height - 4 / 3) < 0.02) return shot;
   const width = Math.round(clip.width);
   const height = Math.round(clip.height);
-  if (shot.width <= width + 2 && shot.height <= height + 2) return shot;
   const left = Math.round(clip.x);
   const top = Math.round(clip.y);
   const rgb = Buffer.alloc(width * height * 3);

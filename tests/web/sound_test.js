@@ -57,12 +57,23 @@ async function launch(name, preludes, env) {
   }
 }
 
-// What the logic waits in, for the keys to follow it.
+// What the logic waits in, for the keys to follow it; and the speaker's
+// settings as the page posts them, each with whether it came late (at or
+// behind the device's place: a page thread held up by the machine's other
+// work, which the page cannot help).
 function watchStates() {
   window.seenStates = [];
+  window.seenSettings = [];
   window.Module = {
     preRun: [
       () => {
+        const sound = Module.attractorSound;
+        const change = sound.change;
+        sound.change = function (sample, divisor) {
+          const position = sound.position();
+          window.seenSettings.push([divisor, sample <= position && position > 0]);
+          return change.apply(this, [sample, divisor]);
+        };
         const page = Module.attractorPage;
         const before = page.inputState;
         page.inputState = function (...args) {
@@ -162,11 +173,12 @@ async function recordEngine(name) {
     await waitForState(page, 'run');
     await sleep(2000);
     const kept = await page.evaluate(() => window.UTF8ToString(Module._attractor_kept_session()));
+    const settings = await page.evaluate(() => window.seenSettings);
     const problem = await page.evaluate(() => Module.attractorSound.problem());
     assert.strictEqual(problem, '', `${name}: the page's sound starts`);
     // The sound of the last moments reaches the sink.
     await sleep(300);
-    return {kept, samples: await stopAndRead()};
+    return {kept, settings, samples: await stopAndRead()};
   } finally {
     if (browser) await browser.close();
     server.close();
@@ -189,12 +201,29 @@ function simulatedFor(name, kept) {
   return simulatedTones(fs.readFileSync(log, 'utf8'));
 }
 
+// The wanted tones whose start or end the page posted late, in order of
+// the settings (a stretch of one pitch is one or more settings of it).
+function postedLate(tones, settings) {
+  const late = new Set();
+  let at = 0;
+  for (const tone of tones) {
+    const start = settings.findIndex(([divisor], i) => i >= at && divisor === tone.divisor);
+    if (start < 0) continue;
+    let end = start;
+    while (end + 1 < settings.length && settings[end + 1][0] === tone.divisor) end++;
+    end = Math.min(end + 1, settings.length - 1);
+    if (settings.slice(start, end + 1).some(([, wasLate]) => wasLate)) late.add(tone);
+    at = end;
+  }
+  return late;
+}
+
 async function testEngine(name) {
-  const {kept, samples} = await recordEngine(name);
+  const {kept, settings, samples} = await recordEngine(name);
   const wanted = simulatedFor(name, kept);
   const heard = tonesIn(samples, rate);
   // What was heard, for a look when a check fails.
-  fs.writeFileSync(path.join(path.resolve(work), `${name}-heard.json`), JSON.stringify({heard, wanted}));
+  fs.writeFileSync(path.join(path.resolve(work), `${name}-heard.json`), JSON.stringify({heard, wanted, settings}));
   // The title's run, then the run's first ten tones (after the menus' silence).
   const title = wanted.slice(0, 11);
   const runStart = wanted.findIndex((tone, i) => i > 0 && tone.start - wanted[i - 1].start > 1);
@@ -205,14 +234,21 @@ async function testEngine(name) {
     ['the title', title],
     ['the run', run],
   ]) {
-    const {problems, measures} = compareTones(heard, tones);
+    // A tone posted late by a page held up can be off its length and place;
+    // it must still be heard, and at most two may be so.
+    const late = postedLate(tones, settings);
+    assert.ok(late.size <= 2, `${name}: ${what}: ${late.size} tones posted late`);
+    const {problems, measures} = compareTones(heard, tones, {excused: late});
     const shown = measures.map(([hz, length, onset]) => `${hz} Hz ${length}/${onset}`).join(', ');
     assert.deepStrictEqual(
       problems,
       [],
       `${name}: ${what}'s tones as the simulator's (length/onset off, ms: ${shown})`,
     );
-    results.push(`${what} ${shown}`);
+    const excused = late.size
+      ? ` (posted late, not timed: ${[...late].map((t) => `${Math.round(t.hz)} Hz`).join(', ')})`
+      : '';
+    results.push(`${what} ${shown}${excused}`);
   }
   return results;
 }

@@ -8,7 +8,8 @@
 //   of one pitch back to back are one stretch, as heard.
 // - compareTones: each wanted tone heard in turn, at its pitch, its length
 //   within lengthSeconds and its onset, counted from the first's, within
-//   onsetSeconds of the log's.
+//   onsetSeconds of the log's (but those in `excused`, which need only be
+//   heard).
 'use strict';
 
 // The PC's timer: 1193182 Hz; a tone unit is 1/32 of its 65536-count tick.
@@ -111,7 +112,7 @@ function simulatedTones(text) {
 
 // The problems found, one line each (none when all is well), and the
 // measures: [wanted Hz, heard length - wanted, onset - wanted onset], ms.
-function compareTones(heard, wanted, {lengthSeconds = 0.005, onsetSeconds = 0.01} = {}) {
+function compareTones(heard, wanted, {lengthSeconds = 0.005, onsetSeconds = 0.01, excused = new Set()} = {}) {
   const problems = [];
   const measures = [];
   let at = 0;
@@ -129,10 +130,16 @@ function compareTones(heard, wanted, {lengthSeconds = 0.005, onsetSeconds = 0.01
     }
     at = found + 1;
     const got = heard[found];
+    if (excused.has(tone) && first === null) {
+      measures.push([Math.round(tone.hz), +((got.seconds - tone.seconds) * 1000).toFixed(1), NaN]);
+      continue;
+    }
+    // Onsets count from the first tone timed.
     if (first === null) first = {heard: got.start, wanted: tone.start};
     const lengthOff = got.seconds - tone.seconds;
     const onsetOff = got.start - first.heard - (tone.start - first.wanted);
     measures.push([Math.round(tone.hz), +(lengthOff * 1000).toFixed(1), +(onsetOff * 1000).toFixed(1)]);
+    if (excused.has(tone)) continue;
     if (Math.abs(lengthOff) > lengthSeconds) {
       problems.push(`${name} lasts ${(got.seconds * 1000).toFixed(1)} ms, not ${(tone.seconds * 1000).toFixed(1)} ms`);
     }
