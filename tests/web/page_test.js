@@ -1343,6 +1343,7 @@ async function checkShownPicture(page, base) {
         window.testReadScreen().data.some((value, i) => i % 4 !== 3 && value !== 0),
     );
     await wholeTitle(page);
+    await sleep(500); // the shown canvas follows the frame
     const {lost, columns, colours} = await sharpScaling(page, viewport);
     assert.strictEqual(lost, 0, `${JSON.stringify(viewport)}: glyph columns lost in the title as shown`);
     assert.ok(colours > 16, `${JSON.stringify(viewport)}: the title as shown is smoothed (${colours} colours)`);
@@ -1353,11 +1354,10 @@ async function checkShownPicture(page, base) {
   return seen.join(', ');
 }
 
-// The part of a screenshot that shows the clip (a 4:3 box), where the
-// engine shot the whole viewport (WebDriver's, at one device pixel a CSS
-// pixel).
-function cropped(shot, clip) {
-  if (Math.abs(shot.width / shot.height - 4 / 3) < 0.02) return shot;
+// The part of a screenshot that shows the clip, where the engine shot the
+// whole viewport (WebDriver's, at one device pixel a CSS pixel).
+function cropped(shot, clip, viewport) {
+  if (shot.width !== viewport.width || shot.height !== viewport.height) return shot;
   const width = Math.round(clip.width);
   const height = Math.round(clip.height);
   const left = Math.round(clip.x);
@@ -1376,9 +1376,19 @@ function cropped(shot, clip) {
 // the palette's sixteen colours. Returns the columns lost.
 async function sharpScaling(page, viewport) {
   const before = await canvasPixels(page);
-  const rect = await page.evaluate(() => document.getElementById('view').getBoundingClientRect().toJSON());
-  const clip = {x: rect.x, y: rect.y, width: rect.width, height: rect.height};
-  const shot = cropped(decodePng(Buffer.from(await page.screenshot({clip, encoding: 'base64'}), 'base64')), clip);
+  // The box where it was both before and after the shot, half a second
+  // after it was last laid out (a notice that comes meanwhile moves it).
+  const box = () => page.evaluate(() => document.getElementById('view').getBoundingClientRect().toJSON());
+  let rect = null;
+  let shot = null;
+  for (let tries = 0; tries < 5; tries++) {
+    rect = await box();
+    // Shown as laid out: the browser paints the layout a moment after it.
+    await sleep(500);
+    const clip = {x: rect.x, y: rect.y, width: rect.width, height: rect.height};
+    shot = cropped(decodePng(Buffer.from(await page.screenshot({clip, encoding: 'base64'}), 'base64')), clip, viewport);
+    if (JSON.stringify(await box()) === JSON.stringify(rect)) break;
+  }
   const after = await canvasPixels(page);
   const {width, height} = before;
   const bright = (rgba, p) => Math.max(rgba[p * 4], rgba[p * 4 + 1], rgba[p * 4 + 2]);
