@@ -1,5 +1,8 @@
 #include "machine/display/DisplayMemory.h"
 
+#include <bit>
+#include <cstring>
+
 namespace attractor::machine {
 
 namespace {
@@ -40,8 +43,14 @@ void DisplayMemory::resetPalette() {
 void DisplayMemory::copyPlaneWords(std::size_t first, std::size_t count, std::uint8_t* out) const {
   for (std::size_t i = first; i < first + count; ++i) {
     const std::uint64_t word = plane_[i].load(std::memory_order_relaxed);
-    for (std::size_t lane = 0; lane < kPixelsPerWord; ++lane) {
-      *out++ = static_cast<std::uint8_t>(word >> (lane * 8));
+    if constexpr (std::endian::native == std::endian::little) {
+      // Pixel i is byte i from the low end: the word's bytes in memory order.
+      std::memcpy(out, &word, sizeof word);
+      out += sizeof word;
+    } else {
+      for (std::size_t lane = 0; lane < kPixelsPerWord; ++lane) {
+        *out++ = static_cast<std::uint8_t>(word >> (lane * 8));
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "machine/display/FrameRenderer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "machine/display/Cp437Font.h"
 #include "machine/display/Palette.h"
@@ -173,6 +174,10 @@ std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase b
           continue;
         }
         const auto offset = static_cast<std::size_t>(y * kPlaneWidth + tile * kTile);
+        // Most of a written line is as it was: a tile's line compared whole first.
+        if (std::memcmp(before.pixels.data() + offset, now.pixels.data() + offset, kTile) == 0) {
+          continue;
+        }
         for (std::size_t x = offset; x < offset + kTile; ++x) {
           if (before.pixels[x] != now.pixels[x]) {
             differs = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "machine/display/Palette.h"
 
@@ -24,6 +25,30 @@ std::uint8_t colourNumber(std::uint32_t rgb) {
     }
   }
   return 0;
+}
+
+// out[x] is now[x], or kUnchanged where it equals before[x]: eight pixels
+// at a time, each byte that is equal found without a branch.
+void markUnchanged(const std::uint8_t* now, const std::uint8_t* before, int count, std::uint8_t* out) {
+  constexpr std::uint64_t kLow7 = 0x7F7F'7F7F'7F7F'7F7FU;
+  constexpr std::uint64_t kEach = 0x0101'0101'0101'0101U;
+  const std::uint64_t unchanged = kEach * GifRecording::kUnchanged;
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::memcpy(&a, now + x, sizeof a);
+    std::memcpy(&b, before + x, sizeof b);
+    const std::uint64_t differ = a ^ b;
+    // 0x80 in each byte that is zero, then the whole byte.
+    const std::uint64_t zero = ~(((differ & kLow7) + kLow7) | differ | kLow7);
+    const std::uint64_t same = (zero >> 7) * 0xFF;
+    const std::uint64_t word = (a & ~same) | (unchanged & same);
+    std::memcpy(out + x, &word, sizeof word);
+  }
+  for (; x < count; ++x) {
+    out[x] = now[x] == before[x] ? GifRecording::kUnchanged : now[x];
+  }
 }
 
 int writeBytes(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -146,6 +171,8 @@ void GifRecording::resample(const machine::PixelRect& changed, int& left, int& r
     const std::uint8_t* before = previous_.data() + row;
     std::uint32_t lastRgb = in[sourceColumns_[static_cast<std::size_t>(x0 < x1 ? x0 : 0)]];
     std::uint8_t lastNumber = colourNumber(lastRgb);
+    int first = x1;
+    int last = -1;
     for (int x = x0; x < x1; ++x) {
       const std::uint32_t rgb = in[sourceColumns_[static_cast<std::size_t>(x)]];
       if (rgb != lastRgb) {
@@ -154,11 +181,15 @@ void GifRecording::resample(const machine::PixelRect& changed, int& left, int& r
       }
       out[x] = lastNumber;
       if (lastNumber != before[x]) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+        first = std::min(first, x);
+        last = x;
       }
+    }
+    if (last >= 0) {
+      left = std::min(left, first);
+      right = std::max(right, last);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
     }
   }
 }
@@ -186,8 +217,10 @@ void GifRecording::writeFrame(int left, int top, int width, int height) {
     const std::uint8_t* now = current_.data() + row;
     const std::uint8_t* before = previous_.data() + row;
     std::uint8_t* out = line_.data();
-    for (int x = 0; x < width; ++x) {
-      out[x] = !first && now[x] == before[x] ? kUnchanged : now[x];
+    if (first) {
+      std::copy_n(now, width, out);
+    } else {
+      markUnchanged(now, before, width, out);
     }
     lzw_.put(out, width);
   }

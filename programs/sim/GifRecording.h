@@ -24,6 +24,8 @@ class GifRecording {
   static constexpr int kWidth = 720;                // the text screen's width...
   static constexpr int kHeight = 540;               // ...at 4:3
   static constexpr int kMostFramesPerSecond = 100;  // GIF delays are in hundredths
+  // The colour number of a pixel as in the frame before (transparent).
+  static constexpr std::uint8_t kUnchanged = 16;
 
   GifRecording() = default;
   GifRecording(const GifRecording&) = delete;
@@ -63,7 +65,6 @@ class GifRecording {
   std::vector<std::uint8_t> previous_;  // the same outside the rows resampled
   std::vector<std::uint8_t> line_;      // one row of a frame as stored
   GifLzw lzw_{kColourBits};
-  static constexpr std::uint8_t kUnchanged = 16;
   static constexpr int kColourBits = 5;  // the sixteen colours and kUnchanged, in a map of 32
 };
 
