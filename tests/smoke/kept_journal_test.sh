@@ -8,7 +8,7 @@
 # journal) and the program killed 2 s later. Each journal must reach at
 # least 1 s past the "a" (so it was on the disk within a second of the
 # kill), replay in the simulator with one line saying where it was cut, and
-# the simulator's shots 0.3 s before the "a" and at it must hold the
+# the simulator's shots 1 s before the "a" and at it must hold the
 # window's picture between them.
 #   kept_journal_test.sh ATTRACTOR_LAYERS ATTRACTOR_SIM PROBE WORKDIR [KILLS [AT_ONCE]]
 set -euo pipefail
@@ -46,7 +46,9 @@ one() {
   if [ -e "$dir/kept.session" ] || [ ! -s "$dir/kept.session.journal" ]; then
     echo "journal $n: no journal, or a session file although killed"; return 1
   fi
-  read -r marked end < <("$here/session_shots.py" "$dir/kept.session.journal" "$dir/shots.session" "$dir" 1e61)
+  # The earlier shot a second before the "a": the picture is taken, then
+  # the "a" typed, which a loaded machine may take most of a second over.
+  read -r marked end < <("$here/session_shots.py" "$dir/kept.session.journal" "$dir/shots.session" "$dir" 1e61 1)
   if ! python3 -c "import sys; from decimal import Decimal as D; sys.exit(0 if D('$end') >= D('$marked') + 1 else 1)"; then
     echo "journal $n: it ends at $end s, less than a second past the \"a\" at $marked s (killed 2 s after it)"; return 1
   fi
@@ -60,12 +62,13 @@ one() {
   echo "journal $n: killed $delay s into the run, the journal reaches $end s (the \"a\" at $marked s), pictures alike"
 }
 
-# The moments spread over the first eight seconds of the run, in a
+# The moments spread over the run's first eight seconds, from the moment a
+# second after it began (so that the earlier shot shows the run too), in a
 # shuffled order, so that each round of windows has early and late ones.
 mapfile -t delays < <(python3 -c "
 import random
 random.seed(7)
-d = [round(0.4 + 7.6 * (i + random.random()) / $kills, 2) for i in range($kills)]
+d = [round(1.4 + 6.6 * (i + random.random()) / $kills, 2) for i in range($kills)]
 random.shuffle(d)
 print('\n'.join(map(str, d)))")
 failed=0

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""Puts two shot lines into a kept session (or a journal), 0.3 s before and
-at the moment of the last input that holds a press whose token starts with
-PREFIX (the make code and character, in hex), splitting its waits; the
-session's own lines stay as they are. Prints that moment and the moment of
-the session's last line, in seconds.
-  session_shots.py SESSION OUT SHOTS_DIR PREFIX
+"""Puts two shot lines into a kept session (or a journal), BEFORE seconds
+(0.3 unless given) before and at the moment of the last input that holds a
+press whose token starts with PREFIX (the make code and character, in
+hex), splitting its waits; the session's own lines stay as they are.
+Prints that moment and the moment of the session's last line, in seconds.
+  session_shots.py SESSION OUT SHOTS_DIR PREFIX [BEFORE]
 """
 import sys
 from decimal import Decimal
 
 session, out_file, shots_dir, prefix = sys.argv[1:5]
+before = Decimal(sys.argv[5]) if len(sys.argv) > 5 else Decimal("0.3")
 lines = open(session).read().splitlines()
 now, marked = Decimal(0), None
 for line in lines:
@@ -20,7 +21,7 @@ for line in lines:
         marked = now
 assert marked is not None, "no press %s in the session" % prefix
 end = now
-shots = [(marked - Decimal("0.3"), "shot %s/earlier.png" % shots_dir), (marked, "shot %s/later.png" % shots_dir)]
+shots = [(marked - before, "shot %s/earlier.png" % shots_dir), (marked, "shot %s/later.png" % shots_dir)]
 out, now = [], Decimal(0)
 for line in lines:
     word = line.split()
