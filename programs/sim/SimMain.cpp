@@ -119,8 +119,11 @@ bool takeSessionSettings(SimOptions& options, const attractor::sim::Script& scri
   }
   if (script.cutAtLine != 0) {
     complain(options.script + ": " + attractor::machine::cutShortNote(script.cutAtLine));
-    if (!options.limitGiven) {
-      options.limitSeconds = static_cast<double>(script.endNanos) / 1e9;
+    // What follows the cut was never kept: the replay ends there, or at a
+    // --limit that comes sooner.
+    const double cutSeconds = static_cast<double>(script.endNanos) / 1e9;
+    if (!options.limitGiven || cutSeconds <= options.limitSeconds) {
+      options.limitSeconds = cutSeconds;
       options.endsCutShort = true;
     }
   }

@@ -439,6 +439,12 @@ TEST_F(KeptSession, ACutSessionReplaysToItsLastWholeLineAndSaysWhere) {
     EXPECT_NE(err.find("cut short at line " + std::to_string(c.line) + " "), std::string::npos) << err;
     EXPECT_NE(read(path("menu.txt")).find('1'), std::string::npos) << "the replay reached the view menu";
   }
+  // A --limit past the cut does not carry the replay beyond what was kept;
+  // one before it ends the replay there, as a limit does.
+  // (Cut inside the menus' "x", so that nothing kept ends the program.)
+  std::ofstream(path("cut.session"), std::ios::binary | std::ios::trunc) << cases[2].text;
+  EXPECT_EQ(sim("--limit 1000 " + path("cut.session")), 0);
+  EXPECT_EQ(sim("--limit 0.5 " + path("cut.session")), 3);
 }
 
 TEST_F(KeptSession, PlaybackEndsWhereItPartsFromTheSession) {
