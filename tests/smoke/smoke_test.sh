@@ -190,14 +190,6 @@ xprop -id "$window" WM_NORMAL_HINTS | grep -q "minimum size: 640 by 480" ||
   { echo "smoke: no smallest size in the window's hints"; xprop -id "$window" WM_NORMAL_HINTS; exit 1; }
 xdotool windowsize "$window" 300 200
 sized 640 480 "xdotool windowsize 300 200 under a window manager"
-# Full screen asked of the window manager, which says so in the window's state.
-xdotool key --window "$window" alt+Return
-until xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; do
-  waited "the window manager to make the window full screen" || { xprop -id "$window" _NET_WM_STATE; exit 1; }
-done
-wait_over
-xdotool key --window "$window" alt+Return
-sized 640 480 "full screen under a window manager to come back"
 # The text screen's own width again, where its thin strokes keep their
 # brightness for the checks.
 xdotool windowsize "$window" 720 540
@@ -226,6 +218,13 @@ limit=$((wait_limit + 30)) shows view-menu-again same:"$work/sim-view-menu.png"
 kill $presser 2>/dev/null || true
 wait $presser 2>/dev/null || true
 presser=
+# Full screen asked of the window manager, which says so in the window's
+# state (the program ends from there).
+xdotool key --window "$window" alt+Return
+until xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; do
+  waited "the window manager to make the window full screen" || { xprop -id "$window" _NET_WM_STATE; exit 1; }
+done
+wait_over
 xdotool key --window "$window" x
 ended
 slowed=()

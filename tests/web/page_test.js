@@ -1581,7 +1581,7 @@ async function checkTouchRun(browser, base, size, problems) {
   assert.ok(view.width > size.width * 0.5 || view.height > size.height * 0.45, `${name}: the picture is not squeezed`);
 
   // A tap on the picture is not a key: the title stays.
-  const title = await canvasPixels(page);
+  const title = await wholeTitle(page);
   await page.touchscreen.tap(view.x + view.width / 2, view.y + view.height / 2);
   await sleep(700); // a stretch in which the tap must not reach the program
   assert.ok(litAlike(title, await canvasPixels(page)) > 0.9, `${name}: a tap on the picture leaves the title`);
