@@ -23,6 +23,7 @@ struct Window {
   double startSeconds;
   bool loud;
   double hz;  // from the rising zero crossings
+  double rms;
 };
 
 constexpr double kWindowSeconds = 0.04;
@@ -46,7 +47,7 @@ std::vector<Window> analyse(const std::vector<float>& samples, double rate) {
     if (crossings.size() >= 3) {
       hz = static_cast<double>(crossings.size() - 1) * rate / (crossings.back() - crossings.front());
     }
-    windows.push_back({static_cast<double>(start) / rate, rms > 0.02, hz});
+    windows.push_back({static_cast<double>(start) / rate, rms > 0.02, hz, rms});
   }
   return windows;
 }
@@ -196,10 +197,20 @@ int main(int argc, char** argv) {
   }
   // Between the two: orbit tones, within the range the suggested
   // parameters give (about 230 to 1280 Hz). Windows near a start or stop of
-  // sound are left out: a fade gives no clean pitch.
+  // sound are left out: a fade gives no clean pitch. A fade is known by its
+  // level, below the tones' own, even where the sound does not fall silent
+  // (a run's first tone that follows the title's last one at once).
+  std::vector<double> levels;
+  for (const Window& window : windows) {
+    if (window.loud) {
+      levels.push_back(window.rms);
+    }
+  }
+  std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+  const double toneLevel = levels[levels.size() / 2];
   auto steady = [&](std::size_t i) {
     for (std::size_t j = i - 4; j <= i + 4; ++j) {
-      if (!windows[j].loud) {
+      if (!windows[j].loud || windows[j].rms < 0.8 * toneLevel) {
         return false;
       }
     }
