@@ -1,6 +1,12 @@
-# The version resource and the project's icon, for each Windows program.
+# The version resource and the project's icon, for each Windows program;
+# a window program names its manifest too (an optional third argument).
 enable_language(RC)
 function(attractor_windows_resources target description)
+  if(ARGC GREATER 2)
+    set(ATTRACTOR_MANIFEST_LINE "1 24 \"${ARGV2}\"  // the application's manifest")
+  else()
+    set(ATTRACTOR_MANIFEST_LINE "")
+  endif()
   set(ATTRACTOR_RESOURCE_NAME ${target})
   set(ATTRACTOR_RESOURCE_DESCRIPTION "${description}")
   set(ATTRACTOR_ICON ${PROJECT_SOURCE_DIR}/data/icons/attractor.ico)

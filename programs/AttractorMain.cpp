@@ -9,7 +9,14 @@
 #include <optional>
 #include <thread>
 
+#if defined(_WIN32)
+#include "machine/files/WideNames.h"
+#include "machine/win32/Win32Machine.h"
+// After windows.h, which the machine brings.
+#include <shellapi.h>
+#else
 #include "machine/sdl/SdlMachine.h"
+#endif
 #include "machine/session/SessionPlayer.h"
 #include "machine/session/SessionReader.h"
 #include "machine/session/SessionRecorder.h"
@@ -31,7 +38,11 @@ namespace {
 using attractor::terminalSafe;
 using attractor::WindowCommand;
 using attractor::WindowSettings;
-using attractor::machine::SdlMachine;
+#if defined(_WIN32)
+using WindowMachine = attractor::machine::Win32Machine;
+#else
+using WindowMachine = attractor::machine::SdlMachine;
+#endif
 
 constexpr bool clearEachPass = ATTRACTOR_CLEAR_EACH_PASS != 0;
 constexpr const char* program = clearEachPass ? "attractor" : "attractor-layers";
@@ -100,9 +111,13 @@ bool beginKeeping(const std::string& recordFile, attractor::SessionKeeper& keepe
   return true;
 }
 
-std::unique_ptr<SdlMachine> openWindow(const WindowSettings& settings) {
+std::unique_ptr<WindowMachine> openWindow(const WindowSettings& settings) {
   std::string error;
-  auto machine = SdlMachine::open(title, settings.drawing, error);
+#if defined(_WIN32)
+  auto machine = WindowMachine::open(title, error);  // drawn one way only: on the processor
+#else
+  auto machine = WindowMachine::open(title, settings.drawing, error);
+#endif
   if (!machine) {
     complain(error);
     return nullptr;
@@ -126,7 +141,8 @@ struct LogicSeat {
   std::int64_t statementNanos = 0;
 };
 
-LogicSeat seatLogic(SdlMachine& machine, const WindowSettings& settings, std::optional<attractor::KeptSession>& kept) {
+LogicSeat seatLogic(WindowMachine& machine, const WindowSettings& settings,
+                    std::optional<attractor::KeptSession>& kept) {
   LogicSeat seat{&machine, nullptr, nullptr, clearEachPass, settings.statementNanos};
   if (kept) {
     seat.player = std::make_unique<attractor::machine::SessionPlayer>(
@@ -145,7 +161,7 @@ LogicSeat seatLogic(SdlMachine& machine, const WindowSettings& settings, std::op
 
 // The logic on its own thread, the window's events on this one, until the
 // logic ends (and its last screen, if it holds one, has been seen).
-attractor::ProgramResult runBesideWindow(SdlMachine& machine, const LogicSeat& seat) {
+attractor::ProgramResult runBesideWindow(WindowMachine& machine, const LogicSeat& seat) {
   attractor::ProgramResult result;
   std::thread logic([&] {
     result = attractor::runProgram(*seat.machine, seat.statementNanos, seat.clear);
@@ -165,7 +181,7 @@ bool keepRecordedSession(const LogicSeat& seat, attractor::SessionKeeper& keeper
   return true;
 }
 
-int finalStatus(const SdlMachine& machine, const LogicSeat& seat, const WindowSettings& settings,
+int finalStatus(const WindowMachine& machine, const LogicSeat& seat, const WindowSettings& settings,
                 const attractor::ProgramResult& result) {
   if (seat.player && seat.player->parted()) {
     complain(terminalSafe(settings.playFile) + ": " + attractor::partedNote());
@@ -178,10 +194,30 @@ int finalStatus(const SdlMachine& machine, const LogicSeat& seat, const WindowSe
   return result.status;
 }
 
+// The command line's arguments as UTF-8: Windows hands main() its own
+// code page's bytes, so there they are read from the UTF-16 command line.
+std::vector<std::string> commandArguments(int argc, char** argv) {
+#if defined(_WIN32)
+  static_cast<void>(argc);
+  static_cast<void>(argv);
+  std::vector<std::string> arguments;
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count); wide != nullptr) {
+    for (int i = 1; i < count; ++i) {
+      arguments.push_back(attractor::machine::narrowName(wide[i]));
+    }
+    LocalFree(static_cast<HLOCAL>(wide));
+  }
+  return arguments;
+#else
+  return {argv + 1, argv + argc};
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = commandArguments(argc, argv);
   const WindowCommand command = attractor::readWindowCommand(arguments, environment);
   if (command.kind != WindowCommand::Kind::run) {
     return answerWithoutWindow(command);

@@ -157,6 +157,11 @@ for preset in default asan tsan soft arm64 windows; do
     # The Windows simulator against the default build's, byte for byte.
     stage windows-sim tests/windows/sim_comparison_test.sh build/check/default/programs/attractor-sim \
       build/check/windows/programs/attractor-sim.exe build/check/windows/sim-comparison
+    # The window program under Wine, through the menus into a run, against
+    # the default build's simulator.
+    stage windows-window tests/windows/window_test.sh build/check/windows/programs/attractor.exe \
+      build/check/default/programs/attractor-sim build/check/default/tests/screenshot_probe \
+      build/check/windows/window-test
     # Its installer and zip, installed and uninstalled under Wine.
     stage windows-installer sh -c 'cmake --build build/check/windows --target windows-packages >/dev/null &&
       tests/windows/installer_test.sh build/check/windows/attractor-*-setup.exe \

@@ -1,0 +1,227 @@
+#include "machine/win32/Win32Presenter.h"
+
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+
+#include "machine/display/Screenshot.h"
+#include "machine/files/WideNames.h"
+#include "machine/sdl/WindowMinimum.h"
+
+namespace attractor::machine {
+
+namespace {
+
+constexpr const wchar_t* kWindowClass = L"ChaosPairsWindow";
+constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
+
+struct Box {
+  int x, y, w, h;
+};
+
+// The largest 4:3 box centred in the client area.
+Box fourByThree(int width, int height) {
+  Box b{0, 0, width, height};
+  if (width * 3 > height * 4) {
+    b.w = height * 4 / 3;
+    b.x = (width - b.w) / 2;
+  } else {
+    b.h = width * 3 / 4;
+    b.y = (height - b.h) / 2;
+  }
+  return b;
+}
+
+// The first client size: the 4:3 box at a whole multiple of the text
+// screen's width (720 x 540, 1440 x 1080, ...), the largest that fits nine
+// tenths of the work area.
+SIZE startSize() {
+  constexpr int kWidth = kTextPixelWidth;
+  constexpr int kHeight = kTextPixelWidth * 3 / 4;
+  RECT work{0, 0, kWidth, kHeight};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int usableW = work.right - work.left;
+  const int usableH = work.bottom - work.top;
+  const int factor = std::max(1, std::min(usableW * 9 / 10 / kWidth, usableH * 9 / 10 / kHeight));
+  return SIZE{kWidth * factor, kHeight * factor};
+}
+
+}  // namespace
+
+std::unique_ptr<Win32Presenter> Win32Presenter::open(const std::wstring& title, WNDPROC procedure, void* owner,
+                                                     std::string& error) {
+  std::unique_ptr<Win32Presenter> p(new Win32Presenter());
+  p->title_ = title;
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));  // the program's own icon resource
+  windowClass.hIconSm = windowClass.hIcon;
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszClassName = kWindowClass;
+  if (RegisterClassExW(&windowClass) == 0) {
+    error = "cannot register the window's class (error " + std::to_string(GetLastError()) + ")";
+    return nullptr;
+  }
+  const SIZE client = startSize();
+  RECT frame{0, 0, client.cx, client.cy};
+  AdjustWindowRectEx(&frame, kWindowedStyle, FALSE, 0);
+  const int w = frame.right - frame.left;
+  const int h = frame.bottom - frame.top;
+  RECT work{0, 0, w, h};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const LONG x = work.left + std::max<LONG>(0, (work.right - work.left - w) / 2);
+  const LONG y = work.top + std::max<LONG>(0, (work.bottom - work.top - h) / 2);
+  p->window_ =
+      CreateWindowExW(0, kWindowClass, title.c_str(), kWindowedStyle, x, y, w, h, nullptr, nullptr, instance, owner);
+  if (p->window_ == nullptr) {
+    error = "cannot open a window (error " + std::to_string(GetLastError()) + ")";
+    return nullptr;
+  }
+  HDC screen = GetDC(p->window_);
+  p->memory_ = CreateCompatibleDC(screen);
+  if (const int hz = GetDeviceCaps(screen, VREFRESH); hz > 1) {
+    p->refreshHz_ = hz;
+  }
+  ReleaseDC(p->window_, screen);
+  ShowWindow(p->window_, SW_SHOWNORMAL);
+  p->resized();
+  return p;
+}
+
+Win32Presenter::~Win32Presenter() {
+  if (memory_ != nullptr) {
+    if (previous_ != nullptr) {
+      SelectObject(memory_, previous_);
+    }
+    DeleteDC(memory_);
+  }
+  if (bitmap_ != nullptr) {
+    DeleteObject(bitmap_);
+  }
+  if (window_ != nullptr) {
+    DestroyWindow(window_);
+  }
+  UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
+}
+
+void Win32Presenter::makeTarget(int width, int height) {
+  if (bitmap_ != nullptr) {
+    SelectObject(memory_, previous_);
+    DeleteObject(bitmap_);
+    bitmap_ = nullptr;
+    pixels_ = nullptr;
+  }
+  width_ = std::max(1, width);
+  height_ = std::max(1, height);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width_;
+  info.bmiHeader.biHeight = -height_;  // top row first, as the scaler writes
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;  // 0x00RRGGBB, the frame's own pixels
+  void* bits = nullptr;
+  bitmap_ = CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap_ != nullptr) {
+    pixels_ = static_cast<std::uint32_t*>(bits);
+    previous_ = SelectObject(memory_, bitmap_);
+  }
+}
+
+void Win32Presenter::resized() {
+  RECT client{};
+  GetClientRect(window_, &client);
+  const int w = client.right - client.left;
+  const int h = client.bottom - client.top;
+  if (w <= 0 || h <= 0) {
+    return;  // minimised
+  }
+  if (w != width_ || h != height_ || bitmap_ == nullptr) {
+    makeTarget(w, h);
+  }
+  tracker_.invalidate();
+  wholeDue_ = true;
+}
+
+void Win32Presenter::presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos) {
+  if (titleNoteUntil_ >= 0 && nowNanos >= titleNoteUntil_) {
+    SetWindowTextW(window_, title_.c_str());
+    titleNoteUntil_ = -1;
+  }
+  if (pixels_ == nullptr || !tracker_.update(display, nowNanos)) {
+    return;
+  }
+  const Image& frame = tracker_.frame();
+  const PixelTarget target{pixels_, width_, width_, height_};
+  HDC dc = GetDC(window_);
+  if (wholeDue_ || tracker_.whole()) {
+    const Box box = fourByThree(width_, height_);
+    scaler_.scale(frame, target, box.x, box.y, box.w, box.h);
+    BitBlt(dc, 0, 0, width_, height_, memory_, 0, 0, SRCCOPY);
+    wholeDue_ = false;
+  } else {
+    for (const PixelRect& part : tracker_.changes()) {
+      const PixelRect shown = scaler_.scalePart(frame, target, part);
+      BitBlt(dc, shown.x, shown.y, shown.w, shown.h, memory_, shown.x, shown.y, SRCCOPY);
+    }
+  }
+  ReleaseDC(window_, dc);
+}
+
+void Win32Presenter::paint() {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(window_, &paint);
+  if (pixels_ != nullptr && !wholeDue_) {
+    const RECT& r = paint.rcPaint;
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory_, r.left, r.top, SRCCOPY);
+  }
+  EndPaint(window_, &paint);
+}
+
+void Win32Presenter::toggleFullScreen() {
+  if (!fullScreen_) {
+    windowedStyle_ = GetWindowLongPtrW(window_, GWL_STYLE);
+    GetWindowRect(window_, &windowedRect_);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& b = monitor.rcMonitor;
+    SetWindowLongPtrW(window_, GWL_STYLE, (windowedStyle_ & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW)) | WS_POPUP);
+    SetWindowPos(window_, HWND_TOP, b.left, b.top, b.right - b.left, b.bottom - b.top,
+                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+    fullScreen_ = true;
+  } else {
+    SetWindowLongPtrW(window_, GWL_STYLE, windowedStyle_);
+    const RECT& r = windowedRect_;
+    SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER | SWP_NOZORDER);
+    fullScreen_ = false;
+  }
+  resized();
+}
+
+void Win32Presenter::savePicture(const DisplayMemory& display, std::int64_t nowNanos) {
+  presentIfChanged(display, nowNanos);
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_s(&local, &seconds);
+  const ScreenshotOutcome outcome = saveScreenshot(tracker_.frame(), picturesFolder(processEnvironment), local);
+  if (outcome.saved) {
+    showTitleNote("picture saved as " + outcome.path, nowNanos);
+  } else {
+    const std::string note = "the picture was not saved: " + outcome.path + ": " + outcome.reason;
+    std::cerr << narrowName(title_) << ": " << note << "\n";
+    showTitleNote(note, nowNanos);
+  }
+}
+
+void Win32Presenter::showTitleNote(const std::string& note, std::int64_t nowNanos) {
+  SetWindowTextW(window_, (title_ + L" - " + wideName(note)).c_str());
+  titleNoteUntil_ = nowNanos + kTitleNoteNanos;
+}
+
+}  // namespace attractor::machine
