@@ -9,6 +9,8 @@ if(NOT MAKENSIS)
 endif()
 # Each file installed: the built file or the source, and its installed name.
 set(package_files
+  "$<TARGET_FILE:attractor>|attractor.exe"
+  "$<TARGET_FILE:attractor-layers>|attractor-layers.exe"
   "$<TARGET_FILE:attractor-sim>|attractor-sim.exe"
   "${PROJECT_SOURCE_DIR}/README.md|README.txt"
   "${PROJECT_SOURCE_DIR}/LICENSE|LICENSE.txt")
@@ -37,7 +39,7 @@ add_custom_command(
   ${zip_copies}
   COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/windows-package
           ${CMAKE_COMMAND} -E tar cf ${ATTRACTOR_ZIP} --format=zip attractor-${PROJECT_VERSION}
-  DEPENDS attractor-sim ${PROJECT_BINARY_DIR}/Installer.nsi ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  DEPENDS attractor attractor-layers attractor-sim ${PROJECT_BINARY_DIR}/Installer.nsi ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           ${ATTRACTOR_ICON}
   COMMENT "Making the Windows installer and zip")
 add_custom_target(windows-packages DEPENDS ${ATTRACTOR_SETUP} ${ATTRACTOR_ZIP})

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in a Wine prefix of its own: installed
 # silently (/S), every file of the zip is in Program Files byte for byte,
-# Apps & features has its entry, the installed simulator runs; uninstalled
-# silently, no file, folder or entry is left.
+# Apps & features has its entry, each window program has its Start-menu
+# shortcut and the program a shortcut names runs, the installed simulator
+# runs; uninstalled silently, no file, shortcut, folder or entry is left.
 #   installer_test.sh SETUP.exe ZIP WORK_DIR
 set -euo pipefail
 setup=$(realpath "$1")
@@ -10,11 +11,14 @@ zip=$(realpath "$2")
 work=$3
 rm -rf "$work" && mkdir -p "$work"
 work=$(realpath "$work")
-export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# No menu entries of the desktop made from the shortcuts (outside the prefix).
+export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d
 wine wineboot --init >/dev/null 2>&1
 wineserver --wait
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\attractor'
 folder="$WINEPREFIX/drive_c/Program Files/attractor"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+shortcuts=("Chaos Pairs.lnk|attractor.exe|attractor" "Chaos Pairs (layers).lnk|attractor-layers.exe|attractor-layers")
 failed=0
 fail() {
   echo "FAIL: $*"
@@ -47,11 +51,27 @@ done
 version=$(cd "$work" && wine "$folder/attractor-sim.exe" --version | tr -d '\r')
 [[ $version == "attractor-sim "* ]] || fail "the installed simulator says '$version'"
 echo "the entry is in Apps & features; the installed simulator says '$version'"
+for entry in "${shortcuts[@]}"; do
+  IFS='|' read -r link exe program <<<"$entry"
+  if [ ! -f "$menu/$link" ]; then
+    fail "no Start-menu shortcut $link"
+    continue
+  fi
+  # The target as the shortcut holds it (its local path), run as Windows would.
+  target=$(strings "$menu/$link" | grep -m1 -i "^C:.*$exe\$" || true)
+  [ "$target" = "C:\\Program Files\\attractor\\$exe" ] || fail "$link names '$target', not the installed $exe"
+  said=$( (cd "$work" && wine "$target" --version) | tr -d '\r')
+  [ "$said" = "$program ${version#attractor-sim }" ] || fail "the program $link starts says '$said'"
+done
+echo "the Start-menu shortcuts start ${#shortcuts[@]} installed window programs"
 
 # The uninstaller copies itself away and runs from there: wait for it.
 wine "$folder/uninstall.exe" /S
 wineserver --wait
 [ ! -e "$folder" ] || fail "left behind: $(ls -A "$folder" | tr '\n' ' ')"
+for entry in "${shortcuts[@]}"; do
+  [ ! -e "$menu/${entry%%|*}" ] || fail "the shortcut ${entry%%|*} is still in the Start menu"
+done
 if wine reg query "$key" >/dev/null 2>&1; then fail "the Apps & features entry is still there"; fi
-[ "$failed" -eq 0 ] && echo "uninstalled: no file, folder or entry left"
+[ "$failed" -eq 0 ] && echo "uninstalled: no file, shortcut, folder or entry left"
 exit "$failed"
