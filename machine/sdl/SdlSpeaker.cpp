@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "machine/sound/SpeakerBlock.h"
+
 namespace attractor::machine {
 
 namespace {
@@ -114,20 +116,7 @@ void SdlSpeaker::callback(void* self, std::uint8_t* stream, int bytes) {
 }
 
 void SdlSpeaker::fill(float* out, std::size_t count) {
-  const std::int64_t now = clock_.nowNanos();
-  const std::int64_t position = synth_->position();
-  const auto end = static_cast<double>(position + static_cast<std::int64_t>(count));
-  // The tone timer up to where this block is likely to end, for what is
-  // due in it, before the feed knows whether the block is quiet.
-  const std::int64_t likelyEnd = feed_.timeline().nanosAt(end);
-  clock_.runToneTimer(likelyEnd);
-  feed_.follow(now, position, likelyEnd);
-  const std::int64_t blockEnd = feed_.timeline().nanosAt(end);
-  clock_.runToneTimer(blockEnd);
-  SpeakerFeed::Placed placed{};
-  while (feed_.next(blockEnd, placed)) {
-    synth_->change(placed.sample, placed.divisor);
-  }
+  prepareSpeakerBlock(feed_, *synth_, clock_.nowNanos(), count, clock_.runToneTimer);
   {
     const std::scoped_lock lock(fadeMutex_);
     if (fadeWanted_ && !fadeStarted_) {

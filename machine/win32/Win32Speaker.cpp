@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "machine/sound/SpeakerBlock.h"
 #include "services/reals/FpuPrecision.h"
 
 namespace attractor::machine {
@@ -100,18 +101,7 @@ void Win32Speaker::run() {
 }
 
 void Win32Speaker::fill(WAVEHDR& header) {
-  const std::int64_t now = clock_.nowNanos();
-  const std::int64_t position = synth_->position();
-  const auto end = static_cast<double>(position + static_cast<std::int64_t>(kBlockSamples));
-  const std::int64_t likelyEnd = feed_.timeline().nanosAt(end);
-  clock_.runToneTimer(likelyEnd);
-  feed_.follow(now, position, likelyEnd);
-  const std::int64_t blockEnd = feed_.timeline().nanosAt(end);
-  clock_.runToneTimer(blockEnd);
-  SpeakerFeed::Placed placed{};
-  while (feed_.next(blockEnd, placed)) {
-    synth_->change(placed.sample, placed.divisor);
-  }
+  prepareSpeakerBlock(feed_, *synth_, clock_.nowNanos(), kBlockSamples, clock_.runToneTimer);
   synth_->render(rendered_.data(), rendered_.size());
   auto* out = reinterpret_cast<std::int16_t*>(header.lpData);
   for (std::size_t i = 0; i < kBlockSamples; ++i) {
