@@ -198,6 +198,9 @@ LRESULT Win32Machine::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 0;  // the window stays until the logic has ended
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+      if (message == WM_SYSKEYDOWN && wParam == VK_F4) {
+        return DefWindowProcW(window, message, wParam, lParam);  // Alt+F4 closes the window, as everywhere
+      }
       keyPressed_ |= keyDown(wParam, lParam);
       return 0;
     case WM_KEYUP:
@@ -223,7 +226,7 @@ bool Win32Machine::keyDown(WPARAM virtualKey, LPARAM lParam) {
   typedKeys_.settle();
   const bool repeat = (static_cast<std::uintptr_t>(lParam) & (1U << 30)) != 0;
   const Win32Modifiers modifiers = modifiersNow();
-  if (virtualKey == VK_RETURN && modifiers.leftAlt) {
+  if (virtualKey == VK_RETURN && held(VK_MENU)) {
     if (!repeat) {
       presenter_->toggleFullScreen();
     }
@@ -243,15 +246,18 @@ bool Win32Machine::keyDown(WPARAM virtualKey, LPARAM lParam) {
     printScreenDown_ = true;
     return false;
   }
-  const auto symbol = static_cast<char32_t>(MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_CHAR) & 0xFFFFU);
+  const UINT mapped = MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_CHAR);
+  const bool deadKey = (mapped & 0x80000000U) != 0;
+  const auto symbol = static_cast<char32_t>(mapped & 0xFFFFU);
   const char32_t unshifted = symbol >= U'A' && symbol <= U'Z' ? symbol - U'A' + U'a' : symbol;
   const auto host = win32KeyEvent(scanCodeOf(lParam), extendedKey(lParam), modifiers, unshifted);
   if (!host) {
     return true;
   }
-  // The character comes as WM_CHAR right after the key; without one the
-  // key typed nothing.
-  typedKeys_.keyDown(*host, mayType(*host), LayoutCharacter{});
+  // The character comes as WM_CHAR right after the key; a dead key sends
+  // none (its character comes with the next key).
+  const LayoutCharacter layout{deadKey ? LayoutCharacter::Kind::dead : LayoutCharacter::Kind::unknown, 0};
+  typedKeys_.keyDown(*host, mayType(*host), layout);
   return true;
 }
 

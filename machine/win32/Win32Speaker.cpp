@@ -77,26 +77,27 @@ void Win32Speaker::run() {
   for (WAVEHDR& header : headers_) {
     fill(header);
   }
-  // The wave is faded out, not cut in mid-swing: the last blocks queued
-  // after the end carry the fade and then silence.
-  int blocksAfterEnd = -1;
-  for (;;) {
+  auto done = [](const WAVEHDR& header) { return (header.dwFlags & WHDR_DONE) != 0; };
+  // The wave is faded out, not cut in mid-swing: once the end is asked
+  // for, blocks go on until one after the fade has been queued; then the
+  // device plays what it holds before it is let go.
+  bool fadeQueued = false;
+  while (!fadeQueued) {
     WaitForSingleObject(blockDone_, 20);
-    if (ending_.load() && blocksAfterEnd < 0) {
+    if (ending_.load() && !synth_->fadedOut() && !fadeQueuing_) {
       synth_->fadeOut(kFadeSeconds * synth_->sampleRate());
-      blocksAfterEnd = 0;
+      fadeQueuing_ = true;
     }
     for (WAVEHDR& header : headers_) {
-      if ((header.dwFlags & WHDR_DONE) != 0 || (header.dwFlags & WHDR_INQUEUE) == 0) {
-        if (blocksAfterEnd >= 2) {
-          return;
-        }
+      if (done(header) && !fadeQueued) {
+        fadeQueued = fadeQueuing_ && synth_->fadedOut();  // this block is silence after the fade
         fill(header);
-        if (blocksAfterEnd >= 0) {
-          ++blocksAfterEnd;
-        }
       }
     }
+  }
+  constexpr int kLongestDrainWaits = 25;  // the queued blocks last well under this many waits
+  for (int wait = 0; wait < kLongestDrainWaits && !std::all_of(headers_.begin(), headers_.end(), done); ++wait) {
+    WaitForSingleObject(blockDone_, 20);
   }
 }
 

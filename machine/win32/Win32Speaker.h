@@ -55,6 +55,7 @@ class Win32Speaker {
   std::array<std::vector<std::int16_t>, kBlocks> samples_;
   std::vector<float> rendered_;
   std::atomic<bool> ending_{false};
+  bool fadeQueuing_ = false;  // the speaker's thread only
   std::thread thread_;
 };
 
