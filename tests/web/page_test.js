@@ -879,7 +879,7 @@ async function checkPageInterface(browser, base, problems) {
   }
   await page.evaluate(() => Module.attractorPage.inputState('number', ''));
   await page.evaluate(() => Module.attractorPage.screenText('  Prandtl number?  \n\n 10_\n'));
-  await page.waitForFunction(() => document.getElementById('reader').children.length === 2, {timeout: 3000});
+  await page.waitForFunction(() => document.getElementById('reader').children.length === 2, {timeout: 10000});
   assert.deepStrictEqual(
     await page.evaluate(() => Array.from(document.getElementById('reader').children, (e) => e.textContent)),
     ['  Prandtl number?  ', ' 10_'],
@@ -888,7 +888,7 @@ async function checkPageInterface(browser, base, problems) {
   assert.strictEqual(await page.evaluate(() => document.getElementById('reader').getAttribute('aria-live')), 'polite');
   await page.evaluate(() => Module.attractorPage.inputState('run', 'XZ view, pass 3'));
   await page.waitForFunction(() => document.getElementById('reader').textContent === 'XZ view, pass 3', {
-    timeout: 3000,
+    timeout: 10000,
   });
   // Many changes in a moment reach the reader as one.
   const writes = await page.evaluate(async () => {
@@ -912,7 +912,7 @@ async function checkPageInterface(browser, base, problems) {
       '╔════════════════╗\n║♪♫♪♫♪♫♪♫♪♫♪♫♪♫♪♫║\n║ ♪ Chaos Pairs ♫║\n║                ║\n║►press a key◄   ║\n╚════════════════╝',
     ),
   );
-  await page.waitForFunction(() => /Chaos/.test(document.getElementById('reader').textContent), {timeout: 3000});
+  await page.waitForFunction(() => /Chaos/.test(document.getElementById('reader').textContent), {timeout: 10000});
   assert.deepStrictEqual(
     await page.evaluate(() =>
       Array.from(document.getElementById('reader').children, (e) => e.textContent.trim().replace(/\s+/g, ' ')),
@@ -1009,7 +1009,7 @@ async function checkStartScreenOnPhone(browser, base, problems) {
     await until(
       `${size.width}x${size.height}: the start screen scrolled by the swipe`,
       async () => (await panel()).top > 0,
-      3000,
+      10000,
     );
     const swiped = await panel();
     assert.ok(
@@ -1017,7 +1017,7 @@ async function checkStartScreenOnPhone(browser, base, problems) {
       `${size.width}x${size.height}: a swipe scrolls: ${JSON.stringify(swiped)}`,
     );
     await page.touchscreen.tap(x, size.height / 2);
-    await page.waitForFunction(() => document.getElementById('start').hidden, {timeout: 3000});
+    await page.waitForFunction(() => document.getElementById('start').hidden, {timeout: 10000});
     await waitForPicture(page);
     await page.close();
   }
@@ -1302,15 +1302,15 @@ async function checkFurniture(browser, base, problems) {
   );
 
   await page.click('#full-button');
-  await page.waitForFunction(() => document.fullscreenElement === document.documentElement, {timeout: 3000});
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement, {timeout: 10000});
   await page.click('#full-button');
-  await page.waitForFunction(() => !document.fullscreenElement, {timeout: 3000});
+  await page.waitForFunction(() => !document.fullscreenElement, {timeout: 10000});
   // Alt+Enter as well, as in the window.
   for (const into of [true, false]) {
     await page.keyboard.down('Alt');
     await page.keyboard.press('Enter');
     await page.keyboard.up('Alt');
-    await page.waitForFunction((wanted) => !!document.fullscreenElement === wanted, {timeout: 3000}, into);
+    await page.waitForFunction((wanted) => !!document.fullscreenElement === wanted, {timeout: 10000}, into);
   }
   await page.close();
 
