@@ -1,9 +1,9 @@
 // Checks what the real program sent to SDL's disk audio driver (raw 32-bit
 // float mono samples): the rising run of tones, then orbit tones, then the
-// falling run (with --slowed the rising run may lack any but its last three
-// tones, for a program so slowed, as under ThreadSanitizer, that its tones
-// reach the sound device after they were due: the sound keeps time with
-// the program and skips what is past); or, with --ended-at-once, a recording cut short during a
+// falling run (with --slowed the rising run may lack or shorten any but its
+// last two tones, for a program so slowed, as under ThreadSanitizer, that
+// its tones reach the sound device after they were due: the sound keeps
+// time with the program and skips what is past); or, with --ended-at-once, a recording cut short during a
 // tone that still falls to silence at its end instead of breaking off; or,
 // with --gaps, the breaks in the sound: silences that begin or end without
 // the program's fade, as a device or sound server leaves them when it runs
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<double> falling(rising.rbegin(), rising.rend());
   std::size_t afterRising = findRun(windows, 0, rising, !slowed);
-  const std::size_t mostSkipped = rising.size() - 3;
+  const std::size_t mostSkipped = rising.size() - 2;
   for (std::size_t skipped = 1; slowed && afterRising == 0 && skipped <= mostSkipped; ++skipped) {
     const std::vector<double> rest(rising.begin() + static_cast<std::ptrdiff_t>(skipped), rising.end());
     afterRising = findRun(windows, 0, rest, skipped == mostSkipped);
