@@ -14,7 +14,7 @@ namespace {
 
 enum class Option : std::uint8_t { speed, drawing, speaker, record, play, fullScreen, help, version };
 
-struct OptionSpec {
+struct KnownOption {
   Option option;
   std::string_view longName;
   char shortName;  // 0: none
@@ -22,10 +22,10 @@ struct OptionSpec {
 };
 
 constexpr std::array kOptions{
-    OptionSpec{Option::speed, "speed", 's', true},   OptionSpec{Option::drawing, "drawing", 'd', true},
-    OptionSpec{Option::speaker, "speaker", 0, true}, OptionSpec{Option::record, "record", 'r', true},
-    OptionSpec{Option::play, "play", 'p', true},     OptionSpec{Option::fullScreen, "full-screen", 'f', false},
-    OptionSpec{Option::help, "help", 'h', false},    OptionSpec{Option::version, "version", 'V', false},
+    KnownOption{Option::speed, "speed", 's', true},   KnownOption{Option::drawing, "drawing", 'd', true},
+    KnownOption{Option::speaker, "speaker", 0, true}, KnownOption{Option::record, "record", 'r', true},
+    KnownOption{Option::play, "play", 'p', true},     KnownOption{Option::fullScreen, "full-screen", 'f', false},
+    KnownOption{Option::help, "help", 'h', false},    KnownOption{Option::version, "version", 'V', false},
 };
 
 // The values the command line gave, the last of each option standing.
@@ -44,14 +44,14 @@ std::string quoted(std::string_view text) {
 
 // The option a long name stands for: itself, or the one option it begins.
 // Sets problem when there is none or more than one.
-const OptionSpec* longOption(std::string_view name, std::string& problem) {
-  std::vector<const OptionSpec*> begun;
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.longName == name) {
-      return &spec;
+const KnownOption* longOption(std::string_view name, std::string& problem) {
+  std::vector<const KnownOption*> begun;
+  for (const KnownOption& known : kOptions) {
+    if (known.longName == name) {
+      return &known;
     }
-    if (!name.empty() && spec.longName.starts_with(name)) {
-      begun.push_back(&spec);
+    if (!name.empty() && known.longName.starts_with(name)) {
+      begun.push_back(&known);
     }
   }
   if (begun.size() == 1) {
@@ -60,17 +60,17 @@ const OptionSpec* longOption(std::string_view name, std::string& problem) {
   problem = "unknown option " + quoted("--" + std::string(name));
   if (begun.size() > 1) {
     problem = "option " + quoted("--" + std::string(name)) + " is ambiguous:";
-    for (const OptionSpec* spec : begun) {
-      problem += " --" + std::string(spec->longName);
+    for (const KnownOption* known : begun) {
+      problem += " --" + std::string(known->longName);
     }
   }
   return nullptr;
 }
 
-const OptionSpec* shortOption(char name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.shortName != 0 && spec.shortName == name) {
-      return &spec;
+const KnownOption* shortOption(char name) {
+  for (const KnownOption& known : kOptions) {
+    if (known.shortName != 0 && known.shortName == name) {
+      return &known;
     }
   }
   return nullptr;
@@ -85,8 +85,8 @@ WindowCommand readArguments(std::span<const std::string> arguments, GivenOptions
     command.refusal = std::move(reason);
     return command;
   };
-  auto take = [&given, &command](const OptionSpec& spec, std::string value) {
-    switch (spec.option) {
+  auto take = [&given, &command](const KnownOption& known, std::string value) {
+    switch (known.option) {
       case Option::speed:
         given.speed = std::move(value);
         break;
@@ -126,16 +126,16 @@ WindowCommand readArguments(std::span<const std::string> arguments, GivenOptions
       const std::string_view body = argument.substr(2);
       const std::size_t equals = body.find('=');
       std::string problem;
-      const OptionSpec* spec = longOption(body.substr(0, equals), problem);
-      if (spec == nullptr) {
+      const KnownOption* known = longOption(body.substr(0, equals), problem);
+      if (known == nullptr) {
         return refuse(problem);
       }
-      const std::string name = "--" + std::string(spec->longName);
+      const std::string name = "--" + std::string(known->longName);
       std::string value;
-      if (!spec->takesValue && equals != std::string_view::npos) {
+      if (!known->takesValue && equals != std::string_view::npos) {
         return refuse("option " + quoted(name) + " takes no value");
       }
-      if (spec->takesValue) {
+      if (known->takesValue) {
         if (equals != std::string_view::npos) {
           value = body.substr(equals + 1);
         } else if (i + 1 < arguments.size()) {
@@ -144,7 +144,7 @@ WindowCommand readArguments(std::span<const std::string> arguments, GivenOptions
           return refuse("option " + quoted(name) + " needs a value");
         }
       }
-      if (take(*spec, std::move(value))) {
+      if (take(*known, std::move(value))) {
         return command;
       }
       continue;
@@ -154,12 +154,12 @@ WindowCommand readArguments(std::span<const std::string> arguments, GivenOptions
     }
     // One or more short options; one that takes a value takes the rest.
     for (std::size_t at = 1; at < argument.size(); ++at) {
-      const OptionSpec* spec = shortOption(argument[at]);
-      if (spec == nullptr) {
+      const KnownOption* known = shortOption(argument[at]);
+      if (known == nullptr) {
         return refuse("unknown option " + quoted(std::string("-") + argument[at]));
       }
       std::string value;
-      if (spec->takesValue) {
+      if (known->takesValue) {
         if (at + 1 < argument.size()) {
           value = argument.substr(at + 1);
         } else if (i + 1 < arguments.size()) {
@@ -169,7 +169,7 @@ WindowCommand readArguments(std::span<const std::string> arguments, GivenOptions
         }
         at = argument.size();
       }
-      if (take(*spec, std::move(value))) {
+      if (take(*known, std::move(value))) {
         return command;
       }
     }
