@@ -96,8 +96,7 @@ SdlMachine::~SdlMachine() {
 }
 
 void SdlMachine::setEventSink(MachineEvents* sink) {
-  const std::scoped_lock lock(sinkMutex_);
-  sink_ = sink;
+  events_.setSink(sink);
 }
 
 std::int64_t SdlMachine::nowNanos() {
@@ -105,15 +104,13 @@ std::int64_t SdlMachine::nowNanos() {
 }
 
 void SdlMachine::sleepUntil(std::int64_t nanos) {
-  std::unique_lock lock(sleepMutex_);
-  const std::uint64_t seen = eventCount_;
-  sleepWake_.wait_until(lock, start_ + std::chrono::nanoseconds(nanos), [&] { return eventCount_ != seen; });
+  events_.sleepFor(std::chrono::nanoseconds(nanos - nowNanos()));
 }
 
 std::string SdlMachine::startSpeaker(bool speakerFilter) {
   std::string error;
   speaker_ = SdlSpeaker::open(
-      SdlSpeaker::Clock{[this] { return nowNanos(); }, [this](std::int64_t until) { runToneTimer(until); }},
+      SdlSpeaker::Clock{[this] { return nowNanos(); }, [this](std::int64_t until) { events_.runToneTimer(until); }},
       speakerFilter, error);
   return speaker_ ? "" : error;
 }
@@ -122,21 +119,6 @@ void SdlMachine::setSpeaker(const SpeakerChange& change) {
   if (speaker_) {
     speaker_->push(change);
   }
-}
-
-void SdlMachine::runToneTimer(std::int64_t untilNanos) {
-  const std::scoped_lock lock(sinkMutex_);
-  if (sink_ != nullptr) {
-    sink_->runToneTimer(untilNanos);
-  }
-}
-
-void SdlMachine::wakeSleeper() {
-  {
-    const std::scoped_lock lock(sleepMutex_);
-    ++eventCount_;
-  }
-  sleepWake_.notify_all();
 }
 
 void SdlMachine::logicEnded() {
@@ -154,7 +136,7 @@ void SdlMachine::handleEvents(int timeoutMs, bool& keyPressed, bool& closed) {
   do {
     if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
       closed = true;
-      requestClose();
+      events_.requestClose();
     } else if (e.type == SDL_KEYDOWN) {
       presenter_->keysTyped();
       keyPressed |= handleKeyDown(e.key);
@@ -223,27 +205,8 @@ bool SdlMachine::handleKeyDown(const SDL_KeyboardEvent& event) {
   return true;
 }
 
-void SdlMachine::deliverKey(const HostKeyEvent& event) {
-  {
-    const std::scoped_lock lock(sinkMutex_);
-    if (sink_ != nullptr) {
-      static_cast<void>(sink_->keyPressed(pcKeyPressFor(event)));
-    }
-  }
-  wakeSleeper();
-}
-
 // Kept on purpose: docs/kept-behaviours.md, "Closing the window, SIGINT and SIGTERM end the program at once"
 // (SIGHUP and SIGQUIT too).
-void SdlMachine::requestClose() {
-  {
-    const std::scoped_lock lock(sinkMutex_);
-    if (sink_ != nullptr) {
-      sink_->closeRequested();
-    }
-  }
-  wakeSleeper();
-}
 
 void SdlMachine::runWindow(const std::function<bool()>& holdScreen) {
   using Clock = std::chrono::steady_clock;
@@ -266,7 +229,7 @@ void SdlMachine::runWindow(const std::function<bool()>& holdScreen) {
     if (const int signal = stopSignal.exchange(0); signal != 0 && stoppedBy_ == 0) {
       stoppedBy_ = signal;
       closed = true;
-      requestClose();
+      events_.requestClose();
     }
     if (logicEnded_.load() && !holding) {
       holding = holdScreen();

@@ -6,7 +6,6 @@
 // interface.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/HostEventGate.h"
 #include "machine/Machine.h"
 #include "machine/keyboard/PcKeyboard.h"
 #include "machine/keyboard/TypedKeys.h"
@@ -62,26 +62,17 @@ class SdlMachine final : public Machine {
  private:
   SdlMachine() = default;
   void handleEvents(int timeoutMs, bool& keyPressed, bool& closed);
-  void wakeSleeper();
-  void requestClose();
   // A key press; false for one that only the window takes (Alt+Enter,
   // Print Screen).
   bool handleKeyDown(const SDL_KeyboardEvent& event);
-  void deliverKey(const HostKeyEvent& event);
   // The lock states from the system where it tells them, into SDL's own.
   void takeSystemLocks();
-  void runToneTimer(std::int64_t untilNanos);
 
   DisplayMemory display_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   double timeOfDay_ = 0;
 
-  std::mutex sinkMutex_;  // held while a press is delivered, so a sink is never used after removal
-  MachineEvents* sink_ = nullptr;
-
-  std::mutex sleepMutex_;
-  std::condition_variable sleepWake_;
-  std::uint64_t eventCount_ = 0;
+  HostEventGate events_;
 
   std::atomic<bool> logicEnded_{false};
   int stoppedBy_ = 0;  // main thread only
@@ -89,7 +80,7 @@ class SdlMachine final : public Machine {
 
   std::unique_ptr<SdlPresenter> presenter_;
   std::unique_ptr<X11Keyboard> x11Keyboard_;  // null where the window is not on X
-  TypedKeys typedKeys_{[this](const HostKeyEvent& event) { deliverKey(event); }};
+  TypedKeys typedKeys_{[this](const HostKeyEvent& event) { events_.deliverKey(event); }};
   std::unique_ptr<SdlSpeaker> speaker_;
   std::function<void()> pauseKey_;  // main thread
 };

@@ -9,6 +9,7 @@
 
 #include "machine/display/ScaleImage.h"
 #include "machine/display/Screenshot.h"
+#include "machine/display/WindowSize.h"
 #include "machine/sdl/DesktopFullScreen.h"
 #include "machine/sdl/WindowIcon.h"
 
@@ -18,15 +19,8 @@ namespace {
 
 // The largest 4:3 rectangle centred in the window.
 SDL_Rect fourByThree(int width, int height) {
-  SDL_Rect r{0, 0, width, height};
-  if (width * 3 > height * 4) {
-    r.w = height * 4 / 3;
-    r.x = (width - r.w) / 2;
-  } else {
-    r.h = width * 3 / 4;
-    r.y = (height - r.h) / 2;
-  }
-  return r;
+  const WindowBox box = largestFourByThree(width, height);
+  return SDL_Rect{box.x, box.y, box.width, box.height};
 }
 
 // Whether the renderer draws on the processor (Mesa's llvmpipe or softpipe,
@@ -63,12 +57,10 @@ bool rendersInSoftware(SDL_Renderer* renderer) {
 // screen's width (720 x 540, 1440 x 1080, ...), the largest that fits nine
 // tenths of the screen.
 SDL_Point startSize() {
-  constexpr int kWidth = kTextPixelWidth;
-  constexpr int kHeight = kTextPixelWidth * 3 / 4;
-  SDL_Rect usable{0, 0, kWidth, kHeight};
+  SDL_Rect usable{0, 0, kTextPixelWidth, kTextPixelWidth * 3 / 4};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const int factor = std::max(1, std::min(usable.w * 9 / 10 / kWidth, usable.h * 9 / 10 / kHeight));
-  return SDL_Point{kWidth * factor, kHeight * factor};
+  const WindowSize size = firstWindowSize(usable.w, usable.h);
+  return SDL_Point{size.width, size.height};
 }
 
 void setIcon(SDL_Window* window) {

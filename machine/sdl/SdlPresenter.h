@@ -14,8 +14,8 @@
 #include "machine/display/FrameRenderer.h"
 #include "machine/display/FrameTracker.h"
 #include "machine/display/ScaleImage.h"
+#include "machine/display/WindowSize.h"
 #include "machine/sdl/Drawing.h"
-#include "machine/sdl/WindowMinimum.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

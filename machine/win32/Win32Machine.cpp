@@ -3,8 +3,8 @@
 #include <csignal>
 #include <ctime>
 
+#include "machine/display/WindowSize.h"
 #include "machine/files/WideNames.h"
-#include "machine/sdl/WindowMinimum.h"
 #include "machine/win32/Win32Keymap.h"
 #include "services/reals/FpuPrecision.h"
 
@@ -79,8 +79,7 @@ Win32Machine::~Win32Machine() {
 }
 
 void Win32Machine::setEventSink(MachineEvents* sink) {
-  const std::scoped_lock lock(sinkMutex_);
-  sink_ = sink;
+  events_.setSink(sink);
 }
 
 std::int64_t Win32Machine::nowNanos() {
@@ -92,19 +91,13 @@ std::int64_t Win32Machine::nowNanos() {
 }
 
 void Win32Machine::sleepUntil(std::int64_t nanos) {
-  std::unique_lock lock(sleepMutex_);
-  const std::uint64_t seen = eventCount_;
-  const std::int64_t left = nanos - nowNanos();
-  if (left <= 0) {
-    return;
-  }
-  sleepWake_.wait_for(lock, std::chrono::nanoseconds(left), [&] { return eventCount_ != seen; });
+  events_.sleepFor(std::chrono::nanoseconds(nanos - nowNanos()));
 }
 
 std::string Win32Machine::startSpeaker(bool speakerFilter) {
   std::string error;
   speaker_ = Win32Speaker::open(
-      Win32Speaker::Clock{[this] { return nowNanos(); }, [this](std::int64_t until) { runToneTimer(until); }},
+      Win32Speaker::Clock{[this] { return nowNanos(); }, [this](std::int64_t until) { events_.runToneTimer(until); }},
       speakerFilter, error);
   return speaker_ ? "" : error;
 }
@@ -115,44 +108,9 @@ void Win32Machine::setSpeaker(const SpeakerChange& change) {
   }
 }
 
-void Win32Machine::runToneTimer(std::int64_t untilNanos) {
-  const std::scoped_lock lock(sinkMutex_);
-  if (sink_ != nullptr) {
-    sink_->runToneTimer(untilNanos);
-  }
-}
-
-void Win32Machine::wakeSleeper() {
-  {
-    const std::scoped_lock lock(sleepMutex_);
-    ++eventCount_;
-  }
-  sleepWake_.notify_all();
-}
-
 void Win32Machine::logicEnded() {
   logicEnded_.store(true);
   PostMessageW(presenter_->window(), kWakeMessage, 0, 0);
-}
-
-void Win32Machine::deliverKey(const HostKeyEvent& event) {
-  {
-    const std::scoped_lock lock(sinkMutex_);
-    if (sink_ != nullptr) {
-      static_cast<void>(sink_->keyPressed(pcKeyPressFor(event)));
-    }
-  }
-  wakeSleeper();
-}
-
-void Win32Machine::requestClose() {
-  {
-    const std::scoped_lock lock(sinkMutex_);
-    if (sink_ != nullptr) {
-      sink_->closeRequested();
-    }
-  }
-  wakeSleeper();
 }
 
 LRESULT CALLBACK Win32Machine::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -194,7 +152,7 @@ LRESULT Win32Machine::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 1;  // the picture covers the whole client area
     case WM_CLOSE:
       closed_ = true;
-      requestClose();
+      events_.requestClose();
       return 0;  // the window stays until the logic has ended
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -288,7 +246,7 @@ void Win32Machine::pumpMessages(DWORD timeoutMs) {
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
     if (message.message == WM_QUIT) {
       closed_ = true;
-      requestClose();
+      events_.requestClose();
       continue;
     }
     TranslateMessage(&message);
@@ -317,7 +275,7 @@ void Win32Machine::runWindow(const std::function<bool()>& holdScreen) {
     if (const int signal = stopSignal.exchange(0); signal != 0 && stoppedBy_ == 0) {
       stoppedBy_ = signal;
       closed_ = true;
-      requestClose();
+      events_.requestClose();
     }
     if (logicEnded_.load() && !holding) {
       holding = holdScreen();

@@ -7,13 +7,13 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "machine/HostEventGate.h"
 #include "machine/Machine.h"
 #include "machine/keyboard/TypedKeys.h"
 #include "machine/win32/Win32Presenter.h"
@@ -60,22 +60,13 @@ class Win32Machine final : public Machine {
   // False for a key only the window takes (Alt+Enter, Pause, Print Screen).
   bool keyDown(WPARAM virtualKey, LPARAM lParam);
   void typed(wchar_t unit);
-  void deliverKey(const HostKeyEvent& event);
-  void wakeSleeper();
-  void requestClose();
-  void runToneTimer(std::int64_t untilNanos);
 
   DisplayMemory display_;
   LARGE_INTEGER frequency_{};
   LARGE_INTEGER start_{};
   double timeOfDay_ = 0;
 
-  std::mutex sinkMutex_;
-  MachineEvents* sink_ = nullptr;
-
-  std::mutex sleepMutex_;
-  std::condition_variable sleepWake_;
-  std::uint64_t eventCount_ = 0;
+  HostEventGate events_;
 
   std::atomic<bool> logicEnded_{false};
   int stoppedBy_ = 0;  // first thread only
@@ -85,7 +76,7 @@ class Win32Machine final : public Machine {
   wchar_t highSurrogate_ = 0;
 
   std::unique_ptr<Win32Presenter> presenter_;
-  TypedKeys typedKeys_{[this](const HostKeyEvent& event) { deliverKey(event); }};
+  TypedKeys typedKeys_{[this](const HostKeyEvent& event) { events_.deliverKey(event); }};
   std::unique_ptr<Win32Speaker> speaker_;
   std::function<void()> pauseKey_;
 };

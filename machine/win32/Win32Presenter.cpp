@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "machine/display/Screenshot.h"
+#include "machine/display/WindowSize.h"
 #include "machine/files/WideNames.h"
-#include "machine/sdl/WindowMinimum.h"
 
 namespace attractor::machine {
 
@@ -15,35 +15,14 @@ namespace {
 constexpr const wchar_t* kWindowClass = L"ChaosPairsWindow";
 constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
 
-struct Box {
-  int x, y, w, h;
-};
-
-// The largest 4:3 box centred in the client area.
-Box fourByThree(int width, int height) {
-  Box b{0, 0, width, height};
-  if (width * 3 > height * 4) {
-    b.w = height * 4 / 3;
-    b.x = (width - b.w) / 2;
-  } else {
-    b.h = width * 3 / 4;
-    b.y = (height - b.h) / 2;
-  }
-  return b;
-}
-
 // The first client size: the 4:3 box at a whole multiple of the text
 // screen's width (720 x 540, 1440 x 1080, ...), the largest that fits nine
 // tenths of the work area.
 SIZE startSize() {
-  constexpr int kWidth = kTextPixelWidth;
-  constexpr int kHeight = kTextPixelWidth * 3 / 4;
-  RECT work{0, 0, kWidth, kHeight};
+  RECT work{0, 0, kTextPixelWidth, kTextPixelWidth * 3 / 4};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int usableW = work.right - work.left;
-  const int usableH = work.bottom - work.top;
-  const int factor = std::max(1, std::min(usableW * 9 / 10 / kWidth, usableH * 9 / 10 / kHeight));
-  return SIZE{kWidth * factor, kHeight * factor};
+  const WindowSize size = firstWindowSize(work.right - work.left, work.bottom - work.top);
+  return SIZE{size.width, size.height};
 }
 
 }  // namespace
@@ -159,8 +138,8 @@ void Win32Presenter::presentIfChanged(const DisplayMemory& display, std::int64_t
   const PixelTarget target{pixels_, width_, width_, height_};
   HDC dc = GetDC(window_);
   if (wholeDue_ || tracker_.whole()) {
-    const Box box = fourByThree(width_, height_);
-    scaler_.scale(frame, target, box.x, box.y, box.w, box.h);
+    const WindowBox box = largestFourByThree(width_, height_);
+    scaler_.scale(frame, target, box.x, box.y, box.width, box.height);
     BitBlt(dc, 0, 0, width_, height_, memory_, 0, 0, SRCCOPY);
     wholeDue_ = false;
   } else {

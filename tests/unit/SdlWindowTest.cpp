@@ -5,8 +5,8 @@
 
 #include <optional>
 
+#include "machine/display/WindowSize.h"
 #include "machine/sdl/DesktopFullScreen.h"
-#include "machine/sdl/WindowMinimum.h"
 
 namespace attractor::machine {
 namespace {
@@ -26,6 +26,43 @@ TEST(SdlWindow, ASizeSmallerEitherWayIsPutBackToTheMinimum) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(raisedToMinimum(c.asked), c.raised) << c.asked.width << "x" << c.asked.height;
+  }
+}
+
+TEST(SdlWindow, TheFirstSizeIsTheLargestWholeMultipleOfTheTextScreenInNineTenths) {
+  struct Case {
+    int usableWidth, usableHeight;
+    WindowSize first;
+  };
+  const Case cases[] = {
+      {1280, 1024, {720, 540}},    // 1440 x 1080 would not fit
+      {1600, 1200, {1440, 1080}},  // exactly nine tenths
+      {1599, 1200, {720, 540}},    // a pixel short of it
+      {3840, 2160, {2160, 1620}},  // the height decides
+      {640, 480, {720, 540}},      // never smaller than one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(firstWindowSize(c.usableWidth, c.usableHeight), c.first) << c.usableWidth << "x" << c.usableHeight;
+  }
+}
+
+TEST(SdlWindow, ThePictureIsTheLargestFourByThreeBoxCentred) {
+  struct Case {
+    int width, height;
+    int x, y, boxWidth, boxHeight;
+  };
+  const Case cases[] = {
+      {720, 540, 0, 0, 720, 540},    // 4:3 itself
+      {1000, 700, 33, 0, 933, 700},  // wide: bars left and right
+      {640, 700, 0, 110, 640, 480},  // tall: bars above and below
+      {1281, 960, 0, 0, 1280, 960},  // one column over: the box keeps to the left
+  };
+  for (const Case& c : cases) {
+    const WindowBox box = largestFourByThree(c.width, c.height);
+    EXPECT_EQ(box.x, c.x) << c.width << "x" << c.height;
+    EXPECT_EQ(box.y, c.y) << c.width << "x" << c.height;
+    EXPECT_EQ(box.width, c.boxWidth) << c.width << "x" << c.height;
+    EXPECT_EQ(box.height, c.boxHeight) << c.width << "x" << c.height;
   }
 }
 
