@@ -20,21 +20,9 @@ export WINEPREFIX=${WINEPREFIX:-$work/wine-prefix}
 # Passes of 8 s, so that the pictures of a run are all of its first pass.
 export ATTRACTOR_SPEED=0.25
 
-values=$'wait 0.2\ntype 10\\n\nwait 0.2\ntype 28\\n\nwait 0.2\ntype 2.7\\n\nwait 0.2\ntype 10\\n\nwait 0.2\ntype 28\\n\nwait 0.2\ntype 2.7\\n'
-cat >"$work/sim.script" <<SCRIPT
-wait 0.5
-key a
-wait 0.5
-shot $work/sim-view-menu.png
-key 2
-wait 0.5
-key 0
-$values
-wait 1
-shot $work/sim-run.png
-key F1
-SCRIPT
-"$sim" --speed 0.25 "$work/sim.script" >"$work/sim.log" 2>&1 || { echo "window: the simulator failed"; cat "$work/sim.log"; exit 1; }
+# shellcheck source=tests/smoke/reference_shots.sh
+. "$here/../smoke/reference_shots.sh"
+make_reference_shots "$sim" "$work" || exit 1
 
 trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true' EXIT
 start_virtual_display "$work"
