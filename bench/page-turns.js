@@ -11,53 +11,18 @@
 //   node bench/page-turns.js [SECONDS] [PAGE_DIR]
 // Needs build/web (scripts/build-web.sh) and tests/web's node modules (npm ci there).
 'use strict';
-const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const puppeteer = require(path.join(__dirname, '../tests/web/node_modules/puppeteer-core'));
+const {clockTicksPerSecond, ticks, tree} = require('../tests/web/processes');
+const {serve} = require('../tests/web/serve');
 
 const seconds = Number(process.argv[2] || 5);
 const pageDir = process.argv[3] || path.join(__dirname, '../build/web/web');
-const hz = 100; // the kernel's clock ticks a second in /proc/PID/stat
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// utime + stime of a process, in clock ticks; 0 once it has gone.
-function ticks(pid) {
-  try {
-    const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-    return Number(fields[11]) + Number(fields[12]);
-  } catch {
-    return 0;
-  }
-}
-
-// A process and all its descendants.
-function tree(pid) {
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) {
-    try {
-      const children = fs.readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8').trim();
-      if (children) all.push(...children.split(' ').map(Number));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return all;
-}
-
 async function main() {
-  const root = path.resolve(pageDir);
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-  const server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://127.0.0.1').pathname;
-    const file = path.join(root, name === '/' ? 'index.html' : path.basename(name));
-    fs.readFile(file, (error, body) => {
-      response.writeHead(error ? 404 : 200, {'Content-Type': types[path.extname(file)] || 'text/plain'});
-      response.end(error ? '' : body);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const {server} = await serve(path.resolve(pageDir));
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
@@ -87,7 +52,7 @@ async function main() {
       const cpuAfter = pids.reduce((sum, pid) => sum + ticks(pid), 0);
       const turns = (after[0] - before[0]) / seconds;
       const timers = (after[1] - before[1]) / seconds;
-      const share = (100 * (cpuAfter - cpuBefore)) / hz / seconds;
+      const share = (100 * (cpuAfter - cpuBefore)) / clockTicksPerSecond / seconds;
       measured[what] = turns;
       console.log(
         `${what.padEnd(14)} turns ${turns.toFixed(1).padStart(7)}/s   timers ${timers.toFixed(1).padStart(7)}/s` +

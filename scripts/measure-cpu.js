@@ -24,39 +24,7 @@ const puppeteer = require(path.join(__dirname, '../tests/web/node_modules/puppet
 const [windowId, pageDir, secondsText, windowPid] = process.argv.slice(2);
 const seconds = Number(secondsText || 10);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const hz = Number(childProcess.execSync('getconf CLK_TCK'));
-
-function ticks(pid) {
-  try {
-    const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-    return Number(fields[11]) + Number(fields[12]);  // utime + stime
-  } catch (error) {
-    return 0;  // gone
-  }
-}
-
-// Every process below `root`, itself included.
-function tree(root) {
-  const children = new Map();
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const parent = Number(fs.readFileSync(`/proc/${name}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(name));
-    } catch (error) {
-      // gone
-    }
-  }
-  const all = [];
-  const todo = [root];
-  while (todo.length > 0) {
-    const pid = todo.pop();
-    all.push(pid);
-    todo.push(...(children.get(pid) || []));
-  }
-  return all;
-}
+const {clockTicksPerSecond: hz, ticks, tree} = require('../tests/web/processes');
 
 // Each thread of the processes, by process type and thread name: ticks.
 function threadTicks(pids) {
