@@ -1011,6 +1011,15 @@ async function checkStartScreenOnPhone(browser, base, problems) {
       async () => (await panel()).top > 0,
       10000,
     );
+    // A tap while the swipe's scroll still glides only stops it: the tap
+    // below waits for the panel at rest, as a person's would.
+    let last = -1;
+    await until(`${size.width}x${size.height}: the swipe's scroll at rest`, async () => {
+      const top = (await panel()).top;
+      const still = top === last;
+      last = top;
+      return still;
+    });
     const swiped = await panel();
     assert.ok(
       !swiped.hidden && swiped.top > 0,
