@@ -11,6 +11,7 @@
 
 #if defined(_WIN32)
 #include "machine/files/WideNames.h"
+#include "machine/win32/ParentConsole.h"
 #include "machine/win32/Win32Machine.h"
 // After windows.h, which the machine brings.
 #include <shellapi.h>
@@ -217,6 +218,11 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // Before anything is written: a console that started the program shows
+  // its help, version and complaints.
+  attractor::machine::useParentConsoleWhereMissing();
+#endif
   const std::vector<std::string> arguments = commandArguments(argc, argv);
   const WindowCommand command = attractor::readWindowCommand(arguments, environment);
   if (command.kind != WindowCommand::Kind::run) {

@@ -34,11 +34,16 @@ bool isSeparator(char c) {
   return c == '/' || c == '\\';
 }
 
+// The separator a Windows user reads in the path the title shows.
+constexpr char kSeparator = '\\';
+
 #else
 
 bool isSeparator(char c) {
   return c == '/';
 }
+
+constexpr char kSeparator = '/';
 
 bool isFolder(const std::string& path) {
   struct stat info {};
@@ -126,7 +131,7 @@ std::string screenshotName(const std::tm& local, int sameSecond) {
 
 ScreenshotOutcome saveScreenshot(const Image& picture, const std::string& folder, const std::tm& local) {
   ScreenshotOutcome outcome;
-  const std::string prefix = folder.empty() || isSeparator(folder.back()) ? folder : folder + "/";
+  const std::string prefix = folder.empty() || isSeparator(folder.back()) ? folder : folder + kSeparator;
   const std::vector<unsigned char> png = encodePng(picture);
   if (png.empty()) {
     outcome.path = prefix + screenshotName(local, 1);

@@ -1,9 +1,9 @@
 #include "machine/win32/Win32Machine.h"
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 
-#include "machine/display/WindowSize.h"
 #include "machine/files/WideNames.h"
 #include "machine/win32/Win32Keymap.h"
 #include "services/reals/FpuPrecision.h"
@@ -118,15 +118,13 @@ LRESULT CALLBACK Win32Machine::windowProcedure(HWND window, UINT message, WPARAM
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
+  // Asked from the window's creation on, before the machine is known.
+  if (message == WM_GETMINMAXINFO) {
+    Win32Presenter::limitSize(window, *reinterpret_cast<MINMAXINFO*>(lParam));
+    return 0;
+  }
   auto* self = reinterpret_cast<Win32Machine*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr || !self->presenter_) {
-    if (message == WM_GETMINMAXINFO) {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-      RECT frame{0, 0, kMinimumWindow.width, kMinimumWindow.height};
-      AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-      limits->ptMinTrackSize = POINT{frame.right - frame.left, frame.bottom - frame.top};
-      return 0;
-    }
     return DefWindowProcW(window, message, wParam, lParam);
   }
   return self->handle(window, message, wParam, lParam);
@@ -134,14 +132,6 @@ LRESULT CALLBACK Win32Machine::windowProcedure(HWND window, UINT message, WPARAM
 
 LRESULT Win32Machine::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_GETMINMAXINFO: {
-      // The client area no smaller than the graphics plane.
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-      RECT frame{0, 0, kMinimumWindow.width, kMinimumWindow.height};
-      AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0);
-      limits->ptMinTrackSize = POINT{frame.right - frame.left, frame.bottom - frame.top};
-      return 0;
-    }
     case WM_SIZE:
       presenter_->resized();
       return 0;

@@ -7,22 +7,21 @@
 #include "machine/display/Screenshot.h"
 #include "machine/display/WindowSize.h"
 #include "machine/files/WideNames.h"
+#include "machine/win32/Win32WindowFrame.h"
 
 namespace attractor::machine {
 
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"ChaosPairsWindow";
-constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
 
 // The first client size: the 4:3 box at a whole multiple of the text
 // screen's width (720 x 540, 1440 x 1080, ...), the largest that fits nine
 // tenths of the work area.
-SIZE startSize() {
+WindowSize startSize() {
   RECT work{0, 0, kTextPixelWidth, kTextPixelWidth * 3 / 4};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const WindowSize size = firstWindowSize(work.right - work.left, work.bottom - work.top);
-  return SIZE{size.width, size.height};
+  return firstWindowSize(work.right - work.left, work.bottom - work.top);
 }
 
 }  // namespace
@@ -45,17 +44,12 @@ std::unique_ptr<Win32Presenter> Win32Presenter::open(const std::wstring& title, 
     error = "cannot register the window's class (error " + std::to_string(GetLastError()) + ")";
     return nullptr;
   }
-  const SIZE client = startSize();
-  RECT frame{0, 0, client.cx, client.cy};
-  AdjustWindowRectEx(&frame, kWindowedStyle, FALSE, 0);
-  const int w = frame.right - frame.left;
-  const int h = frame.bottom - frame.top;
-  RECT work{0, 0, w, h};
+  const SIZE frame = frameAround(startSize(), kWindowedStyle);
+  RECT work{0, 0, frame.cx, frame.cy};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const LONG x = work.left + std::max<LONG>(0, (work.right - work.left - w) / 2);
-  const LONG y = work.top + std::max<LONG>(0, (work.bottom - work.top - h) / 2);
-  p->window_ =
-      CreateWindowExW(0, kWindowClass, title.c_str(), kWindowedStyle, x, y, w, h, nullptr, nullptr, instance, owner);
+  const POINT at = centredIn(work, frame);
+  p->window_ = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowedStyle, at.x, at.y, frame.cx, frame.cy, nullptr,
+                               nullptr, instance, owner);
   if (p->window_ == nullptr) {
     error = "cannot open a window (error " + std::to_string(GetLastError()) + ")";
     return nullptr;
@@ -92,8 +86,8 @@ void Win32Presenter::makeTarget(int width, int height) {
     SelectObject(memory_, previous_);
     DeleteObject(bitmap_);
     bitmap_ = nullptr;
-    pixels_ = nullptr;
   }
+  picture_.setTarget(PixelTarget{nullptr, 0, 0, 0});
   width_ = std::max(1, width);
   height_ = std::max(1, height);
   BITMAPINFO info{};
@@ -106,8 +100,8 @@ void Win32Presenter::makeTarget(int width, int height) {
   void* bits = nullptr;
   bitmap_ = CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap_ != nullptr) {
-    pixels_ = static_cast<std::uint32_t*>(bits);
     previous_ = SelectObject(memory_, bitmap_);
+    picture_.setTarget(PixelTarget{static_cast<std::uint32_t*>(bits), width_, width_, height_});
   }
 }
 
@@ -122,8 +116,6 @@ void Win32Presenter::resized() {
   if (w != width_ || h != height_ || bitmap_ == nullptr) {
     makeTarget(w, h);
   }
-  tracker_.invalidate();
-  wholeDue_ = true;
 }
 
 void Win32Presenter::presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos) {
@@ -131,22 +123,13 @@ void Win32Presenter::presentIfChanged(const DisplayMemory& display, std::int64_t
     SetWindowTextW(window_, title_.c_str());
     titleNoteUntil_ = -1;
   }
-  if (pixels_ == nullptr || !tracker_.update(display, nowNanos)) {
+  const std::vector<PixelRect>& written = picture_.update(display, nowNanos);
+  if (written.empty()) {
     return;
   }
-  const Image& frame = tracker_.frame();
-  const PixelTarget target{pixels_, width_, width_, height_};
   HDC dc = GetDC(window_);
-  if (wholeDue_ || tracker_.whole()) {
-    const WindowBox box = largestFourByThree(width_, height_);
-    scaler_.scale(frame, target, box.x, box.y, box.width, box.height);
-    BitBlt(dc, 0, 0, width_, height_, memory_, 0, 0, SRCCOPY);
-    wholeDue_ = false;
-  } else {
-    for (const PixelRect& part : tracker_.changes()) {
-      const PixelRect shown = scaler_.scalePart(frame, target, part);
-      BitBlt(dc, shown.x, shown.y, shown.w, shown.h, memory_, shown.x, shown.y, SRCCOPY);
-    }
+  for (const PixelRect& part : written) {
+    BitBlt(dc, part.x, part.y, part.w, part.h, memory_, part.x, part.y, SRCCOPY);
   }
   ReleaseDC(window_, dc);
 }
@@ -154,7 +137,7 @@ void Win32Presenter::presentIfChanged(const DisplayMemory& display, std::int64_t
 void Win32Presenter::paint() {
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(window_, &paint);
-  if (pixels_ != nullptr && !wholeDue_) {
+  if (picture_.drawn()) {
     const RECT& r = paint.rcPaint;
     BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory_, r.left, r.top, SRCCOPY);
   }
@@ -169,7 +152,7 @@ void Win32Presenter::toggleFullScreen() {
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& b = monitor.rcMonitor;
-    SetWindowLongPtrW(window_, GWL_STYLE, (windowedStyle_ & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW)) | WS_POPUP);
+    SetWindowLongPtrW(window_, GWL_STYLE, borderlessStyle(windowedStyle_));
     SetWindowPos(window_, HWND_TOP, b.left, b.top, b.right - b.left, b.bottom - b.top,
                  SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
     fullScreen_ = true;
@@ -183,12 +166,16 @@ void Win32Presenter::toggleFullScreen() {
   resized();
 }
 
+void Win32Presenter::limitSize(HWND window, MINMAXINFO& limits) {
+  limits.ptMinTrackSize = minimumTrackSize(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)));
+}
+
 void Win32Presenter::savePicture(const DisplayMemory& display, std::int64_t nowNanos) {
   presentIfChanged(display, nowNanos);
   const std::time_t seconds = std::time(nullptr);
   std::tm local{};
   localtime_s(&local, &seconds);
-  const ScreenshotOutcome outcome = saveScreenshot(tracker_.frame(), picturesFolder(processEnvironment), local);
+  const ScreenshotOutcome outcome = saveScreenshot(picture_.frame(), picturesFolder(processEnvironment), local);
   if (outcome.saved) {
     showTitleNote("picture saved as " + outcome.path, nowNanos);
   } else {

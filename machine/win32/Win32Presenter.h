@@ -1,17 +1,16 @@
 #pragma once
 // The window's picture, on the window's thread: the frame rendered from
-// display memory, scaled "sharp bilinear" by SharpScaler into a DIB section
-// of the client area's own size and shown one to one. Alt+Enter makes the
-// window borderless at its monitor's bounds and back.
+// display memory, scaled "sharp bilinear" (ClientPicture) into a DIB
+// section of the client area's own size and shown one to one. Alt+Enter
+// makes the window borderless at its monitor's bounds and back.
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "machine/display/ClientPicture.h"
 #include "machine/display/DisplayMemory.h"
-#include "machine/display/FrameTracker.h"
-#include "machine/display/ScaleImage.h"
 
 namespace attractor::machine {
 
@@ -34,6 +33,9 @@ class Win32Presenter {
   // WM_SIZE: a new client area, scaled whole at the next present.
   void resized();
   void toggleFullScreen();
+  // WM_GETMINMAXINFO, from the window's creation on: the client area no
+  // smaller than the graphics plane in the window's present style.
+  static void limitSize(HWND window, MINMAXINFO& limits);
   // Print Screen: the picture as it is now into the user's Pictures folder;
   // the title says where, or why not, for a while.
   void savePicture(const DisplayMemory& display, std::int64_t nowNanos);
@@ -51,18 +53,15 @@ class Win32Presenter {
   HDC memory_ = nullptr;  // holds the DIB section
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ previous_ = nullptr;
-  std::uint32_t* pixels_ = nullptr;
   int width_ = 0;
   int height_ = 0;
-  bool wholeDue_ = true;
   int refreshHz_ = 60;
 
   bool fullScreen_ = false;
   LONG_PTR windowedStyle_ = 0;
   RECT windowedRect_{};
 
-  FrameTracker tracker_;
-  SharpScaler scaler_;
+  ClientPicture picture_;
 };
 
 }  // namespace attractor::machine

@@ -49,6 +49,20 @@ TEST(WindowsScreenshot, GoesToTheUsersPicturesFolder) {
   CoTaskMemFree(known);
 }
 
+// The folder named without its closing backslash (as the known folder is):
+// the picture's path, which the title shows, is joined with a backslash.
+TEST(WindowsScreenshot, APathIsJoinedWithABackslash) {
+  const fs::path folder = fs::temp_directory_path() / L"attractor-shots-joined";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string given = narrowName(folder.wstring());
+  const ScreenshotOutcome saved = saveScreenshot(someScreen(), given, aMoment());
+  ASSERT_TRUE(saved.saved) << saved.reason;
+  EXPECT_EQ(saved.path, given + "\\attractor-20270102-195107.png");
+  EXPECT_TRUE(fs::exists(folder / L"attractor-20270102-195107.png"));
+  fs::remove_all(folder);
+}
+
 TEST(WindowsScreenshot, PicturesOfOneSecondAreKeptBesideInAFolderOfAnyName) {
   const char* const folders[] = {"plain", "Bilder \xe2\x98\x83"};  // a snowman
   const Image picture = someScreen();
