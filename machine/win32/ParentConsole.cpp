@@ -1,23 +1,37 @@
 #include "machine/win32/ParentConsole.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
+#include <ext/stdio_filebuf.h>
 #include <iostream>
 
 namespace attractor::machine {
 
 namespace {
 
-// The stream's C file and its handle pointed at the attached console.
-void pointAtConsole(DWORD stream, std::FILE* file) {
-  if (std::freopen("CONOUT$", "w", file) == nullptr) {
-    return;
-  }
-  std::setvbuf(file, nullptr, stream == STD_ERROR_HANDLE ? _IONBF : _IOLBF, BUFSIZ);
+// `out` (std::cout or std::cerr, through which the programs write all they
+// say) and the stream's handle pointed at the console. The C library's own
+// stdout cannot be moved there (with no handle at start it has no
+// descriptor to reopen), and the programs do not write through it.
+void pointAtConsole(DWORD stream, std::ostream& out) {
   HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
-  if (console != INVALID_HANDLE_VALUE) {
-    SetStdHandle(stream, console);
+  if (console == INVALID_HANDLE_VALUE) {
+    return;
   }
+  // Text mode: each line ends as a console expects.
+  const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(console), _O_TEXT);
+  if (descriptor < 0) {
+    CloseHandle(console);
+    return;
+  }
+  // Never destroyed: the stream is flushed through it at the very end.
+  auto* buffer = new __gnu_cxx::stdio_filebuf<char>(descriptor, std::ios::out);  // NOLINT(cppcoreguidelines-owning-memory)
+  out.rdbuf(buffer);
+  out.clear();
+  SetStdHandle(stream, console);
 }
 
 }  // namespace
@@ -36,16 +50,19 @@ bool standardHandleGiven(DWORD stream) {
 void useParentConsoleWhereMissing() {
   const bool output = standardHandleGiven(STD_OUTPUT_HANDLE);
   const bool error = standardHandleGiven(STD_ERROR_HANDLE);
-  if ((output && error) || AttachConsole(ATTACH_PARENT_PROCESS) == 0) {
+  if (output && error) {
+    return;
+  }
+  // Refused as "access denied" where the process has a console already
+  // (one handed down with it); that one serves as well.
+  if (AttachConsole(ATTACH_PARENT_PROCESS) == 0 && GetLastError() != ERROR_ACCESS_DENIED) {
     return;
   }
   if (!output) {
-    pointAtConsole(STD_OUTPUT_HANDLE, stdout);
-    std::cout.clear();
+    pointAtConsole(STD_OUTPUT_HANDLE, std::cout);
   }
   if (!error) {
-    pointAtConsole(STD_ERROR_HANDLE, stderr);
-    std::cerr.clear();
+    pointAtConsole(STD_ERROR_HANDLE, std::cerr);
   }
 }
 
