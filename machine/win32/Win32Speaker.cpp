@@ -1,21 +1,13 @@
 #include "machine/win32/Win32Speaker.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "machine/sound/SpeakerBlock.h"
 #include "services/reals/FpuPrecision.h"
 
 namespace attractor::machine {
 
-namespace {
-// Rendering stays the queued blocks and this much more behind the clock,
-// so whatever the logic sets within a block is known before it is rendered.
-constexpr std::int64_t kLatencyMarginNanos = 6'666'667;
-}  // namespace
-
 std::unique_ptr<Win32Speaker> Win32Speaker::open(Clock clock, bool speakerFilter, std::string& error) {
-  std::unique_ptr<Win32Speaker> speaker(new Win32Speaker(std::move(clock)));
+  std::unique_ptr<Win32Speaker> speaker(new Win32Speaker());
   speaker->blockDone_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   WAVEFORMATEX format{};
   format.wFormatTag = WAVE_FORMAT_PCM;
@@ -33,10 +25,8 @@ std::unique_ptr<Win32Speaker> Win32Speaker::open(Clock clock, bool speakerFilter
                 : "waveOutOpen failed with " + std::to_string(opened);
     return nullptr;
   }
-  speaker->synth_ = std::make_unique<SpeakerSynth>(kSampleRate, speakerFilter);
-  const std::int64_t blockNanos = static_cast<std::int64_t>(kBlockSamples) * 1'000'000'000 / kSampleRate;
-  speaker->feed_.start(kSampleRate, blockNanos * static_cast<std::int64_t>(kBlocks) + kLatencyMarginNanos);
-  speaker->rendered_.resize(kBlockSamples);
+  speaker->queue_ =
+      std::make_unique<SpeakerBlockQueue>(std::move(clock), kSampleRate, speakerFilter, kBlockSamples, kBlocks);
   for (std::size_t i = 0; i < kBlocks; ++i) {
     speaker->samples_[i].assign(kBlockSamples, 0);
     WAVEHDR& header = speaker->headers_[i];
@@ -48,10 +38,9 @@ std::unique_ptr<Win32Speaker> Win32Speaker::open(Clock clock, bool speakerFilter
   return speaker;
 }
 
-Win32Speaker::Win32Speaker(Clock clock) : clock_(std::move(clock)) {}
-
 Win32Speaker::~Win32Speaker() {
   if (thread_.joinable()) {
+    queue_->end();
     ending_.store(true);
     SetEvent(blockDone_);
     thread_.join();
@@ -68,46 +57,43 @@ Win32Speaker::~Win32Speaker() {
   }
 }
 
-void Win32Speaker::push(const SpeakerChange& change) {
-  feed_.push(change);
-}
-
 void Win32Speaker::run() {
   services::useExtendedPrecision();  // a thread the program made, but computing all the same
-  for (WAVEHDR& header : headers_) {
-    fill(header);
-  }
+  constexpr DWORD kWaitMs = 20;
   auto done = [](const WAVEHDR& header) { return (header.dwFlags & WHDR_DONE) != 0; };
-  // The wave is faded out, not cut in mid-swing: once the end is asked
-  // for, blocks go on until one after the fade has been queued; then the
-  // device plays what it holds before it is let go.
-  bool fadeQueued = false;
-  while (!fadeQueued) {
-    WaitForSingleObject(blockDone_, 20);
-    if (ending_.load() && !synth_->fadedOut() && !fadeQueuing_) {
-      synth_->fadeOut(kFadeSeconds * synth_->sampleRate());
-      fadeQueuing_ = true;
+  for (WAVEHDR& header : headers_) {
+    queue(header);
+  }
+  // The device gives the blocks back in the order they were queued, and
+  // they are queued again in that order (several may be back at one wake).
+  // Once the end is asked for, the queue plays on to it and fades; a device
+  // that stopped giving blocks back is not waited for much beyond what the
+  // latency and the fade would take.
+  const auto endingMs = static_cast<ULONGLONG>(2 * queue_->latencyNanos() / 1'000'000) + 100;
+  ULONGLONG deadline = 0;  // set once the end is asked for
+  auto pastDeadline = [&] { return deadline != 0 && GetTickCount64() >= deadline; };
+  std::size_t next = 0;
+  while (!queue_->over() && !pastDeadline()) {
+    WaitForSingleObject(blockDone_, kWaitMs);
+    if (deadline == 0 && ending_.load()) {
+      deadline = GetTickCount64() + endingMs;
     }
-    for (WAVEHDR& header : headers_) {
-      if (done(header) && !fadeQueued) {
-        fadeQueued = fadeQueuing_ && synth_->fadedOut();  // this block is silence after the fade
-        fill(header);
-      }
+    while (done(headers_[next]) && !queue_->over()) {
+      queue(headers_[next]);
+      next = (next + 1) % kBlocks;
     }
   }
-  constexpr int kLongestDrainWaits = 25;  // the queued blocks last well under this many waits
-  for (int wait = 0; wait < kLongestDrainWaits && !std::all_of(headers_.begin(), headers_.end(), done); ++wait) {
-    WaitForSingleObject(blockDone_, 20);
+  // The device plays what it holds before it is let go.
+  if (deadline == 0) {
+    deadline = GetTickCount64() + endingMs;
+  }
+  while (!std::all_of(headers_.begin(), headers_.end(), done) && !pastDeadline()) {
+    WaitForSingleObject(blockDone_, kWaitMs);
   }
 }
 
-void Win32Speaker::fill(WAVEHDR& header) {
-  prepareSpeakerBlock(feed_, *synth_, clock_.nowNanos(), kBlockSamples, clock_.runToneTimer);
-  synth_->render(rendered_.data(), rendered_.size());
-  auto* out = reinterpret_cast<std::int16_t*>(header.lpData);
-  for (std::size_t i = 0; i < kBlockSamples; ++i) {
-    out[i] = static_cast<std::int16_t>(std::lround(std::clamp(rendered_[i], -1.0F, 1.0F) * 32767.0F));
-  }
+void Win32Speaker::queue(WAVEHDR& header) {
+  queue_->fill(std::span(reinterpret_cast<std::int16_t*>(header.lpData), kBlockSamples));
   header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
   waveOutWrite(device_, &header, sizeof header);
 }
