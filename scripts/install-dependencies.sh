@@ -23,7 +23,7 @@ if [ "$what" = "test" ]; then
   packages+=(
     chromium firefox-esr                  # the web page's test: real browsers
     webkit2gtk-driver                     # and WebKit, the engine of iPhone and iPad browsers (WebKitWebDriver, MiniBrowser)
-    pulseaudio pulseaudio-utils           # a null sound server (scripts/measure-sound-server.sh) and the page's browsers
+    pulseaudio pulseaudio-utils           # a null sound server (scripts/measure-sound-server.sh, the Windows sound test) and the page's browsers
     libgtest-dev libbenchmark-dev         # tests and benchmarks
     ccache                                # the test command's builds keep their objects between runs
     libgmp-dev                            # exact rationals for the number test's oracle

@@ -17,15 +17,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export PULSE_SERVER=unix:$work/run/native
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-level=debug \
-  --load="module-null-sink sink_name=null rate=48000 channels=1" \
-  --load="module-native-protocol-unix socket=$work/run/native auth-anonymous=1" \
-  --load="module-cli-protocol-unix" >"$work/pulse.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=tests/smoke/sound_server.sh
+. "$(dirname "$0")/../tests/smoke/sound_server.sh"
+start_sound_server "$work"
+pids+=("$sound_server")
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -34,7 +29,7 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 
-parecord --device=null.monitor --format=float32le --rate=48000 --channels=1 --raw "$work/sound.f32" &
+parecord --device=nowhere.monitor --format=float32le --rate=48000 --channels=1 --raw "$work/sound.f32" &
 pids+=($!)
 SDL_AUDIODRIVER=pulseaudio "$build/programs/attractor" >"$work/stdout" 2>"$work/stderr" &
 app=$!
@@ -58,7 +53,7 @@ if [ "$load" = busy ]; then
   done
 fi
 sleep 5
-pacmd list-sink-inputs | grep -E "latency" | sed 's/^\s*/server: /' || true
+pactl list sink-inputs | grep -i -E "latency" | sed 's/^\s*/server: /' || true
 ps -L -o cls=,rtprio=,ni=,comm= -p "$app" -p "${pids[0]}" | sort | uniq -c | sed 's/^/threads (class, priority, nice): /' || true
 sleep $((seconds - 5))
 xdotool key --window "$window" F1 2>/dev/null || true

@@ -162,6 +162,11 @@ for preset in default asan tsan soft arm64 windows; do
     stage windows-window tests/windows/window_test.sh build/check/windows/programs/attractor.exe \
       build/check/default/programs/attractor-sim build/check/default/tests/screenshot_probe \
       build/check/windows/window-test
+    # Its sound under Wine, recorded from a sound server's null sink, against
+    # the simulator's tone log of the same kept session; and silent without one.
+    stage windows-sound tests/support/realtime-slot.sh tests/windows/sound_test.sh \
+      build/check/windows/programs/attractor.exe build/check/default/programs/attractor-sim \
+      build/check/windows/sound-test
     # Its installer and zip, installed and uninstalled under Wine.
     stage windows-installer sh -c 'cmake --build build/check/windows --target windows-packages >/dev/null &&
       tests/windows/installer_test.sh build/check/windows/attractor-*-setup.exe \
