@@ -6,12 +6,12 @@
 // reach the sound.
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "machine/Machine.h"
+#include "machine/sound/SpeakerBlock.h"
 #include "machine/sound/SpeakerFeed.h"
 #include "machine/sound/SpeakerSynth.h"
 
@@ -19,10 +19,7 @@ namespace attractor::machine {
 
 class SdlSpeaker {
  public:
-  struct Clock {
-    std::function<std::int64_t()> nowNanos;
-    std::function<void(std::int64_t)> runToneTimer;
-  };
+  using Clock = SpeakerDeviceClock;
   // nullptr with a reason when no audio device opens.
   static std::unique_ptr<SdlSpeaker> open(Clock clock, bool speakerFilter, std::string& error);
   ~SdlSpeaker();

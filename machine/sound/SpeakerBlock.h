@@ -13,6 +13,13 @@
 
 namespace attractor::machine {
 
+// What a sound device's side asks of the machine: its clock, and the tone
+// timer run up to a moment.
+struct SpeakerDeviceClock {
+  std::function<std::int64_t()> nowNanos;
+  std::function<void(std::int64_t)> runToneTimer;
+};
+
 void prepareSpeakerBlock(SpeakerFeed& feed, SpeakerSynth& synth, std::int64_t nowNanos, std::size_t count,
                          const std::function<void(std::int64_t)>& runToneTimer);
 

@@ -16,12 +16,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "machine/Machine.h"
+#include "machine/sound/SpeakerBlock.h"
 #include "machine/sound/SpeakerFeed.h"
 #include "machine/sound/SpeakerSynth.h"
 
@@ -29,10 +29,7 @@ namespace attractor::machine {
 
 class SpeakerBlockQueue {
  public:
-  struct Clock {
-    std::function<std::int64_t()> nowNanos;
-    std::function<void(std::int64_t)> runToneTimer;
-  };
+  using Clock = SpeakerDeviceClock;
   // An end fades the wave out over this long.
   static constexpr double kFadeSeconds = 0.004;
 
