@@ -104,18 +104,24 @@ class SoftExtended {
   // makes calls of them); the rest is in the general ones.
   [[gnu::always_inline]] friend SoftExtended operator+(SoftExtended a, SoftExtended b) {
     SoftExtended sum;
-    return quickSum(a, b, sum) ? sum : slowSum(a.signExponent_, a.significand_, b.signExponent_, b.significand_);
+    if (!quickSum(a, b, sum)) {
+      sum = copied(slowSum(a.signExponent_, a.significand_, b.signExponent_, b.significand_));
+    }
+    return sum;
   }
   [[gnu::always_inline]] friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
     SoftExtended difference;
-    return quickSum(a, -b, difference)
-               ? difference
-               : slowDifference(a.signExponent_, a.significand_, b.signExponent_, b.significand_);
+    if (!quickSum(a, -b, difference)) {
+      difference = copied(slowDifference(a.signExponent_, a.significand_, b.signExponent_, b.significand_));
+    }
+    return difference;
   }
   [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
     SoftExtended product;
-    return quickProduct(a, b, product) ? product
-                                       : slowProduct(a.signExponent_, a.significand_, b.signExponent_, b.significand_);
+    if (!quickProduct(a, b, product)) {
+      product = copied(slowProduct(a.signExponent_, a.significand_, b.signExponent_, b.significand_));
+    }
+    return product;
   }
   friend SoftExtended operator/(SoftExtended a, SoftExtended b);
   SoftExtended operator-() const { return fromBits(static_cast<std::uint16_t>(signExponent_ ^ 0x8000U), significand_); }
@@ -211,6 +217,12 @@ class SoftExtended {
   static bool slowLess(std::uint16_t signExponentA, std::uint64_t significandA, std::uint16_t signExponentB,
                        std::uint64_t significandB);
   static std::int64_t slowNearestInteger(std::uint16_t signExponent, std::uint64_t significand);
+  // A general operation's answer rebuilt field by field: WebAssembly returns
+  // a structure through memory, and the inline path's result, merged with
+  // it whole, would then be kept in memory too.
+  [[gnu::always_inline]] static SoftExtended copied(const SoftExtended& x) {
+    return fromBits(x.signExponent_, x.significand_);
+  }
   // value = sig x 2^lowExponent, sig nonzero: its leading bit found, rounded.
   static SoftExtended normalizeRoundPack(bool negative, int lowExponent, Uint128 sig);
 
