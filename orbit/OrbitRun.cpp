@@ -18,22 +18,32 @@ constexpr std::int16_t kCodeEscape = 27;
 constexpr std::int16_t kCodeS = 115;
 constexpr std::int16_t kCodeF = 102;
 
-struct ScreenPoint {
-  Real x;
-  Real y;
-};
+using Pixel = services::GraphicsScreen::Pixel;
 
-// The view's projection: the product first, then the sum or difference.
-ScreenPoint project(ViewPlane plane, const Orbiter& o) {
+// The view's projection: the product first, then the sum or difference,
+// rounded to the pixel it lands on.
+[[gnu::always_inline]] inline Pixel pixelOf(ViewPlane plane, Real x, Real y, Real z) {
   switch (plane) {
     case ViewPlane::xy:
-      return {fromInt16(15) * o.x + fromInt16(325), fromInt16(250) - fromInt16(8) * o.y};
+      return services::GraphicsScreen::nearestPixel(fromInt16(15) * x + fromInt16(325),
+                                                    fromInt16(250) - fromInt16(8) * y);
     case ViewPlane::xz:
-      return {fromInt16(15) * o.x + fromInt16(325), fromInt16(475) - fromInt16(10) * o.z};
+      return services::GraphicsScreen::nearestPixel(fromInt16(15) * x + fromInt16(325),
+                                                    fromInt16(475) - fromInt16(10) * z);
     case ViewPlane::yz:
       break;
   }
-  return {fromInt16(10) * o.y + fromInt16(325), fromInt16(400) - fromInt16(7) * o.z};
+  return services::GraphicsScreen::nearestPixel(fromInt16(10) * y + fromInt16(325), fromInt16(400) - fromInt16(7) * z);
+}
+
+// One orbiter's step and the pixel it then stands on, rounded from the
+// coordinates just computed: read back, each would cost an 80-bit load.
+[[gnu::always_inline]] inline Pixel stepAndPlace(services::Services& s, Orbiter& o, Real h, ViewPlane plane) {
+  if (euler::stepIfFinite(o, h)) [[likely]] {
+    return pixelOf(plane, o.x, o.y, o.z);
+  }
+  detail::guardedStep(s, o, h, true);
+  return pixelOf(plane, o.x, o.y, o.z);
 }
 
 // What a screen reader says of the run: the view and the pass under way.
@@ -44,9 +54,8 @@ std::string runLabel(ViewPlane plane, int pass) {
 
 }  // namespace
 
-void OrbitRun::plotOrbiter(ViewPlane plane, const Orbiter& orbiter, std::int16_t colour) {
-  const ScreenPoint p = project(plane, orbiter);
-  s_.plotPoint(p.x, p.y, colour);
+inline void OrbitRun::plotAt(services::GraphicsScreen::Pixel pixel, std::int16_t colour) {
+  s_.plotPoint(pixel, colour);
 }
 
 void OrbitRun::playStepTones() {
@@ -68,7 +77,11 @@ void OrbitRun::playStepTones() {
 
 void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
   const Real timeStep = sound == SoundSetting::on ? timeStepSoundOn : timeStepSoundOff;
-  const Real stepLimit = fromInt16(sound == SoundSetting::on ? kStepLimitSoundOn : kStepLimitSoundOff);
+  const std::int64_t stepLimit = sound == SoundSetting::on ? kStepLimitSoundOn : kStepLimitSoundOff;
+  // The statement boundaries from the step to the pause (to the tones, with
+  // sound on): the step's, its six assignments', the two plots' and the
+  // sound test's, and the pause's.
+  const std::int64_t boundariesToPause = sound == SoundSetting::on ? 10 : 11;
 
   ++runs_;
   int passes = 0;
@@ -90,6 +103,7 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
     }
     s_.checkExitKey();
     vars_.stepCount = 0;
+    std::int64_t steps = 0;  // stepCount as a whole number, for the loop's own test
     s_.checkExitKey();
     vars_.passColour = s_.randomBrightColour();
     // The colour as plotPoint takes it: the same rounding for every point
@@ -114,25 +128,41 @@ void OrbitRun::runOrbits(ViewPlane plane, SoundSetting sound) {
           return shorter < Real{} ? Real{} : shorter;
         });
       }
-      s_.checkExitKey();
-      advanceBoth(s_, orbiters_, timeStep);
-      s_.checkExitKey();
-      plotOrbiter(plane, orbiters_.orbiterA, colour);
-      s_.checkExitKey();
-      plotOrbiter(plane, orbiters_.orbiterB, colour);
-      s_.checkExitKey();
-      if (sound == SoundSetting::on) {
-        playStepTones();
+      // Nothing between the step and the pause can tell its statement
+      // boundaries apart: one charge for them all when none has to wait
+      // (Services::passStatementBoundaries). The pixels are rounded as
+      // each orbiter steps and plotted after both, as one by one.
+      if (s_.passStatementBoundaries(boundariesToPause)) [[likely]] {
+        const Pixel a = stepAndPlace(s_, orbiters_.orbiterA, timeStep, plane);
+        const Pixel b = stepAndPlace(s_, orbiters_.orbiterB, timeStep, plane);
+        plotAt(a, colour);
+        plotAt(b, colour);
+        if (sound == SoundSetting::on) {
+          playStepTones();
+          s_.checkExitKey();
+        }
+      } else {
+        s_.checkExitKey();
+        advanceBoth(s_, orbiters_, timeStep);
+        s_.checkExitKey();
+        plotAt(pixelOf(plane, orbiters_.orbiterA.x, orbiters_.orbiterA.y, orbiters_.orbiterA.z), colour);
+        s_.checkExitKey();
+        plotAt(pixelOf(plane, orbiters_.orbiterB.x, orbiters_.orbiterB.y, orbiters_.orbiterB.z), colour);
+        s_.checkExitKey();
+        if (sound == SoundSetting::on) {
+          playStepTones();
+        }
+        s_.checkExitKey();
       }
-      s_.checkExitKey();
       s_.pause(vars_.stepDelay);
       s_.checkExitKey();
-      vars_.stepCount = vars_.stepCount + 1;
+      ++steps;
+      vars_.stepCount = services::fromInt64(steps);
       if (observer_ != nullptr) [[unlikely]] {
-        observer_->stepEnded(StepEnd{runs_, passes, static_cast<int>(vars_.stepCount), s_.logicNanos(), orbiters_});
+        observer_->stepEnded(StepEnd{runs_, passes, static_cast<int>(steps), s_.logicNanos(), orbiters_});
       }
       s_.checkExitKey();
-    } while (vars_.stepCount <= stepLimit);
+    } while (steps <= stepLimit);
   }
 }
 

@@ -57,7 +57,7 @@ class OrbitRun {
   void setObserver(RunObserver* observer) { observer_ = observer; }
 
  private:
-  void plotOrbiter(ViewPlane plane, const Orbiter& orbiter, std::int16_t colour);
+  [[gnu::always_inline]] void plotAt(services::GraphicsScreen::Pixel pixel, std::int16_t colour);
   // Sound on: the tone of orbiterA, then of orbiterB.
   void playStepTones();
 

@@ -29,27 +29,26 @@ class GraphicsScreen {
   void setBackground(int background);
   [[nodiscard]] std::uint8_t colour() const { return colour_; }
 
-  // Inline: it runs twice in every orbit step. A point off the plane, or one
-  // whose coordinates do not round to 16 bits, is left out.
-  void plot(Real x, Real y, int colour) {
-    // Only a point within a pixel of the plane can round onto it: the test
-    // also leaves out NaN and whatever would not round into 16 bits.
-    if (!(x > kOffLeft && x < kOffRight && y > kOffTop && y < kOffBottom)) {
-      return;
-    }
-    const std::int64_t column = detail::nearestInteger(x);
-    const std::int64_t row = detail::nearestInteger(y);
-    if (column >= 0 && column < machine::kPlaneWidth && row >= 0 && row < machine::kPlaneHeight) {
-      display_.setPixel(static_cast<int>(column), static_cast<int>(row), static_cast<std::uint8_t>(colour & 15));
+  // A point's coordinates rounded to the nearest pixel, ties to even. What
+  // does not round into 64 bits (NaN, infinities, huge values) gives the
+  // integer indefinite, a pixel off the plane like any other.
+  struct Pixel {
+    std::int64_t column;
+    std::int64_t row;
+  };
+  static Pixel nearestPixel(Real x, Real y) { return {detail::nearestInteger(x), detail::nearestInteger(y)}; }
+
+  // Inline: it runs twice in every orbit step. A pixel off the plane is left out.
+  void plot(Pixel pixel, int colour) {
+    // One unsigned test a coordinate also leaves out the negative ones.
+    if (static_cast<std::uint64_t>(pixel.column) < machine::kPlaneWidth &&
+        static_cast<std::uint64_t>(pixel.row) < machine::kPlaneHeight) {
+      display_.setPixel(static_cast<int>(pixel.column), static_cast<int>(pixel.row),
+                        static_cast<std::uint8_t>(colour & 15));
     }
   }
 
  private:
-  static constexpr Real kOffLeft = fromInt64(-1);
-  static constexpr Real kOffRight = fromInt64(machine::kPlaneWidth);
-  static constexpr Real kOffTop = fromInt64(-1);
-  static constexpr Real kOffBottom = fromInt64(machine::kPlaneHeight);
-
   machine::DisplayMemory& display_;
   std::uint8_t colour_ = kStartColour;
 };

@@ -211,7 +211,7 @@ void Services::pauseTicks(Real seconds, CallSite site) {
   // Kept on purpose: docs/kept-behaviours.md, "A pause waits whole ticks".
   const auto ticks = detail::nearestInteger(seconds * fromDouble(kPauseTicksPerSecond));
   if (ticks == 0) {
-    tickLessPause_ = seconds;
+    tickLessPause_ = bitsOf(seconds);
     return;
   }
   pace_.waitTicks(

@@ -115,6 +115,12 @@ class Services final {
   void setScreenMode(std::int16_t mode, CallSite site = CallSite::here(Callee::setScreenMode));
   // Inline: it runs twice in every orbit step.
   void plotPoint(Real x, Real y, std::int16_t colour, CallSite site = CallSite::here(Callee::plotPoint)) {
+    plotPoint(GraphicsScreen::nearestPixel(x, y), colour, site);
+  }
+  // The same, for a point whose coordinates the caller has already rounded
+  // (GraphicsScreen::nearestPixel): a run rounds them while the step's
+  // values are still at hand.
+  void plotPoint(GraphicsScreen::Pixel pixel, std::int16_t colour, CallSite site = CallSite::here(Callee::plotPoint)) {
     serviceCall(Bearing::acts);
     if (!graphics_.shown()) [[unlikely]] {
       fatalError(kErrorArgument, site);
@@ -123,15 +129,19 @@ class Services final {
     if (faults_.take() != ArithmeticFaults::kNone) [[unlikely]] {
       return;
     }
-    graphics_.plot(x, y, colour);
+    graphics_.plot(pixel, colour);
   }
 
   // Timing and tones.
   // Inline: a run pauses in every step, mostly for less than half a tick.
-  void pause(Real seconds, CallSite site = CallSite::here(Callee::pause)) {
+  // The seconds are compared by their bits, read as whole numbers (an 80-bit
+  // load costs several): the same bits are the very pause found to wait no
+  // tick. Only +0 and -0 are equal in other bits, and both wait none, so a
+  // pause waits exactly when it would compared as values.
+  void pause(const Real& seconds, CallSite site = CallSite::here(Callee::pause)) {
     serviceCall(Bearing::acts);
-    if (seconds == tickLessPause_) {
-      return;  // the same pause as one found to wait no tick
+    if (bitsOf(seconds) == tickLessPause_) {
+      return;
     }
     pauseTicks(seconds, site);
   }
@@ -213,7 +223,7 @@ class Services final {
   ToneGenerator tones_;
   KeyInterception interception_;
   LineEditor lineEditor_;
-  Real tickLessPause_{};  // a pause of these seconds waits no tick
+  RealBits tickLessPause_ = bitsOf(Real{});  // a pause of these seconds waits no tick
   IdleTurns turns_;
   machine::DisplayMode startMode_ = machine::DisplayMode::text;
   bool startCursorVisible_ = true;

@@ -12,9 +12,11 @@ namespace attractor::services {
 Real floorOf(Real x);
 
 namespace detail {
-// x (|x| < 2^63) to the nearest integer, ties to even: the FPU's own store
-// to an integer in its default rounding mode, without nearbyint's save and
-// restore of the FPU environment or a cast's switch of rounding mode.
+// x to the nearest integer, ties to even: the FPU's own store to an integer
+// in its default rounding mode, without nearbyint's save and restore of the
+// FPU environment or a cast's switch of rounding mode. What does not round
+// into 64 bits (NaN, infinities, |x| >= 2^63) gives the FPU's integer
+// indefinite, INT64_MIN, in software too.
 inline std::int64_t nearestInteger(Real x) {
 #if defined(ATTRACTOR_REALS_IN_SOFTWARE)
   return x.nearestInteger();

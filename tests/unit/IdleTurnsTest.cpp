@@ -59,6 +59,10 @@ TEST(IdleTurns, EveryServiceCallIsNotedByWhatItDoes) {
        [](Services& s) { EXPECT_EQ(s.inputNumber("n"), Real{5}); }},
       {"setScreenMode", Bearing::acts, none, [](Services& s) { s.setScreenMode(12); }},
       {"plotPoint", Bearing::acts, graphics, [](Services& s) { s.plotPoint(Real{3}, Real{4}, 9); }},
+      {"plotPoint at a pixel", Bearing::acts, graphics,
+       [](Services& s) {
+         s.plotPoint(services::GraphicsScreen::Pixel{3, 4}, 9);
+       }},
       {"pause", Bearing::acts, none, [](Services& s) { s.pause(Real{1} / Real{10}); }},
       {"tone", Bearing::acts, none, [](Services& s) { s.tone(440, Real{1}); }},
       {"drainTones", Bearing::acts, none, [](Services& s) { s.drainTones(); }},

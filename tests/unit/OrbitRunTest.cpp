@@ -556,15 +556,26 @@ namespace {
 // The pace's 15 statements a step are the run's own: at a millisecond a
 // statement the clock is brought up to the logic at every statement, so the
 // step count seen at a moment names an exact statement.
+// A run of two equal orbiters with the suggested parameters, each statement
+// costing `slice` nanoseconds.
+struct PacedRun {
+  explicit PacedRun(std::int64_t slice) : s(vm, slice, nullptr) {
+    s.startServices();
+    s.setScreenMode(12);
+    pair.orbiterA.params = pair.orbiterB.params = {10, 28, 2.7_real};
+  }
+  machine::VirtualMachine vm{0, std::int64_t{1'000'000} * 1'000'000'000};
+  services::Services s;
+  orbit::OrbiterPair pair;
+  orbit::OrbitRun run{s, pair, true};
+};
+
 TEST(OrbitRunPace, ASoundOffStepIsFifteenStatementsAndAPassStartFour) {
   constexpr std::int64_t kSlice = 1'000'000;
-  machine::VirtualMachine vm(0, std::int64_t{1'000'000} * 1'000'000'000);
-  services::Services s(vm, kSlice, nullptr);
-  s.startServices();
-  s.setScreenMode(12);
-  orbit::OrbiterPair pair;
-  pair.orbiterA.params = pair.orbiterB.params = {10, 28, 2.7_real};
-  orbit::OrbitRun run(s, pair, true);
+  PacedRun paced(kSlice);
+  machine::VirtualMachine& vm = paced.vm;
+  services::Services& s = paced.s;
+  orbit::OrbitRun& run = paced.run;
 
   const std::int64_t first = 1000 * kSlice;                                              // in the first pass
   const std::int64_t later = first + 1000 * services::kStatementsPerOrbitStep * kSlice;  // 1000 steps on
@@ -591,6 +602,37 @@ TEST(OrbitRunPace, ASoundOffStepIsFifteenStatementsAndAPassStartFour) {
   EXPECT_EQ(randomStates[1], randomStates[0]);
   replay.unit();
   EXPECT_EQ(replay.state(), randomStates[2]);
+}
+
+// The logic's time at each step's end, for the first steps of a run.
+class StepEnds final : public orbit::RunObserver {
+ public:
+  void stepEnded(const orbit::StepEnd& step) override {
+    nanos.push_back(step.machineNanos);
+    if (nanos.size() == 3000) {
+      throw Stop{};
+    }
+  }
+  std::vector<std::int64_t> nanos;
+};
+
+// A step charges its 15 statements whether its boundaries are passed one by
+// one (at a millisecond a statement the clock is looked at every statement)
+// or the eleven from the step to the pause at once (at a nanosecond a
+// statement a look falls every 4096, so most steps pass them together and
+// some meet a look among them).
+TEST(OrbitRunPace, EverySoundOffStepIsFifteenStatementsHoweverItsBoundariesArePassed) {
+  for (const std::int64_t slice : {std::int64_t{1}, services::kDefaultStatementNanos, std::int64_t{1'000'000}}) {
+    PacedRun paced(slice);
+    StepEnds observer;
+    paced.run.setObserver(&observer);
+    EXPECT_THROW(paced.run.runOrbits(ViewPlane::xy, SoundSetting::off), Stop);
+    ASSERT_EQ(observer.nanos.size(), 3000U);
+    for (std::size_t i = 1; i < observer.nanos.size(); ++i) {
+      ASSERT_EQ(observer.nanos[i] - observer.nanos[i - 1], services::kStatementsPerOrbitStep * slice)
+          << "slice " << slice << ", step " << i + 1;
+    }
+  }
 }
 
 }  // namespace
