@@ -30,7 +30,7 @@ if [ "$what" = "test" ]; then
     clang libclang-rt-14-dev              # the number converter's fuzz target (libFuzzer)
     clang-format clang-tidy-16            # formatting and static checks
     xvfb xdotool imagemagick x11-xkb-utils # the window smoke test (and setxkbmap); Xvfb also for the page in WebKit
-    openbox                               # a window manager for the window test
+    openbox wmctrl                        # a window manager for the window tests, and its close asked for
     desktop-file-utils appstream lintian dpkg-dev man-db  # the install and package tests
     g++-aarch64-linux-gnu qemu-user       # the ARM64 build, run under emulation
     libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 libgmp-dev:arm64  # its libraries (multiarch)

@@ -158,7 +158,7 @@ for preset in default asan tsan soft arm64 windows; do
     stage windows-sim tests/windows/sim_comparison_test.sh build/check/default/programs/attractor-sim \
       build/check/windows/programs/attractor-sim.exe build/check/windows/sim-comparison
     # The window program under Wine, through the menus into a run, against
-    # the default build's simulator.
+    # the default build's simulator; full screen, Print Screen and its ends.
     stage windows-window tests/windows/window_test.sh build/check/windows/programs/attractor.exe \
       build/check/default/programs/attractor-sim build/check/default/tests/screenshot_probe \
       build/check/windows/window-test
@@ -167,6 +167,11 @@ for preset in default asan tsan soft arm64 windows; do
     stage windows-sound tests/support/realtime-slot.sh tests/windows/sound_test.sh \
       build/check/windows/programs/attractor.exe build/check/default/programs/attractor-sim \
       build/check/windows/sound-test
+    # attractor-layers.exe keeps a session, which the default build's
+    # simulator replays: the title and a run as the replay's.
+    stage windows-kept-window tests/windows/kept_window_test.sh build/check/windows/programs/attractor-layers.exe \
+      build/check/default/programs/attractor-sim build/check/default/tests/screenshot_probe \
+      build/check/default/tests/kept_session_probe build/check/windows/kept-window-test
     # Its installer and zip, installed and uninstalled under Wine.
     stage windows-installer sh -c 'cmake --build build/check/windows --target windows-packages >/dev/null &&
       tests/windows/installer_test.sh build/check/windows/attractor-*-setup.exe \
