@@ -28,7 +28,8 @@ void pointAtConsole(DWORD stream, std::ostream& out) {
     return;
   }
   // Never destroyed: the stream is flushed through it at the very end.
-  auto* buffer = new __gnu_cxx::stdio_filebuf<char>(descriptor, std::ios::out);  // NOLINT(cppcoreguidelines-owning-memory)
+  auto* buffer =
+      new __gnu_cxx::stdio_filebuf<char>(descriptor, std::ios::out);  // NOLINT(cppcoreguidelines-owning-memory)
   out.rdbuf(buffer);
   out.clear();
   SetStdHandle(stream, console);

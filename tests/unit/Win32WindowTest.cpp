@@ -2,7 +2,6 @@
 // its smallest size, its borderless full screen), and which standard
 // streams the window programs take from their parent's console.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <cstdio>
