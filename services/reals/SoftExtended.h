@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "services/reals/BitCast.h"
 #include "services/reals/Uint128.h"
@@ -283,6 +284,21 @@ class SoftExtended {
     return fromBits(static_cast<std::uint16_t>(sign | biased), r.significand);
   }
 
+  // The short paths' rounding: value = sig x 2^(biased - kBias - 127),
+  // sig's bit 127 set, biased in 1..0x7FFD (so the result stays normal).
+  // To nearest, ties to even, without branches or selections on the data:
+  // just under a half (a half when the last place kept is odd) added to
+  // the bits dropped, and their carry added to the bits kept.
+  [[gnu::always_inline]] static SoftExtended roundNormal(unsigned sign, int biased, Uint128 sig) {
+    const std::uint64_t belowHalf = (kIntegerBit - 1) + (sig.high & 1);
+    std::uint64_t kept = sig.high + static_cast<std::uint64_t>(sig.low + belowHalf < sig.low);
+    if (kept == 0) [[unlikely]] {
+      kept = kIntegerBit;  // 2^64 - 1 rounded up: 2^64, one place up
+      ++biased;
+    }
+    return fromBits(static_cast<std::uint16_t>(sign | static_cast<unsigned>(biased)), kept);
+  }
+
   // An exponent field inside the range and the integer bit set.
   [[gnu::always_inline]] static bool isNormal(SoftExtended x) {
     const unsigned biased = x.signExponent_ & 0x7FFFU;
@@ -290,37 +306,50 @@ class SoftExtended {
   }
   static bool staysNormal(int biased) { return biased >= 1 && biased < 0x7FFE; }
   // Two normal numbers at most 63 places apart: the exact sum or difference
-  // fits in 128 bits. The larger magnitude is chosen, and the smaller added
-  // or taken away, without branches.
+  // fits in 128 bits. Which operand is larger and whether the signs differ
+  // are branches: a sum in a loop (the orbit's step) keeps them from one
+  // pass to the next, so they are predicted, and each way is shorter than
+  // the two merged; the rounding itself has no branch on the data.
   [[gnu::always_inline]] static bool quickSum(SoftExtended a, SoftExtended b, SoftExtended& sum) {
     if (!isNormal(a) || !isNormal(b)) {
       return false;
     }
-    const int exponentA = a.exponent();
-    const int exponentB = b.exponent();
-    const bool swapped = exponentA < exponentB || (exponentA == exponentB && a.significand_ < b.significand_);
-    const int apart = swapped ? exponentB - exponentA : exponentA - exponentB;
+    if (a.exponent() < b.exponent() || (a.exponent() == b.exponent() && a.significand_ < b.significand_)) {
+      std::swap(a, b);
+    }
+    const int apart = a.exponent() - b.exponent();
     if (apart > 63) {
       return false;
     }
-    const std::uint64_t bigSig = swapped ? b.significand_ : a.significand_;
-    const std::uint64_t smallSig = swapped ? a.significand_ : b.significand_;
+    const std::uint64_t bigSig = a.significand_;
+    const std::uint64_t smallSig = b.significand_;
     // Both significands at bits 126..63, the smaller then moved down.
     const Uint128 big{bigSig >> 1, bigSig << 63};
     const Uint128 small = shiftRight(Uint128{smallSig >> 1, smallSig << 63}, apart);
-    const std::uint64_t minusHalf = std::uint64_t{0} - static_cast<std::uint64_t>(a.negative() != b.negative());
-    const Uint128 minus{minusHalf, minusHalf};  // all ones for a difference
-    const Uint128 exact = big + ((small ^ minus) - minus);
+    const int bigExponent = a.exponent();
+    const unsigned sign = a.signExponent_ & 0x8000U;
+    if (a.negative() == b.negative()) {
+      // A sum of like signs: its top bit at 127 or 126.
+      const Uint128 exact = big + small;
+      const int lead = static_cast<int>(1 - (exact.high >> 63));
+      const int biased = bigExponent + 1 - lead;
+      if (biased >= 0x7FFE) {
+        return false;
+      }
+      sum = roundNormal(sign, biased, shiftLeft(exact, lead));
+      return true;
+    }
+    const Uint128 exact = big - small;
     if (isZero(exact)) {
       sum = {};  // x - x is +0
       return true;
     }
     const int lead = leadingZeros(exact);
-    const int biased = (swapped ? exponentB : exponentA) + 1 - lead;
+    const int biased = bigExponent + 1 - lead;
     if (!staysNormal(biased)) {
       return false;
     }
-    sum = roundPack(swapped ? b.negative() : a.negative(), biased - kBias, shiftLeft(exact, lead));
+    sum = roundNormal(sign, biased, shiftLeft(exact, lead));
     return true;
   }
   // The product of two significands has its top bit at 127 or 126.
@@ -334,7 +363,7 @@ class SoftExtended {
     if (!staysNormal(biased)) {
       return false;
     }
-    product = roundPack(a.negative() != b.negative(), biased - kBias, shiftLeft(exact, low));
+    product = roundNormal((a.signExponent_ ^ b.signExponent_) & 0x8000U, biased, shiftLeft(exact, low));
     return true;
   }
   // The IEEE interchange bits of this number rounded to a narrower format.
