@@ -1,18 +1,24 @@
-// The picture: the frame at its own size, kept as pixels of the page's own
-// (put into a hidden canvas only when something reads it: the picture
-// button, tests) and, at the browser's next frame, each changed rectangle
-// drawn into the shown canvas. The shown canvas is the largest 4:3 box of
-// the space left; its backing store is the frame enlarged by the largest
-// whole factor that fits the box's device pixels, drawn with nearest
-// pixels, and the browser smooths it to the box (see axis() for a box
-// smaller than the frame).
-// Some engines show a scaled canvas with nearest pixels, however the page
-// asks them to smooth it: WebKit on Linux without a graphics processor
-// (WebKitGTK, WPE), whose strokes then come out 1 to 3 pixels wide and
-// whose glyph columns go missing. No script can see how the browser puts a
-// canvas on the screen, so the page knows them by name; there the program
-// scales the picture sharp itself, as the window does (WebPresenter), into
-// a canvas of the box's device pixels, which the browser shows as it is.
+// The picture: the frame at its own size, which the program keeps in its
+// memory (put into a hidden canvas only when something reads it: the
+// picture button, tests), and the shown canvas, the largest 4:3 box of the
+// space left, whose backing store has the box's device pixels, so that the
+// browser shows it as it is. Where the box has at least the frame's pixels
+// across or down, the program scales the frame sharp into it, as the
+// window does (WebPresenter, SharpScaler: each axis enlarged by the largest
+// whole factor that fits, then filtered linearly to the box); where it has
+// fewer both ways, each device pixel here is the average of what it covers,
+// so that no one-pixel stroke is lost. The changed rectangles are drawn
+// into the shown canvas at the browser's next frame, straight from the
+// program's memory.
+// The browser is not left to scale the canvas: it would redraw every
+// changed area filtered each frame, which costs its compositor about twice
+// an unscaled copy (the title's frame changes around most of the screen on
+// every frame). And some engines show a scaled canvas with nearest pixels,
+// however the page asks them to smooth it: WebKit on Linux without a
+// graphics processor (WebKitGTK, WPE), whose strokes then come out 1 to 3
+// pixels wide and whose glyph columns go missing. No script can see how
+// the browser puts a canvas on the screen, so the page knows them by name;
+// there the program scales the picture at every size.
 function scalesWithNearestPixels(userAgent) {
   return (
     /AppleWebKit/.test(userAgent) && !/Chrome|Chromium|Edg|OPR|Android/.test(userAgent) && /Linux|X11/.test(userAgent)
@@ -20,73 +26,89 @@ function scalesWithNearestPixels(userAgent) {
 }
 
 function pagePicture(view, box) {
-  const ownScaling = scalesWithNearestPixels(navigator.userAgent);
-  let scaledImage = null;
-  let scaledDirty = []; // x, y, w, h, ...
+  const nearestEngine = scalesWithNearestPixels(navigator.userAgent);
   const screen = document.getElementById('screen');
   const screenContext = screen.getContext('2d');
-  const viewContext = view.getContext('2d');
+  // Opaque, as the picture is: the browser copies it to the screen rather
+  // than blending it over the page.
+  const viewContext = view.getContext('2d', {alpha: false});
+  // The program's memory as bytes, as it stands now (it may grow).
+  let memory = () => new Uint8Array(0);
+  // Where the program keeps the frame and the picture scaled to the box:
+  // {at, width, height}, and the ImageData over it.
+  let frame = null;
+  let scaled = null;
+  let ownScaling = false; // the program scales the picture (showScaled)
+  let shrink = null; // the taps of both axes, where the frame is averaged here
+  let averaged = null; // the shown canvas's pixels for that
   let screenStale = false;
-  let picture = null;
-  let scale = {x: null, y: null};
+  let dirty = []; // x, y, w, h, ... of the frame (averaged) or the box (scaled)
+  let painting = false;
+
+  function imageOf(place) {
+    const bytes = memory();
+    if (!place.image || place.image.data.buffer !== bytes.buffer) {
+      const data = new Uint8ClampedArray(bytes.buffer, place.at, place.width * place.height * 4);
+      place.image = new ImageData(data, place.width, place.height);
+    }
+    return place.image;
+  }
 
   function frameCanvas() {
-    if (screenStale && picture) screenContext.putImageData(picture, 0, 0);
+    if (screenStale && frame) {
+      if (screen.width !== frame.width || screen.height !== frame.height) {
+        screen.width = frame.width;
+        screen.height = frame.height;
+      }
+      screenContext.putImageData(imageOf(frame), 0, 0);
+    }
     screenStale = false;
     return screen;
   }
 
-  // The largest 4:3 box of the room left for the picture.
+  // The largest 4:3 box of the room left for the picture, at the device's
+  // own pixels.
   function fit() {
     const room = box.getBoundingClientRect();
     if (room.width <= 0 || room.height <= 0) return;
     const width = Math.min(room.width, (room.height * 4) / 3);
     const height = (width * 3) / 4;
     const ratio = window.devicePixelRatio || 1;
-    if (ownScaling) {
-      // The box's device pixels; the program's next picture fills them.
-      const w = Math.max(1, Math.round(width * ratio));
-      const h = Math.max(1, Math.round(height * ratio));
-      view.style.width = w / ratio + 'px';
-      view.style.height = h / ratio + 'px';
-      if (view.width !== w || view.height !== h) {
-        view.width = w;
-        view.height = h;
-        scaledImage = null;
-        scaledDirty = [];
+    const w = Math.max(1, Math.round(width * ratio));
+    const h = Math.max(1, Math.round(height * ratio));
+    view.style.width = w / ratio + 'px';
+    view.style.height = h / ratio + 'px';
+    const resized = view.width !== w || view.height !== h;
+    if (resized) {
+      view.width = w;
+      view.height = h;
+    }
+    if (!frame) return;
+    if (nearestEngine || w >= frame.width || h >= frame.height) {
+      // The program's next picture fills the box.
+      if (!ownScaling || resized) {
+        ownScaling = true;
+        scaled = null;
+        shrink = null;
+        dirty = [];
       }
       return;
     }
-    const across = axis(screen.width, width * ratio);
-    const down = axis(screen.height, height * ratio);
-    // A picture shrunk is shown at the device's own pixels.
-    view.style.width = (across.taps ? across.size / ratio : width) + 'px';
-    view.style.height = (down.taps ? down.size / ratio : height) + 'px';
-    if (
-      across.size !== view.width ||
-      down.size !== view.height ||
-      !scale.x ||
-      across.key !== scale.x.key ||
-      down.key !== scale.y.key
-    ) {
-      scale = {x: across, y: down};
-      view.width = across.size;
-      view.height = down.size;
-      drawView(0, 0, screen.width, screen.height);
+    const key = `${frame.width}x${frame.height} in ${w}x${h}`;
+    if (ownScaling || !shrink || shrink.key !== key) {
+      ownScaling = false;
+      scaled = null;
+      shrink = {key: key, across: taps(frame.width, w), down: taps(frame.height, h)};
+      averaged = viewContext.createImageData(w, h);
+      dirty = [0, 0, frame.width, frame.height];
+      paintSoon();
     }
   }
-  // How one axis of the frame goes into the backing canvas: enlarged by the
-  // largest whole factor that fits the device pixels, or, where it must
-  // shrink, to those pixels with each one the average of what it covers,
-  // so that no one-pixel stroke is lost.
-  function axis(source, device) {
-    const room = Math.max(1, Math.round(device));
-    if (room >= source) {
-      const factor = Math.floor(room / source);
-      return {key: 'x' + factor, size: source * factor, factor: factor, taps: null};
-    }
+  // How one axis of the frame shrinks into `room` device pixels: for each,
+  // the source pixels it covers and their shares, [source, weight, ...].
+  function taps(source, room) {
     const step = source / room;
-    const taps = [];
+    const all = [];
     for (let i = 0; i < room; i++) {
       const from = i * step;
       const to = from + step;
@@ -95,67 +117,29 @@ function pagePicture(view, box) {
         const part = Math.min(to, at + 1) - Math.max(from, at);
         if (part > 1e-9) tap.push(at, part / step);
       }
-      taps.push(tap);
+      all.push(tap);
     }
-    return {key: 'to' + room, size: room, factor: room / source, taps: taps};
+    return all;
   }
-  // The frame's rectangle into the backing canvas, in JavaScript: a canvas
-  // drawn into another costs the browser far more for the many small
-  // rectangles of a text screen.
-  let enlarged = null;
-  function drawView(x, y, w, h) {
-    if (!picture || !scale.x) return;
-    // At one pixel for one the frame goes in as it is.
-    if (!scale.x.taps && !scale.y.taps && scale.x.factor === 1 && scale.y.factor === 1) {
-      viewContext.putImageData(picture, 0, 0, x, y, w, h);
-      return;
-    }
-    if (!enlarged || enlarged.width !== view.width || enlarged.height !== view.height) {
-      enlarged = viewContext.createImageData(view.width, view.height);
-    }
-    if (scale.x.taps || scale.y.taps) {
-      drawAveraged(x, y, w, h);
-      return;
-    }
-    const from = new Uint32Array(picture.data.buffer);
-    const to = new Uint32Array(enlarged.data.buffer);
-    const sx = scale.x.factor;
-    const sy = scale.y.factor;
-    const stride = view.width;
-    for (let row = y; row < y + h; row++) {
-      const line = row * sy * stride;
-      for (let column = x; column < x + w; column++) {
-        const pixel = from[row * screen.width + column];
-        for (let i = 0, at = line + column * sx; i < sx; i++) to[at + i] = pixel;
-      }
-      for (let i = 1; i < sy; i++) to.copyWithin(line + i * stride + x * sx, line + x * sx, line + (x + w) * sx);
-    }
-    viewContext.putImageData(enlarged, 0, 0, x * sx, y * sy, w * sx, h * sy);
-  }
-  // An axis's taps for the target pixels first to last: [source, weight, ...].
-  function tapsOf(a, first, last) {
-    const taps = [];
-    for (let i = first; i < last; i++) taps.push(a.taps ? a.taps[i] : [Math.floor(i / a.factor), 1]);
-    return taps;
-  }
+  // The frame's rectangle, averaged into the shown canvas.
   function drawAveraged(x, y, w, h) {
-    const left = Math.floor(x * scale.x.factor);
-    const right = Math.min(view.width, Math.ceil((x + w) * scale.x.factor) + 1);
-    const top = Math.floor(y * scale.y.factor);
-    const bottom = Math.min(view.height, Math.ceil((y + h) * scale.y.factor) + 1);
-    const across = tapsOf(scale.x, left, right);
-    const down = tapsOf(scale.y, top, bottom);
-    const from = picture.data;
-    const to = enlarged.data;
-    for (let j = 0; j < down.length; j++) {
-      const rows = down[j];
-      for (let i = 0; i < across.length; i++) {
-        const columns = across[i];
+    const sx = view.width / frame.width;
+    const sy = view.height / frame.height;
+    const left = Math.floor(x * sx);
+    const right = Math.min(view.width, Math.ceil((x + w) * sx) + 1);
+    const top = Math.floor(y * sy);
+    const bottom = Math.min(view.height, Math.ceil((y + h) * sy) + 1);
+    const from = imageOf(frame).data;
+    const to = averaged.data;
+    for (let j = top; j < bottom; j++) {
+      const rows = shrink.down[j];
+      for (let i = left; i < right; i++) {
+        const columns = shrink.across[i];
         let r = 0;
         let g = 0;
         let b = 0;
         for (let v = 0; v < rows.length; v += 2) {
-          const line = rows[v] * screen.width;
+          const line = rows[v] * frame.width;
           for (let u = 0; u < columns.length; u += 2) {
             const weight = rows[v + 1] * columns[u + 1];
             const at = (line + columns[u]) * 4;
@@ -164,76 +148,76 @@ function pagePicture(view, box) {
             b += from[at + 2] * weight;
           }
         }
-        const out = ((top + j) * view.width + left + i) * 4;
+        const out = (j * view.width + i) * 4;
         to[out] = r;
         to[out + 1] = g;
         to[out + 2] = b;
         to[out + 3] = 255;
       }
     }
-    viewContext.putImageData(enlarged, 0, 0, left, top, right - left, bottom - top);
+    viewContext.putImageData(averaged, 0, 0, left, top, right - left, bottom - top);
   }
 
-  // The rectangles of a frame (the title's notes make dozens) are painted
-  // together at the browser's next frame, each on its own: their union is
-  // often most of the screen.
-  let dirty = []; // x, y, w, h, ...
+  // What changed since the browser's last frame, drawn at its next: the
+  // program's pictures come at most one a display frame, but not in step
+  // with the display.
   function paint() {
+    painting = false;
     const changed = dirty;
     dirty = [];
-    for (let i = 0; i < changed.length; i += 4) {
-      drawView(changed[i], changed[i + 1], changed[i + 2], changed[i + 3]);
-    }
-    const scaled = scaledDirty;
-    scaledDirty = [];
-    for (let i = 0; scaledImage && i < scaled.length; i += 4) {
-      viewContext.putImageData(scaledImage, 0, 0, scaled[i], scaled[i + 1], scaled[i + 2], scaled[i + 3]);
+    if (ownScaling && scaled) {
+      const image = imageOf(scaled);
+      for (let i = 0; i < changed.length; i += 4) {
+        viewContext.putImageData(image, 0, 0, changed[i], changed[i + 1], changed[i + 2], changed[i + 3]);
+      }
+    } else if (shrink && frame) {
+      for (let i = 0; i < changed.length; i += 4)
+        drawAveraged(changed[i], changed[i + 1], changed[i + 2], changed[i + 3]);
     }
   }
-  const paintSoon = () => {
-    if (dirty.length === 0 && scaledDirty.length === 0) requestAnimationFrame(paint);
-  };
+  function paintSoon() {
+    if (painting) return;
+    painting = true;
+    requestAnimationFrame(paint);
+  }
+  // `count` rectangles {x, y, w, h} (32-bit) at `rects` in the program's memory.
+  function addRects(rects, count) {
+    const list = new Int32Array(memory().buffer, rects, count * 4);
+    for (let i = 0; i < list.length; i++) dirty.push(list[i]);
+    paintSoon();
+  }
 
   return {
     fit: fit,
     // The frame at its own size, as the program last presented it.
     frameCanvas: frameCanvas,
-    // A changed rectangle of the frame, from the program's memory: rgba is
-    // where the whole frame starts there.
-    showRect: function (heap, rgba, width, height, x, y, w, h) {
-      if (screen.width !== width || screen.height !== height || !picture) {
-        screen.width = width;
-        screen.height = height;
-        picture = screenContext.createImageData(width, height);
-        dirty = [];
-        scale = {x: null, y: null};
-        fit();
-      }
-      for (let row = y; row < y + h; row++) {
-        const from = rgba + (row * width + x) * 4;
-        picture.data.set(heap.subarray(from, from + w * 4), (row * width + x) * 4);
+    // How the page reads the program's memory: `bytes()` gives it as it
+    // stands at that moment.
+    useMemory: function (bytes) {
+      memory = bytes;
+    },
+    // The frame's changed rectangles (see addRects): the whole frame, RGBA,
+    // is at `rgba` in the program's memory.
+    showRects: function (rgba, width, height, rects, count) {
+      if (!frame || frame.at !== rgba || frame.width !== width || frame.height !== height) {
+        const sized = !frame || frame.width !== width || frame.height !== height;
+        frame = {at: rgba, width: width, height: height, image: null};
+        if (sized) fit();
       }
       screenStale = true;
-      if (ownScaling) return; // the program scales it (showScaled)
-      paintSoon();
-      dirty.push(x, y, w, h);
+      if (!ownScaling) addRects(rects, count);
     },
-    // Where the page shows the picture scaled by the program: the box's
-    // device pixels as width * 65536 + height, else 0.
+    // Where the program scales the picture: the box's device pixels as
+    // width * 65536 + height, else 0.
     scaledSize: function () {
       return ownScaling ? view.width * 65536 + view.height : 0;
     },
-    // A changed rectangle of the picture scaled to the box (see scaledSize):
-    // rgba is where the whole of it starts in the program's memory.
-    showScaled: function (heap, rgba, width, height, x, y, w, h) {
-      if (width !== view.width || height !== view.height) return; // for a box of before
-      if (!scaledImage) scaledImage = viewContext.createImageData(width, height);
-      for (let row = y; row < y + h; row++) {
-        const from = rgba + (row * width + x) * 4;
-        scaledImage.data.set(heap.subarray(from, from + w * 4), (row * width + x) * 4);
-      }
-      paintSoon();
-      scaledDirty.push(x, y, w, h);
+    // The changed rectangles of the picture scaled to the box (see
+    // scaledSize): the whole of it, RGBA, is at `rgba`.
+    showScaled: function (rgba, width, height, rects, count) {
+      if (!ownScaling || width !== view.width || height !== view.height) return; // for a box of before
+      if (!scaled || scaled.at !== rgba) scaled = {at: rgba, width: width, height: height, image: null};
+      addRects(rects, count);
     },
   };
 }

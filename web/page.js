@@ -143,7 +143,8 @@ Module.attractorPage = (function () {
       clicked = false;
       return was;
     },
-    showRect: picture.showRect,
+    useMemory: picture.useMemory,
+    showRects: picture.showRects,
     scaledSize: picture.scaledSize,
     showScaled: picture.showScaled,
     // What the program waits in and the keys it answers there: the touch

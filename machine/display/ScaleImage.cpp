@@ -15,9 +15,9 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   return redBlue | green;
 }
 
-void fillBlack(PixelTarget target, int x, int y, int w, int h) {
+void fillBlack(PixelTarget target, int x, int y, int w, int h, std::uint32_t black) {
   for (int row = y; row < y + h; ++row) {
-    std::fill_n(target.pixels + static_cast<std::ptrdiff_t>(row) * target.pitchPixels + x, w, 0U);
+    std::fill_n(target.pixels + static_cast<std::ptrdiff_t>(row) * target.pitchPixels + x, w, black);
   }
 }
 
@@ -83,30 +83,21 @@ PixelRect SharpScaler::scalePart(const Image& image, PixelTarget target, PixelRe
   }
   const auto [i0, i1] = targetsShowing(columns_, source.x, source.x + source.w);
   const auto [j0, j1] = targetsShowing(rows_, source.y, source.y + source.h);
+  cachedRow_[0] = cachedRow_[1] = -1;  // the image changed since
   for (int j = j0; j < j1; ++j) {
     const AxisTap& down = rows_[static_cast<std::size_t>(j)];
-    const std::uint32_t* upper = image.pixels.data() + static_cast<std::ptrdiff_t>(down.first) * image.width;
-    const std::uint32_t* lower = image.pixels.data() + static_cast<std::ptrdiff_t>(down.second) * image.width;
-    std::uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(boxY_ + j) * target.pitchPixels + boxX_;
-    for (int i = i0; i < i1; ++i) {
-      const AxisTap& across = columns_[static_cast<std::size_t>(i)];
-      const std::uint32_t top =
-          across.weight == 0 ? upper[across.first] : blend(upper[across.first], upper[across.second], across.weight);
-      if (down.weight == 0) {
-        out[i] = top;
-        continue;
-      }
-      const std::uint32_t bottom =
-          across.weight == 0 ? lower[across.first] : blend(lower[across.first], lower[across.second], across.weight);
-      out[i] = blend(top, bottom, down.weight);
-    }
+    const std::uint32_t* upper = scaledRow(image, down.first, i0, i1);
+    const std::uint32_t* lower = down.weight == 0 ? upper : scaledRow(image, down.second, i0, i1);
+    writeRow(target.pixels + static_cast<std::ptrdiff_t>(boxY_ + j) * target.pitchPixels + boxX_ + i0, upper, lower,
+             down.weight, i1 - i0);
   }
+  cachedRow_[0] = cachedRow_[1] = -1;  // spans, not the whole rows scale() looks for
   return PixelRect{boxX_ + i0, boxY_ + j0, i1 - i0, j1 - j0};
 }
 
-const std::uint32_t* SharpScaler::scaledRow(const Image& image, int row) {
+const std::uint32_t* SharpScaler::scaledRow(const Image& image, int row, int from, int to) {
   for (int slot = 0; slot < 2; ++slot) {
-    if (cachedRow_[slot] == row) {
+    if (cachedRow_[slot] == row && cachedFrom_[slot] == from && cachedTo_[slot] == to) {
       lastSlot_ = slot;
       return cache_[slot].data();
     }
@@ -115,22 +106,42 @@ const std::uint32_t* SharpScaler::scaledRow(const Image& image, int row) {
   const int slot = 1 - lastSlot_;
   lastSlot_ = slot;
   std::vector<std::uint32_t>& out = cache_[slot];
-  out.resize(static_cast<std::size_t>(width_));
+  out.resize(static_cast<std::size_t>(std::max(width_, to - from)));
   const std::uint32_t* in = image.pixels.data() + static_cast<std::ptrdiff_t>(row) * image.width;
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    const AxisTap& tap = columns_[i];
-    out[i] = tap.weight == 0 ? in[tap.first] : blend(in[tap.first], in[tap.second], tap.weight);
+  for (int i = from; i < to; ++i) {
+    const AxisTap& tap = columns_[static_cast<std::size_t>(i)];
+    out[static_cast<std::size_t>(i - from)] =
+        tap.weight == 0 ? in[tap.first] : blend(in[tap.first], in[tap.second], tap.weight);
   }
   cachedRow_[slot] = row;
+  cachedFrom_[slot] = from;
+  cachedTo_[slot] = to;
   return out.data();
+}
+
+void SharpScaler::writeRow(std::uint32_t* out, const std::uint32_t* upper, const std::uint32_t* lower,
+                           std::uint32_t weight, int count) const {
+  if (weight == 0) {
+    if (alwaysSet_ == 0) {
+      std::copy_n(upper, count, out);
+      return;
+    }
+    for (int i = 0; i < count; ++i) {
+      out[i] = upper[i] | alwaysSet_;
+    }
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    out[i] = blend(upper[i], lower[i], weight) | alwaysSet_;
+  }
 }
 
 void SharpScaler::scale(const Image& image, PixelTarget target, int x, int y, int w, int h) {
   // The bars around the picture.
-  fillBlack(target, 0, 0, target.width, y);
-  fillBlack(target, 0, y + h, target.width, target.height - y - h);
-  fillBlack(target, 0, y, x, h);
-  fillBlack(target, x + w, y, target.width - x - w, h);
+  fillBlack(target, 0, 0, target.width, y, alwaysSet_);
+  fillBlack(target, 0, y + h, target.width, target.height - y - h, alwaysSet_);
+  fillBlack(target, 0, y, x, h, alwaysSet_);
+  fillBlack(target, x + w, y, target.width - x - w, h, alwaysSet_);
   if (w <= 0 || h <= 0 || image.width == 0 || image.height == 0) {
     return;
   }
@@ -139,17 +150,10 @@ void SharpScaler::scale(const Image& image, PixelTarget target, int x, int y, in
   boxY_ = y;
   cachedRow_[0] = cachedRow_[1] = -1;  // a new frame
   for (int j = 0; j < h; ++j) {
-    std::uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(y + j) * target.pitchPixels + x;
     const AxisTap& tap = rows_[static_cast<std::size_t>(j)];
-    const std::uint32_t* upper = scaledRow(image, tap.first);
-    if (tap.weight == 0) {
-      std::copy_n(upper, w, out);
-      continue;
-    }
-    const std::uint32_t* lower = scaledRow(image, tap.second);
-    for (int i = 0; i < w; ++i) {
-      out[i] = blend(upper[i], lower[i], tap.weight);
-    }
+    const std::uint32_t* upper = scaledRow(image, tap.first, 0, w);
+    const std::uint32_t* lower = tap.weight == 0 ? upper : scaledRow(image, tap.second, 0, w);
+    writeRow(target.pixels + static_cast<std::ptrdiff_t>(y + j) * target.pitchPixels + x, upper, lower, tap.weight, w);
   }
 }
 

@@ -35,6 +35,11 @@ int sharpBilinearFactor(int source, int target);
 
 class SharpScaler {
  public:
+  // `alwaysSet`: bits set in every pixel written, black bars included (a
+  // canvas's opaque alpha, where the pixels are its RGBA bytes; the scaling
+  // itself gives the fourth byte 0).
+  explicit SharpScaler(std::uint32_t alwaysSet = 0) : alwaysSet_(alwaysSet) {}
+
   // Scales the image into the rectangle (x, y, w, h) inside the target and
   // makes the rest of the target black.
   void scale(const Image& image, PixelTarget target, int x, int y, int w, int h);
@@ -44,8 +49,12 @@ class SharpScaler {
   PixelRect scalePart(const Image& image, PixelTarget target, PixelRect source);
 
  private:
-  // The image's source row scaled across, from a two-row cache.
-  const std::uint32_t* scaledRow(const Image& image, int row);
+  // Target columns [from, to) of the image's source row scaled across,
+  // from a two-row cache (which a new frame empties).
+  const std::uint32_t* scaledRow(const Image& image, int row, int from, int to);
+  // One target row: `upper`, or `upper` and `lower` blended down.
+  void writeRow(std::uint32_t* out, const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t weight,
+                int count) const;
 
   void prepare(const Image& image, int w, int h);
 
@@ -57,8 +66,11 @@ class SharpScaler {
   int height_ = 0;
   std::vector<AxisTap> columns_;
   std::vector<AxisTap> rows_;
+  std::uint32_t alwaysSet_ = 0;
   std::vector<std::uint32_t> cache_[2];
   int cachedRow_[2] = {-1, -1};
+  int cachedFrom_[2] = {0, 0};
+  int cachedTo_[2] = {0, 0};
   int lastSlot_ = 1;
 };
 

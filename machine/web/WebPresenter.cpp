@@ -3,15 +3,21 @@
 #include <emscripten.h>
 
 #include "machine/display/ScreenText.h"
+#include "machine/web/CanvasPixels.h"
 
-// The page's canvas and screen-reader mirror (web/page.js).
+// The page's canvas and screen-reader mirror (web/page.js). The pictures'
+// pixels and the rectangles of a hand-over stay here: the page reads them
+// from the program's memory.
 // NOLINTBEGIN
 // clang-format off
-EM_JS(void, attractor_show_rect, (const std::uint8_t* rgba, int width, int height, int x, int y, int w, int h), {
-  Module.attractorPage.showRect(HEAPU8, rgba, width, height, x, y, w, h);
+EM_JS(void, attractor_picture_memory, (), {
+  Module.attractorPage.useMemory(function() { return HEAPU8; });
 });
-EM_JS(void, attractor_show_scaled, (const std::uint8_t* rgba, int width, int height, int x, int y, int w, int h), {
-  Module.attractorPage.showScaled(HEAPU8, rgba, width, height, x, y, w, h);
+EM_JS(void, attractor_show_rects, (const std::uint32_t* rgba, int width, int height, const void* rects, int count), {
+  Module.attractorPage.showRects(rgba, width, height, rects, count);
+});
+EM_JS(void, attractor_show_scaled, (const std::uint32_t* rgba, int width, int height, const void* rects, int count), {
+  Module.attractorPage.showScaled(rgba, width, height, rects, count);
 });
 // The box's device pixels when the page wants the picture scaled here
 // (width * 65536 + height), else 0.
@@ -27,24 +33,11 @@ EM_JS(void, attractor_screen_text, (const char* text), {
 
 namespace attractor::machine {
 
-namespace {
+static_assert(sizeof(PixelRect) == 4 * sizeof(std::int32_t), "the page reads rectangles as four 32-bit numbers");
 
-// Frame pixels (0xRRGGBB) into the page's bytes (RGBA), a rectangle of a
-// picture `width` wide.
-void toRgba(const std::uint32_t* pixels, int width, const PixelRect& r, std::vector<std::uint8_t>& rgba) {
-  for (int y = r.y; y < r.y + r.h; ++y) {
-    for (int x = r.x; x < r.x + r.w; ++x) {
-      const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-      const std::uint32_t p = pixels[i];
-      rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
-      rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-      rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
-      rgba[i * 4 + 3] = 255;
-    }
-  }
+WebPresenter::WebPresenter() : scaler_(kCanvasOpaque) {
+  attractor_picture_memory();
 }
-
-}  // namespace
 
 void WebPresenter::presentIfChanged(const DisplayMemory& display, std::int64_t nowNanos) {
   if (!tracker_.update(display, nowNanos)) {
@@ -53,11 +46,15 @@ void WebPresenter::presentIfChanged(const DisplayMemory& display, std::int64_t n
   }
   // Only what looks different is handed to the page.
   const Image& frame = tracker_.frame();
-  rgba_.resize(frame.pixels.size() * 4);
-  for (const PixelRect& r : tracker_.changes()) {
-    toRgba(frame.pixels.data(), frame.width, r, rgba_);
-    attractor_show_rect(rgba_.data(), frame.width, frame.height, r.x, r.y, r.w, r.h);
+  canvasFrame_.width = frame.width;
+  canvasFrame_.height = frame.height;
+  canvasFrame_.pixels.resize(frame.pixels.size());
+  const std::vector<PixelRect>& changes = tracker_.changes();
+  for (const PixelRect& r : changes) {
+    toCanvasPixels(frame.pixels.data(), frame.width, r, canvasFrame_.pixels.data());
   }
+  attractor_show_rects(canvasFrame_.pixels.data(), frame.width, frame.height, changes.data(),
+                       static_cast<int>(changes.size()));
   sendScaled(true);
   sendText(display);
 }
@@ -66,35 +63,28 @@ void WebPresenter::sendScaled(bool changed) {
   const int size = attractor_scaled_size();
   const int width = size >> 16;
   const int height = size & 0xFFFF;
-  if (width <= 0 || height <= 0 || tracker_.frame().pixels.empty()) {
+  if (width <= 0 || height <= 0 || canvasFrame_.pixels.empty()) {
     scaledWidth_ = 0;
     return;
   }
-  const Image& frame = tracker_.frame();
+  written_.clear();
   if (width != scaledWidth_ || height != scaledHeight_) {
     // A new box: the whole picture into it.
     scaled_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    scaledRgba_.assign(scaled_.size() * 4, 0);
     scaledWidth_ = width;
     scaledHeight_ = height;
-    const PixelTarget fresh{scaled_.data(), width, width, height};
-    scaler_.scale(frame, fresh, 0, 0, width, height);
-    const PixelRect all{0, 0, width, height};
-    toRgba(scaled_.data(), width, all, scaledRgba_);
-    attractor_show_scaled(scaledRgba_.data(), width, height, 0, 0, width, height);
-    return;
-  }
-  if (!changed) {
-    return;
-  }
-  const PixelTarget target{scaled_.data(), width, width, height};
-  for (const PixelRect& r : tracker_.changes()) {
-    const PixelRect written = scaler_.scalePart(frame, target, r);
-    if (written.w > 0 && written.h > 0) {
-      toRgba(scaled_.data(), width, written, scaledRgba_);
-      attractor_show_scaled(scaledRgba_.data(), width, height, written.x, written.y, written.w, written.h);
+    scaler_.scale(canvasFrame_, PixelTarget{scaled_.data(), width, width, height}, 0, 0, width, height);
+    written_.push_back(PixelRect{0, 0, width, height});
+  } else if (changed) {
+    const PixelTarget target{scaled_.data(), width, width, height};
+    for (const PixelRect& r : tracker_.changes()) {
+      addJoined(written_, scaler_.scalePart(canvasFrame_, target, r));
     }
   }
+  if (written_.empty()) {
+    return;
+  }
+  attractor_show_scaled(scaled_.data(), width, height, written_.data(), static_cast<int>(written_.size()));
 }
 
 void WebPresenter::sendText(const DisplayMemory& display) {

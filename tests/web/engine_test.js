@@ -515,8 +515,8 @@ function watchPaints() {
   };
   window.Module.preRun.push(() => {
     const page = Module.attractorPage;
-    const show = page.showRect;
-    page.showRect = function (...args) {
+    const show = page.showRects;
+    page.showRects = function (...args) {
       window.paints.shown.push([performance.now()]);
       return show.apply(this, args);
     };

@@ -1,0 +1,114 @@
+// The page's canvas pixels: the frame's as RGBA bytes, the frame scaled as
+// those the same as the window's scaled frame put so, and the rectangles of
+// one hand-over joined only where they make one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "machine/display/ScaleImage.h"
+#include "machine/web/CanvasPixels.h"
+
+namespace attractor::machine {
+namespace {
+
+// A picture of unlike pixels.
+Image patterned(int width, int height, std::uint32_t salt) {
+  Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = static_cast<std::uint32_t>((i + salt) * 2654435761U) & 0xFFFFFFU;
+  }
+  return image;
+}
+
+TEST(CanvasPixels, ARectangleBecomesOpaqueRgbaBytesAndNothingElseChanges) {
+  const std::vector<std::uint32_t> pixels = {0x112233, 0x445566, 0x778899, 0xAABBCC, 0xDDEEFF, 0x010203};
+  std::vector<std::uint32_t> rgba(pixels.size(), 0x5A5A5A5AU);
+  toCanvasPixels(pixels.data(), 3, PixelRect{1, 0, 2, 2}, rgba.data());
+  std::vector<std::uint8_t> bytes(rgba.size() * 4);
+  std::memcpy(bytes.data(), rgba.data(), bytes.size());
+  const std::vector<std::uint8_t> expected = {
+      0x5A, 0x5A, 0x5A, 0x5A, 0x44, 0x55, 0x66, 0xFF, 0x77, 0x88, 0x99, 0xFF,
+      0x5A, 0x5A, 0x5A, 0x5A, 0xDD, 0xEE, 0xFF, 0xFF, 0x01, 0x02, 0x03, 0xFF,
+  };
+  EXPECT_EQ(bytes, expected);
+}
+
+TEST(CanvasPixels, RectanglesJoinOnlyWhereTheyMakeOne) {
+  struct Case {
+    const char* what;
+    std::vector<PixelRect> added;
+    std::vector<PixelRect> kept;
+  };
+  const Case cases[] = {
+      {"touching across on the same rows", {{0, 4, 10, 8}, {10, 4, 5, 8}}, {{0, 4, 15, 8}}},
+      {"overlapping across, the later one first", {{10, 4, 10, 8}, {2, 4, 9, 8}}, {{2, 4, 18, 8}}},
+      {"one inside the other", {{0, 0, 20, 3}, {5, 0, 2, 3}}, {{0, 0, 20, 3}}},
+      {"a gap between them", {{0, 4, 10, 8}, {11, 4, 5, 8}}, {{0, 4, 10, 8}, {11, 4, 5, 8}}},
+      {"other rows", {{0, 4, 10, 8}, {10, 5, 5, 8}}, {{0, 4, 10, 8}, {10, 5, 5, 8}}},
+      {"only with the last one",
+       {{0, 0, 4, 2}, {0, 9, 4, 2}, {4, 0, 4, 2}},
+       {{0, 0, 4, 2}, {0, 9, 4, 2}, {4, 0, 4, 2}}},
+      {"an empty one adds nothing", {{0, 0, 4, 2}, {4, 0, 0, 2}, {9, 0, 3, 0}}, {{0, 0, 4, 2}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PixelRect> rects;
+    for (const PixelRect& r : c.added) {
+      addJoined(rects, r);
+    }
+    ASSERT_EQ(rects.size(), c.kept.size()) << c.what;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      EXPECT_TRUE(rects[i].x == c.kept[i].x && rects[i].y == c.kept[i].y && rects[i].w == c.kept[i].w &&
+                  rects[i].h == c.kept[i].h)
+          << c.what << ": rectangle " << i << " is " << rects[i].x << "," << rects[i].y << " " << rects[i].w << "x"
+          << rects[i].h;
+    }
+  }
+}
+
+// The page scales the frame as canvas pixels: whole and then part by part,
+// that is the frame scaled as the window scales it, put as canvas pixels.
+TEST(CanvasPixels, TheFrameScaledAsCanvasPixelsIsTheScaledFrameAsCanvasPixels) {
+  constexpr int kBoxWidth = 45;
+  constexpr int kBoxHeight = 26;
+  constexpr std::size_t kBoxPixels = std::size_t{kBoxWidth} * kBoxHeight;
+  const PixelRect box{0, 0, kBoxWidth, kBoxHeight};
+  Image frame = patterned(18, 10, 1);
+  const auto asCanvas = [](const Image& image) {
+    Image canvas{image.width, image.height, std::vector<std::uint32_t>(image.pixels.size())};
+    toCanvasPixels(image.pixels.data(), image.width, PixelRect{0, 0, image.width, image.height}, canvas.pixels.data());
+    return canvas;
+  };
+  const auto windowScaled = [&](const Image& image) {
+    std::vector<std::uint32_t> out(kBoxPixels);
+    SharpScaler scaler;
+    scaler.scale(image, PixelTarget{out.data(), kBoxWidth, kBoxWidth, kBoxHeight}, 0, 0, kBoxWidth, kBoxHeight);
+    toCanvasPixels(out.data(), kBoxWidth, box, out.data());
+    return out;
+  };
+  std::vector<std::uint32_t> page(kBoxPixels);
+  const PixelTarget target{page.data(), kBoxWidth, kBoxWidth, kBoxHeight};
+  SharpScaler scaler(kCanvasOpaque);
+  scaler.scale(asCanvas(frame), target, 0, 0, kBoxWidth, kBoxHeight);
+  EXPECT_EQ(page, windowScaled(frame)) << "whole";
+
+  // Cells side by side and one below, as a text row's changes come.
+  const Image changed = patterned(18, 10, 7);
+  const PixelRect changes[] = {{2, 3, 3, 2}, {5, 3, 3, 2}, {2, 5, 3, 2}};
+  for (const PixelRect& r : changes) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        const auto i = static_cast<std::size_t>(y * frame.width + x);
+        frame.pixels[i] = changed.pixels[i];
+      }
+    }
+  }
+  const Image canvasFrame = asCanvas(frame);
+  for (const PixelRect& r : changes) {
+    scaler.scalePart(canvasFrame, target, r);
+  }
+  EXPECT_EQ(page, windowScaled(frame)) << "part by part";
+}
+
+}  // namespace
+}  // namespace attractor::machine
