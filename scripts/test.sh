@@ -161,7 +161,7 @@ for preset in default asan tsan soft arm64 windows; do
     # the default build's simulator; full screen, Print Screen and its ends.
     stage windows-window tests/windows/window_test.sh build/check/windows/programs/attractor.exe \
       build/check/default/programs/attractor-sim build/check/default/tests/screenshot_probe \
-      build/check/windows/window-test
+      build/check/windows/window-test build/check/windows/tests/console_parent.exe
     # Its sound under Wine, recorded from a sound server's null sink, against
     # the simulator's tone log of the same kept session; and silent without one.
     stage windows-sound tests/support/realtime-slot.sh tests/windows/sound_test.sh \

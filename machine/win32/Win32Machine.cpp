@@ -1,10 +1,10 @@
 #include "machine/win32/Win32Machine.h"
 
 #include <algorithm>
-#include <csignal>
 #include <ctime>
 
 #include "machine/files/WideNames.h"
+#include "machine/win32/ConsoleStop.h"
 #include "machine/win32/Win32Keymap.h"
 #include "services/reals/FpuPrecision.h"
 
@@ -26,10 +26,14 @@ std::atomic<int> stopSignal{0};
 std::atomic<HWND> stopWindow{nullptr};
 
 BOOL WINAPI noteConsoleStop(DWORD event) {
-  const int signal = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? SIGINT : SIGTERM;
-  stopSignal.store(signal);
+  stopSignal.store(signalOfConsoleEvent(event));
   if (HWND window = stopWindow.load(); window != nullptr) {
     PostMessageW(window, kWakeMessage, 0, 0);
+  }
+  if (endsOnReturn(event)) {
+    // This thread waits for the program's own end (the tone faded, the
+    // session kept), which ends it too, within the system's grace.
+    Sleep(INFINITE);
   }
   return TRUE;
 }

@@ -48,8 +48,8 @@ class Win32Machine final : public Machine {
   // Before runWindow: the Pause key (without Ctrl) goes to this handler.
   void onPauseKey(std::function<void()> handler) { pauseKey_ = std::move(handler); }
   void toggleFullScreen() { presenter_->toggleFullScreen(); }
-  // The console's stop (Ctrl+C as SIGINT, its window closed as SIGHUP) that
-  // ended the program, or 0.
+  // The signal of the console's stop that ended the program, or 0
+  // (ConsoleStop.h).
   [[nodiscard]] int stoppedBySignal() const { return stoppedBy_; }
 
  private:

@@ -1,12 +1,14 @@
 // The Windows window's frame apart from the window itself (where it opens,
-// its smallest size, its borderless full screen), and which standard
-// streams the window programs take from their parent's console.
+// its smallest size, its borderless full screen), the console's stops as
+// exit statuses, and which standard streams the window programs take from
+// their parent's console.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
 
+#include "machine/win32/ConsoleStop.h"
 #include "machine/win32/ParentConsole.h"
 #include "machine/win32/Win32WindowFrame.h"
 
@@ -62,6 +64,23 @@ TEST(Win32WindowFrame, FullScreenDropsTheTitleBarAndBordersAndKeepsTheRest) {
     const LONG_PTR style = borderlessStyle(c.windowed);
     EXPECT_EQ(style, c.borderless) << std::hex << c.windowed;
     EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU), 0) << std::hex << c.windowed;
+  }
+}
+
+TEST(ConsoleStop, EachEventEndsWithTheStatusOfTheSignalAShellWouldHaveSeen) {
+  struct Case {
+    DWORD event;
+    int status;  // 128 + the signal, as the Linux window ends
+    bool endsOnReturn;
+  };
+  const Case cases[] = {
+      {CTRL_C_EVENT, 130, false},     {CTRL_BREAK_EVENT, 130, false},
+      {CTRL_CLOSE_EVENT, 129, true},  // the console closed: a terminal hung up
+      {CTRL_LOGOFF_EVENT, 143, true}, {CTRL_SHUTDOWN_EVENT, 143, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(128 + signalOfConsoleEvent(c.event), c.status) << c.event;
+    EXPECT_EQ(endsOnReturn(c.event), c.endsOnReturn) << c.event;
   }
 }
 

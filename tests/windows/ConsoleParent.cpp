@@ -1,7 +1,8 @@
 // Starts a program as a console starts a graphical one on Windows: with no
 // standard input, output or error of its own (or, with --output=FILE, its
 // standard output into FILE and nothing else), in this process's console;
-// waits for it and ends with its status.
+// waits for it, through Ctrl+C in the console too, and ends with its
+// status.
 //   console_parent.exe [--output=FILE] PROGRAM.exe [ARGUMENT...]
 #include <windows.h>
 
@@ -21,6 +22,12 @@ std::wstring quoted(std::wstring_view argument) {
     out += c;
   }
   return out + L"\"";
+}
+
+// Ctrl+C and Ctrl+Break in the console are the program's to answer; this
+// process lives on to give its status.
+BOOL WINAPI outliveStops(DWORD /*event*/) {
+  return TRUE;
 }
 
 }  // namespace
@@ -54,6 +61,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     inherit = TRUE;
   }
+  SetConsoleCtrlHandler(outliveStops, TRUE);
   PROCESS_INFORMATION process{};
   if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup, &process) == 0) {
     std::fprintf(stderr, "console_parent.exe: cannot start the program (error %lu)\n", GetLastError());

@@ -15,32 +15,17 @@ sim=$(realpath "$2")
 probe=$(realpath "$3")
 kept_probe=$(realpath "$4")
 work=$5
-here=$(dirname "$(realpath "$0")")
-wine_run=$here/../support/wine-run.sh
 rm -rf "$work" && mkdir -p "$work"
 work=$(realpath "$work")
-export WINEPREFIX=${WINEPREFIX:-$work/wine-prefix}
-export HOME=$work/home
-mkdir -p "$HOME/Pictures"
-# shellcheck source=tests/smoke/virtual_display.sh
-. "$here/../smoke/virtual_display.sh"
-trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true' EXIT
-start_virtual_display "$work"
+# shellcheck source=tests/windows/wine_window.sh
+. "$(dirname "$(realpath "$0")")/wine_window.sh"
+wine_window_setup
 
 "$wine_run" "$program" --record="$work/kept.session" >"$work/kept.out" 2>"$work/kept.err" &
 app=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Chaos Pairs [(]layers[)]$' | head -n1)
-[ -n "$window" ] || { echo "kept window: no window named Chaos Pairs (layers)"; cat "$work/kept.err"; exit 1; }
+find_window '^Chaos Pairs [(]layers[)]$' "the window named Chaos Pairs (layers)"
 # The text screen's own width, where its thin strokes keep their brightness.
 xdotool windowsize "$window" 720 540
-shows() {  # NAME CHECK...: waits until a picture of the window passes the probe's checks
-  local name=$1
-  shift
-  until import -window "$window" "$work/$name.png" 2>/dev/null && "$probe" "$work/$name.png" "$@" >"$work/$name.probe" 2>&1; do
-    waited "the $name screen as expected ($work/$name.png)" || { cat "$work/$name.probe"; exit 1; }
-  done
-  wait_over
-}
 # The title whole (its last note drawn, the rising run begun), then its
 # picture and Print Screen's; "a" leaves it.
 shows title size:720x540 lit:7:21-56 lit:18:30-49 lit:2:1-80 lit:23:80-80 lit:19:8-73
@@ -67,11 +52,7 @@ done
 sleep 3
 import -window "$window" "$work/run.png"
 xdotool key --window "$window" F1 2>/dev/null
-status=0
-timeout 30 tail --pid=$app -f /dev/null || { echo "kept window: the program did not end after F1"; exit 1; }
-wait $app || status=$?
-app=
-[ "$status" -eq 0 ] || { echo "kept window: F1 ended it with status $status"; cat "$work/kept.err"; exit 1; }
+ended kept F1
 
 # The replay's shots: at the "a" that left the title (and 0.3 s before),
 # 0.3 s before F1 and at it.

@@ -8,56 +8,34 @@
 # all of the simulator's shot of the same moment at the first size, at the
 # plane's own 640 x 480 and enlarged; F1 ends it with status 0. Then the
 # other ends, each from a fresh start: Ctrl+Break while a number is typed,
-# Alt+F4, and the window closed by a window manager, all with status 0.
-#   window_test.sh PROGRAM.exe LINUX_SIM SCREENSHOT_PROBE WORK_DIR
+# Alt+F4, and the window closed by a window manager, all with status 0;
+# Ctrl+C in the console that started it (console_parent.exe, on a terminal
+# of script's) with 130, as SIGINT ends the Linux window.
+#   window_test.sh PROGRAM.exe LINUX_SIM SCREENSHOT_PROBE WORK_DIR CONSOLE_PARENT.exe
 set -euo pipefail
 program=$(realpath "$1")
 sim=$(realpath "$2")
 probe=$(realpath "$3")
 work=$4
-here=$(dirname "$(realpath "$0")")
-wine_run=$here/../support/wine-run.sh
+console_parent=$(realpath "$5")
 rm -rf "$work" && mkdir -p "$work"
 work=$(realpath "$work")
-export WINEPREFIX=${WINEPREFIX:-$work/wine-prefix}
-# The Wine user's folders (Pictures among them) are made in a home of the
-# test's own.
-export HOME=$work/home
-mkdir -p "$HOME/Pictures"
-# shellcheck source=tests/smoke/virtual_display.sh
-. "$here/../smoke/virtual_display.sh"
+# shellcheck source=tests/windows/wine_window.sh
+. "$(dirname "$(realpath "$0")")/wine_window.sh"
 # Passes of 8 s, so that the pictures of a run are all of its first pass.
 export ATTRACTOR_SPEED=0.25
 
 # shellcheck source=tests/smoke/reference_shots.sh
 . "$here/../smoke/reference_shots.sh"
 make_reference_shots "$sim" "$work" || exit 1
-
-trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true; [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true' EXIT
-start_virtual_display "$work"
+wine_window_setup
 
 start() {  # NAME: starts the program, sets $app and $window
   "$wine_run" "$program" >"$work/$1.out" 2>"$work/$1.err" &
   app=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Chaos Pairs$' | head -n1)
-  [ -n "$window" ] || { echo "window: no window named Chaos Pairs"; cat "$work/$1.err"; exit 1; }
-}
-ended() {  # NAME WHAT: the program ends after WHAT, with status 0
-  local status=0
-  timeout 30 tail --pid=$app -f /dev/null || { echo "window: the program did not end after $2"; exit 1; }
-  wait $app || status=$?
-  app=
-  [ "$status" -eq 0 ] || { echo "window: $2 ended it with status $status"; cat "$work/$1.err"; exit 1; }
+  find_window '^Chaos Pairs$' "the window named Chaos Pairs"
 }
 start first
-shows() {  # NAME CHECK...: waits until a picture of the window passes the probe's checks
-  local name=$1
-  shift
-  until import -window "$window" "$work/$name.png" 2>/dev/null && "$probe" "$work/$name.png" "$@" >"$work/$name.probe" 2>&1; do
-    waited "the $name screen as expected ($work/$name.png)" || { cat "$work/$name.probe"; exit 1; }
-  done
-  wait_over
-}
 
 geometry() {  # the window's X Y WIDTH HEIGHT on the display
   xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
@@ -147,6 +125,17 @@ start alt-f4
 shows alt-f4-title "${title_checks[@]}"
 xdotool key --window "$window" alt+F4 2>/dev/null
 ended alt-f4 Alt+F4
+# Ctrl+C typed in the console the program was started from.
+mkfifo "$work/console-keys"
+script -qec "$(printf '%q ' "$wine_run" "$console_parent" "Z:${program//\//\\}")" /dev/null \
+  <"$work/console-keys" >"$work/console.err" 2>&1 &
+app=$!
+exec 7>"$work/console-keys"  # the console's keyboard, held open
+find_window '^Chaos Pairs$' "the window started from the console"
+shows console-title "${title_checks[@]}"
+printf '\003' >&7
+ended console "Ctrl+C in its console" 130
+exec 7>&-
 # The window closed by a window manager (its close button or menu sends
 # the same request): the title, and a run.
 openbox >"$work/openbox.log" 2>&1 &
@@ -171,4 +160,5 @@ shows closed-run like:"$work/sim-run.png"
 wmctrl -i -c "$window"
 ended closed-run "the window manager's close during a run"
 echo "window: the title, full screen and back, the menus and a run at three sizes as the simulator's, Print Screen's" \
-  "picture in the Pictures folder; F1, Ctrl+Break, Alt+F4 and the window manager's close ended it with status 0"
+  "picture in the Pictures folder; F1, Ctrl+Break, Alt+F4 and the window manager's close ended it with status 0," \
+  "Ctrl+C in its console with 130"
