@@ -23,7 +23,8 @@ export WINEPREFIX=$work/wine-prefix
 . "$here/../smoke/sound_server.sh"
 
 # The prefix's Wine processes end before the display they draw on.
-trap 'kill ${recorder:-} ${app:-} 2>/dev/null; wineserver -k 2>/dev/null; kill ${xvfb:-} ${sound_server:-} 2>/dev/null || true' EXIT
+trap 'kill ${recorder:-} ${app:-} 2>/dev/null || true; wineserver -k 2>/dev/null || true
+  kill ${xvfb:-} ${sound_server:-} 2>/dev/null || true' EXIT
 start_virtual_display "$work"
 start_sound_server "$work"
 # Wine's sound through the sound server alone, whatever else this machine has.
