@@ -18,20 +18,32 @@ EM_JS(void, attractor_input_state, (const char* kind, const char* label, const c
 });
 // The page's turn of about `ms`, cut short by a key, a tap or a click (the
 // page's own handlers, registered before these, have queued it by then),
-// so that the logic answers it at once: 1 when it was. The turns are
-// counted for the measurements (bench/page-turns.js).
+// so that the logic answers it at once: 1 when it was. The listeners stay
+// from the first turn on and end whichever turn is waiting (a turn comes
+// some sixty times a second: adding and removing them each time cost the
+// page's thread more than the turn's timer). The turns are counted for the
+// measurements (bench/page-turns.js).
 EM_ASYNC_JS(int, attractor_turn, (int ms), {
   Module.attractorTurns = (Module.attractorTurns || 0) + 1;
-  return await new Promise(function(resolve) {
-    const kinds = ["keydown", "pointerdown", "mousedown"];
-    let timer = 0;
-    const done = function(event) {
-      clearTimeout(timer);
-      for (const kind of kinds) removeEventListener(kind, done);
-      resolve(event ? 1 : 0);
+  if (!Module.attractorTurnEnd) {
+    Module.attractorTurnEnd = { end: null };
+    const input = function() {
+      const end = Module.attractorTurnEnd.end;
+      if (end) end(1);
     };
-    timer = setTimeout(done, ms);
-    for (const kind of kinds) addEventListener(kind, done);
+    for (const kind of ["keydown", "pointerdown", "mousedown"]) addEventListener(kind, input);
+  }
+  const waiting = Module.attractorTurnEnd;
+  return await new Promise(function(resolve) {
+    const timer = setTimeout(function() {
+      waiting.end = null;
+      resolve(0);
+    }, ms);
+    waiting.end = function(answer) {
+      waiting.end = null;
+      clearTimeout(timer);
+      resolve(answer);
+    };
   });
 });
 // clang-format on
