@@ -181,9 +181,17 @@ function pagePicture(view, box) {
     requestAnimationFrame(paint);
   }
   // `count` rectangles {x, y, w, h} (32-bit) at `rects` in the program's memory.
-  function addRects(rects, count) {
-    const list = new Int32Array(memory().buffer, rects, count * 4);
-    for (let i = 0; i < list.length; i++) dirty.push(list[i]);
+  // Where the browser draws no frames (a hidden page), they would pile up:
+  // past a few thousand, the whole picture stands for them.
+  let words = new Int32Array(0); // the program's memory as 32-bit numbers
+  function addRects(rects, count, width, height) {
+    if (dirty.length > 4096) {
+      dirty = [0, 0, width, height];
+    } else {
+      const buffer = memory().buffer;
+      if (words.buffer !== buffer) words = new Int32Array(buffer);
+      for (let i = rects >> 2, end = i + count * 4; i < end; i++) dirty.push(words[i]);
+    }
     paintSoon();
   }
 
@@ -205,7 +213,7 @@ function pagePicture(view, box) {
         if (sized) fit();
       }
       screenStale = true;
-      if (!ownScaling) addRects(rects, count);
+      if (!ownScaling) addRects(rects, count, width, height);
     },
     // Where the program scales the picture: the box's device pixels as
     // width * 65536 + height, else 0.
@@ -217,7 +225,7 @@ function pagePicture(view, box) {
     showScaled: function (rgba, width, height, rects, count) {
       if (!ownScaling || width !== view.width || height !== view.height) return; // for a box of before
       if (!scaled || scaled.at !== rgba) scaled = {at: rgba, width: width, height: height, image: null};
-      addRects(rects, count);
+      addRects(rects, count, width, height);
     },
   };
 }

@@ -16,16 +16,28 @@ void toCanvasPixels(const std::uint32_t* pixels, int width, const PixelRect& r, 
   }
 }
 
+namespace {
+
+std::int64_t area(const PixelRect& r) {
+  return std::int64_t{r.w} * r.h;
+}
+
+}  // namespace
+
 void addJoined(std::vector<PixelRect>& rects, const PixelRect& r) {
   if (r.w <= 0 || r.h <= 0) {
     return;
   }
-  if (!rects.empty()) {
-    PixelRect& last = rects.back();
-    if (last.y == r.y && last.h == r.h && r.x <= last.x + last.w && last.x <= r.x + r.w) {
-      const int right = std::max(last.x + last.w, r.x + r.w);
-      last.x = std::min(last.x, r.x);
-      last.w = right - last.x;
+  for (PixelRect& there : rects) {
+    const int left = std::min(there.x, r.x);
+    const int top = std::min(there.y, r.y);
+    const PixelRect around{left, top, std::max(there.x + there.w, r.x + r.w) - left,
+                           std::max(there.y + there.h, r.y + r.h) - top};
+    const int overlapWidth = std::min(there.x + there.w, r.x + r.w) - std::max(there.x, r.x);
+    const int overlapHeight = std::min(there.y + there.h, r.y + r.h) - std::max(there.y, r.y);
+    const std::int64_t overlap = overlapWidth > 0 && overlapHeight > 0 ? std::int64_t{overlapWidth} * overlapHeight : 0;
+    if (area(around) - area(there) - area(r) + overlap <= kJoinSlackPixels) {
+      there = around;
       return;
     }
   }

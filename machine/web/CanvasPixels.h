@@ -3,7 +3,7 @@
 // rectangles: the frame's pixels put that way (SharpScaler scales such a
 // frame as it does the frame itself, each byte alike, but for the fourth,
 // which it leaves 0), and the rectangles of one hand-over joined where
-// they make one, so that the page puts fewer.
+// that costs less than putting each, so that the page puts fewer.
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -26,9 +26,15 @@ inline constexpr std::uint32_t kCanvasOpaque = 0xFF000000U;
 // opaque RGBA bytes in memory.
 void toCanvasPixels(const std::uint32_t* pixels, int width, const PixelRect& r, std::uint32_t* rgba);
 
-// Adds `r` to `rects`, joined with the last one where the two make one
-// rectangle: the same rows, touching or overlapping across (a text row's
-// changed cells, scaled, overlap at their edges). An empty `r` adds nothing.
+// Each put into the canvas costs the browser about as much as copying this
+// many pixels more: two rectangles are put as the one around them where
+// that holds no more pixels of neither.
+inline constexpr int kJoinSlackPixels = 4096;
+
+// Adds `r` to `rects`, or joins it with the first one there that the
+// rectangle around both takes in with at most kJoinSlackPixels of neither
+// (the pixels between are as current as the rest). An empty `r` adds
+// nothing.
 void addJoined(std::vector<PixelRect>& rects, const PixelRect& r);
 
 }  // namespace attractor::machine

@@ -1,6 +1,6 @@
 // The page's canvas pixels: the frame's as RGBA bytes, the frame scaled as
 // those the same as the window's scaled frame put so, and the rectangles of
-// one hand-over joined only where they make one.
+// one hand-over joined where the rectangle around them wastes little.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,21 +34,26 @@ TEST(CanvasPixels, ARectangleBecomesOpaqueRgbaBytesAndNothingElseChanges) {
   EXPECT_EQ(bytes, expected);
 }
 
-TEST(CanvasPixels, RectanglesJoinOnlyWhereTheyMakeOne) {
+TEST(CanvasPixels, RectanglesJoinWhereTheRectangleAroundThemWastesLittle) {
   struct Case {
     const char* what;
     std::vector<PixelRect> added;
     std::vector<PixelRect> kept;
   };
+  // A row of text cells as scaled into a box: 12 by 27 pixels.
   const Case cases[] = {
-      {"touching across on the same rows", {{0, 4, 10, 8}, {10, 4, 5, 8}}, {{0, 4, 15, 8}}},
-      {"overlapping across, the later one first", {{10, 4, 10, 8}, {2, 4, 9, 8}}, {{2, 4, 18, 8}}},
+      {"touching across on the same rows", {{0, 4, 12, 27}, {12, 4, 12, 27}}, {{0, 4, 24, 27}}},
+      {"overlapping at their edges", {{10, 4, 13, 27}, {0, 4, 12, 27}}, {{0, 4, 23, 27}}},
       {"one inside the other", {{0, 0, 20, 3}, {5, 0, 2, 3}}, {{0, 0, 20, 3}}},
-      {"a gap between them", {{0, 4, 10, 8}, {11, 4, 5, 8}}, {{0, 4, 10, 8}, {11, 4, 5, 8}}},
-      {"other rows", {{0, 4, 10, 8}, {10, 5, 5, 8}}, {{0, 4, 10, 8}, {10, 5, 5, 8}}},
-      {"only with the last one",
-       {{0, 0, 4, 2}, {0, 9, 4, 2}, {4, 0, 4, 2}},
-       {{0, 0, 4, 2}, {0, 9, 4, 2}, {4, 0, 4, 2}}},
+      {"an unchanged cell between", {{0, 4, 12, 27}, {24, 4, 12, 27}}, {{0, 4, 36, 27}}},
+      {"one below the other", {{100, 0, 12, 27}, {100, 27, 12, 27}}, {{100, 0, 12, 54}}},
+      {"far apart on one row", {{0, 4, 12, 27}, {400, 4, 12, 27}}, {{0, 4, 12, 27}, {400, 4, 12, 27}}},
+      {"the left and right edges of a box", {{0, 0, 12, 400}, {500, 0, 12, 400}}, {{0, 0, 12, 400}, {500, 0, 12, 400}}},
+      {"with an earlier one, not only the last",
+       {{0, 0, 12, 27}, {500, 0, 12, 27}, {12, 0, 12, 27}},
+       {{0, 0, 24, 27}, {500, 0, 12, 27}}},
+      {"just within the slack", {{0, 0, 1, 1}, {64, 62, 1, 1}}, {{0, 0, 65, 63}}},
+      {"just past it", {{0, 0, 1, 1}, {64, 63, 1, 1}}, {{0, 0, 1, 1}, {64, 63, 1, 1}}},
       {"an empty one adds nothing", {{0, 0, 4, 2}, {4, 0, 0, 2}, {9, 0, 3, 0}}, {{0, 0, 4, 2}}},
   };
   for (const Case& c : cases) {
