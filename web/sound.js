@@ -36,12 +36,19 @@ Module.attractorSound = (function () {
     this.position = function () {
       return synth.synth_position();
     };
+    // The synth's block, seen where it lies in its memory (a view made
+    // afresh for each block would leave the audio thread garbage to collect).
+    let block = new Float32Array(0);
     this.render = function (out) {
       const from = synth.synth_render(out.length);
-      out.set(new Float32Array(synth.memory.buffer, from, out.length));
+      if (block.buffer !== synth.memory.buffer || block.byteOffset !== from || block.length !== out.length) {
+        block = new Float32Array(synth.memory.buffer, from, out.length);
+      }
+      out.set(block);
+      let peak = this.peak;
       for (let i = 0; i < out.length; i++) {
         const value = out[i];
-        this.peak = Math.max(this.peak, Math.abs(value));
+        peak = Math.max(peak, Math.abs(value));
         if (last < 0 && value >= 0) {
           const at = counted + last / (last - value);
           if (firstRise < 0) firstRise = at;
@@ -57,6 +64,7 @@ Module.attractorSound = (function () {
           rises = 0;
         }
       }
+      this.peak = peak;
     };
   }
 
