@@ -7,7 +7,11 @@
 // process of the browser. Both play to the sound server in PULSE_SERVER.
 // With MEASURE_THREADS=N it names the N busiest threads of the window and
 // of the browser (process type and thread name) for each; with
-// MEASURE_SHOTS=DIR it leaves both pictures at the end there.
+// MEASURE_TRACE=SECONDS it then records that long of the browser's own
+// trace and tells each busy thread's longest events (scripts/browser-
+// trace.js; the tracing costs time of its own, so this comes after the
+// measuring); with MEASURE_SHOTS=DIR it leaves both pictures at the end
+// there.
 // Last, the browser's own floor: a bare page whose canvas, the page's
 // picture's size and shown as large, changes 8x8 pixels each display frame
 // (as the title and a run change theirs), without and with a silent
@@ -25,6 +29,7 @@ const [windowId, pageDir, secondsText, windowPid] = process.argv.slice(2);
 const seconds = Number(secondsText || 10);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const {clockTicksPerSecond: hz, ticks, tree} = require('../tests/web/processes');
+const {traceSummary} = require('./browser-trace');
 
 // Each thread of the processes, by process type and thread name: ticks.
 function threadTicks(pids) {
@@ -184,7 +189,8 @@ async function main() {
     const shown = await showAlike(page);
     console.log(`both show the picture in a box of ${shown.width}x${shown.height}`);
     let renderers = tree(browser.process().pid).filter(isRenderer);
-    const measure = async (what) => {
+    // tab: the page measured, for its trace.
+    const measure = async (what, tab) => {
       // Each process's ticks by id: one that starts during the seconds counts
       // from 0, one that ends counts no more than was read before.
       const count = (pids) => new Map(pids.map((pid) => [pid, ticks(pid)]));
@@ -209,12 +215,15 @@ async function main() {
       console.log(`${what.padEnd(10)} window ${share[0].padStart(6)}   page ${share[1].padStart(6)} ` +
                   `(all browser processes ${share[2]}); page / window ${times(1)} (${times(2)})`);
       if (threads) console.log(busiest(threadsBefore, threadsAfter, threads));
+      if (Number(process.env.MEASURE_TRACE || 0) > 0) {
+        console.log(await traceSummary(tab, Number(process.env.MEASURE_TRACE)));
+      }
     };
     await sleep(3000);  // past the start and the rising run
-    await measure('title');
+    await measure('title', page);
     await both(page, 'Space');
     await sleep(1000);
-    await measure('view menu');
+    await measure('view menu', page);
     await both(page, '1');
     await sleep(500);
     await both(page, '1');  // sound on
@@ -223,7 +232,7 @@ async function main() {
       await both(page, text);
     }
     await sleep(2000);
-    await measure('run');
+    await measure('run', page);
     // What both showed at the end, to see that both were in the run.
     if (process.env.MEASURE_SHOTS) {
       fs.mkdirSync(process.env.MEASURE_SHOTS, {recursive: true});
@@ -239,7 +248,7 @@ async function main() {
       if (sound) await bare.waitForFunction(() => document.title === 'sounding', {timeout: 10000});
       await sleep(1000);
       renderers = tree(browser.process().pid).filter(isRenderer);
-      await measure(sound ? 'bare+sound' : 'bare page');
+      await measure(sound ? 'bare+sound' : 'bare page', bare);
       await bare.close();
     }
   } finally {
