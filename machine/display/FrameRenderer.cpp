@@ -1,5 +1,7 @@
 #include "machine/display/FrameRenderer.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -87,6 +89,21 @@ bool cellChanged(const DisplaySnapshot& before, BlinkPhase beforeBlink, const Di
   return (b.attribute & 0x80) != 0 && beforeBlink.textOn != blink.textOn;
 }
 
+std::uint64_t loadWord(const std::uint8_t* at) {
+  std::uint64_t value = 0;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+// Of a word loaded from memory and not zero, the first and the last of its
+// bytes in memory order that are not zero.
+int firstByteSet(std::uint64_t word) {
+  return (std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word)) / 8;
+}
+int lastByteSet(std::uint64_t word) {
+  return 7 - (std::endian::native == std::endian::little ? std::countl_zero(word) : std::countr_zero(word)) / 8;
+}
+
 // Adds the run [from, to) of changed tiles in one band as a rectangle.
 void addRun(std::vector<PixelRect>& changed, int from, int to, int top, int tileWidth, int tileHeight) {
   if (from < to) {
@@ -95,6 +112,13 @@ void addRun(std::vector<PixelRect>& changed, int from, int to, int top, int tile
 }
 
 }  // namespace
+
+void wholeRuns(const Image& frame, std::vector<PixelRun>& runs) {
+  runs.clear();
+  for (int y = 0; y < frame.height; ++y) {
+    runs.push_back(PixelRun{y, 0, frame.width});
+  }
+}
 
 BlinkPhase blinkPhaseAt(std::int64_t nanos) {
   const auto frame = static_cast<std::int64_t>(static_cast<double>(nanos) * 1e-9 * kVgaTextFrameHz);
@@ -121,18 +145,22 @@ std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase b
   DisplayRows all;
   all.cells.set();
   all.plane.set();
-  return renderChanges(before, beforeBlink, now, blink, out, all);
+  std::vector<PixelRun> runs;
+  return renderChanges(before, beforeBlink, now, blink, out, all, runs);
 }
 
 std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase beforeBlink, const DisplaySnapshot& now,
-                                     BlinkPhase blink, Image& out, const DisplayRows& rows) {
+                                     BlinkPhase blink, Image& out, const DisplayRows& rows,
+                                     std::vector<PixelRun>& runs) {
   std::vector<PixelRect> changed;
   const bool graphics = now.mode == DisplayMode::graphics;
   if (before.mode != now.mode || (graphics && before.paletteIndex != now.paletteIndex)) {
     renderFrame(now, blink, out);
+    wholeRuns(out, runs);
     changed.push_back(PixelRect{0, 0, out.width, out.height});
     return changed;
   }
+  runs.clear();
   if (!graphics) {
     // A new blink phase can change any cell that blinks; the cursor, the
     // rows it left and came to.
@@ -143,6 +171,7 @@ std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase b
         continue;
       }
       int runStart = -1;
+      const std::size_t rowRuns = changed.size();
       for (int col = 0; col < kTextColumns; ++col) {
         if (cellChanged(before, beforeBlink, now, blink, row, col)) {
           renderCell(now, blink, row, col, out);
@@ -153,38 +182,72 @@ std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase b
         }
       }
       addRun(changed, runStart < 0 ? kTextColumns : runStart, kTextColumns, row * kCellHeight, kCellWidth, kCellHeight);
+      for (int y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
+        for (std::size_t i = rowRuns; i < changed.size(); ++i) {
+          runs.push_back(PixelRun{y, changed[i].x, changed[i].x + changed[i].w});
+        }
+      }
     }
     return changed;
   }
+  // Line by line, blocks of 64 pixels, then words of eight: most of a
+  // written line is as it was. The masks of blocks and words that differ
+  // are made without a branch, and a word that differs is rendered whole
+  // (its other pixels come out as they were). A tile changed where any of
+  // its lines did.
   const auto colours = planeColours(now);
   constexpr int kTile = 16;
+  constexpr int kWord = 8;
+  constexpr int kBlock = kWord * kWord;
+  constexpr int kJoinedGap = 8;  // unchanged pixels that cost less than a run of their own
+  static_assert(kPlaneWidth / kTile <= 64, "a band's tiles fit in one mask");
+  static_assert(kPlaneWidth % kBlock == 0 && kPlaneWidth / kBlock <= 32, "a line is whole blocks, in one mask");
   for (int top = 0; top < kPlaneHeight; top += kTile) {
-    bool bandWritten = false;
+    std::uint64_t tiles = 0;
     for (int y = top; y < top + kTile; ++y) {
-      bandWritten = bandWritten || rows.plane[static_cast<std::size_t>(y)];
-    }
-    if (!bandWritten) {
-      continue;
-    }
-    int runStart = -1;
-    for (int tile = 0; tile < kPlaneWidth / kTile; ++tile) {
-      bool differs = false;
-      for (int y = top; y < top + kTile; ++y) {
-        if (!rows.plane[static_cast<std::size_t>(y)]) {
-          continue;
+      if (!rows.plane[static_cast<std::size_t>(y)]) {
+        continue;
+      }
+      const auto line = static_cast<std::size_t>(y) * kPlaneWidth;
+      const std::uint8_t* was = before.pixels.data() + line;
+      const std::uint8_t* is = now.pixels.data() + line;
+      std::uint32_t blocks = 0;
+      for (int block = 0; block < kPlaneWidth / kBlock; ++block) {
+        std::uint64_t differ = 0;
+        for (int x = block * kBlock; x < (block + 1) * kBlock; x += kWord) {
+          differ |= loadWord(was + x) ^ loadWord(is + x);
         }
-        const auto offset = static_cast<std::size_t>(y * kPlaneWidth + tile * kTile);
-        // Most of a written line is as it was: a tile's line compared whole first.
-        if (std::memcmp(before.pixels.data() + offset, now.pixels.data() + offset, kTile) == 0) {
-          continue;
+        blocks |= static_cast<std::uint32_t>(differ != 0) << block;
+      }
+      const std::size_t lineRuns = runs.size();
+      for (; blocks != 0; blocks &= blocks - 1) {
+        const int block = std::countr_zero(blocks) * kBlock;
+        std::uint32_t words = 0;
+        for (int k = 0; k < kWord; ++k) {
+          const int x = block + k * kWord;
+          words |= static_cast<std::uint32_t>(loadWord(was + x) != loadWord(is + x)) << k;
         }
-        for (std::size_t x = offset; x < offset + kTile; ++x) {
-          if (before.pixels[x] != now.pixels[x]) {
-            differs = true;
-            out.pixels[x] = colours[now.pixels[x] & 15];
+        for (; words != 0; words &= words - 1) {
+          const int x = block + std::countr_zero(words) * kWord;
+          const std::uint64_t differ = loadWord(was + x) ^ loadWord(is + x);
+          for (int i = x; i < x + kWord; ++i) {
+            out.pixels[line + static_cast<std::size_t>(i)] = colours[is[i] & 15];
+          }
+          tiles |= std::uint64_t{1} << (x / kTile);
+          const int first = x + firstByteSet(differ);
+          const int last = x + lastByteSet(differ);
+          if (runs.size() > lineRuns && first - runs.back().to < kJoinedGap) {
+            runs.back().to = last + 1;
+          } else {
+            runs.push_back(PixelRun{y, first, last + 1});
           }
         }
       }
+    }
+    // The runs of changed tiles, left to right.
+    int runStart = -1;
+    for (int tile = 0; tile <= kPlaneWidth / kTile; ++tile) {
+      const bool differs = tile < kPlaneWidth / kTile && ((tiles >> tile) & 1U) != 0;
       if (differs) {
         runStart = runStart < 0 ? tile : runStart;
       } else if (runStart >= 0) {
@@ -192,7 +255,6 @@ std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase b
         runStart = -1;
       }
     }
-    addRun(changed, runStart < 0 ? kPlaneWidth / kTile : runStart, kPlaneWidth / kTile, top, kTile, kTile);
   }
   return changed;
 }

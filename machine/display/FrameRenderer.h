@@ -47,10 +47,25 @@ struct PixelRect {
 std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase beforeBlink, const DisplaySnapshot& now,
                                      BlinkPhase blink, Image& out);
 
+// Columns from .. to - 1 of row y of a frame.
+struct PixelRun {
+  int y;
+  int from;
+  int to;
+  friend bool operator==(const PixelRun&, const PixelRun&) = default;
+};
+
+// Every row of `frame` as one run.
+void wholeRuns(const Image& frame, std::vector<PixelRun>& runs);
+
 // The same, where only the rows in `rows` may hold other cells or pixels
 // (the cursor and the blink it looks after itself): the others are not
-// compared.
+// compared. `runs` gets, row by row and left to right, the pixels rendered
+// again, finer than the rectangles: the changed cells' lines in text, the
+// pixels that changed in graphics (a few unchanged ones between joined
+// in), every row whole after a change of mode or palette.
 std::vector<PixelRect> renderChanges(const DisplaySnapshot& before, BlinkPhase beforeBlink, const DisplaySnapshot& now,
-                                     BlinkPhase blink, Image& out, const DisplayRows& rows);
+                                     BlinkPhase blink, Image& out, const DisplayRows& rows,
+                                     std::vector<PixelRun>& runs);
 
 }  // namespace attractor::machine

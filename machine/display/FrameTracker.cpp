@@ -86,7 +86,7 @@ bool FrameTracker::update(const DisplayMemory& display, std::int64_t nowNanos) {
   const int widthBefore = frame_.width;
   const int heightBefore = frame_.height;
   if (shownOnce_) {
-    changes_ = renderChanges(*shown_, shownBlink_, *latest_, blink, frame_, differ);
+    changes_ = renderChanges(*shown_, shownBlink_, *latest_, blink, frame_, differ, runs_);
     whole_ = frame_.width != widthBefore || frame_.height != heightBefore;
   } else {
     renderFrame(*latest_, blink, frame_);
@@ -94,6 +94,7 @@ bool FrameTracker::update(const DisplayMemory& display, std::int64_t nowNanos) {
   }
   if (whole_) {
     changes_.assign(1, PixelRect{0, 0, frame_.width, frame_.height});
+    wholeRuns(frame_, runs_);
   }
   catchUp(*shown_, *latest_, differ);
   shownBlink_ = blink;

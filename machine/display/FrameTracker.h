@@ -28,6 +28,9 @@ class FrameTracker {
   [[nodiscard]] bool whole() const { return whole_; }
   // Where the last update changed the frame.
   [[nodiscard]] const std::vector<PixelRect>& changes() const { return changes_; }
+  // The same finer, row by row and left to right: the runs of pixels
+  // rendered again (on the plane, the pixels that changed).
+  [[nodiscard]] const std::vector<PixelRun>& changedRuns() const { return runs_; }
 
   // Whether the frame as last shown changes with the blink phase.
   [[nodiscard]] bool blinks() const;
@@ -47,6 +50,7 @@ class FrameTracker {
   bool whole_ = true;
   Image frame_;
   std::vector<PixelRect> changes_;
+  std::vector<PixelRun> runs_;
 };
 
 // Whether the blink phase changes the picture: a text screen with a visible

@@ -12,21 +12,15 @@ GifLzw::GifLzw(int minCodeSize)
       endCode_(clearCode_ + 1),
       rootCodes_(1 << minCodeSize),
       table_(static_cast<std::size_t>((kMostCodes + 1) * rootCodes_), 0),
-      runPixel_(static_cast<std::size_t>(kMostCodes + 1), kNone),
-      runLength_(static_cast<std::size_t>(kMostCodes + 1), 0),
-      runCodes_(static_cast<std::size_t>(rootCodes_)) {
-  for (int pixel = 0; pixel < rootCodes_; ++pixel) {
-    runPixel_[static_cast<std::size_t>(pixel)] = pixel;
-    runLength_[static_cast<std::size_t>(pixel)] = 1;
-  }
-}
+      lastPixel_(static_cast<std::size_t>(kMostCodes + 1), kNone),
+      chainOf_(static_cast<std::size_t>(kMostCodes + 1), 0),
+      depth_(static_cast<std::size_t>(kMostCodes + 1), 0),
+      chains_(static_cast<std::size_t>(kMostCodes + 1)) {}
 
 void GifLzw::resetTable() {
   // Only the rows of codes given out hold entries.
   std::fill(table_.begin(), table_.begin() + static_cast<std::ptrdiff_t>(nextCode_) * rootCodes_, 0);
-  for (int pixel = 0; pixel < rootCodes_; ++pixel) {
-    runCodes_[static_cast<std::size_t>(pixel)].assign(1, pixel);
-  }
+  chainCount_ = 0;
   nextCode_ = endCode_ + 1;
   codeBits_ = minCodeSize_ + 1;
   codeLimit_ = 1 << codeBits_;
@@ -64,28 +58,51 @@ void GifLzw::addString(int pixel) {
   }
   const int code = nextCode_++;
   table_[static_cast<std::size_t>(prefix_ * rootCodes_ + pixel)] = static_cast<std::uint16_t>(code);
+  // The string one pixel longer than the last of prefix_'s chain, or the
+  // first of a new chain.
+  const auto from = static_cast<std::size_t>(prefix_);
+  int chain = chainOf_[from];
+  if (lastPixel_[from] != pixel) {
+    chain = chainCount_++;
+    chains_[static_cast<std::size_t>(chain)].clear();
+  }
+  std::vector<std::uint16_t>& codes = chains_[static_cast<std::size_t>(chain)];
+  codes.push_back(static_cast<std::uint16_t>(code));
   const auto at = static_cast<std::size_t>(code);
-  if (runPixel_[static_cast<std::size_t>(prefix_)] == pixel) {
-    runPixel_[at] = pixel;
-    runLength_[at] = runLength_[static_cast<std::size_t>(prefix_)] + 1;
-    runCodes_[static_cast<std::size_t>(pixel)].push_back(code);
+  lastPixel_[at] = pixel;
+  chainOf_[at] = chain;
+  depth_[at] = static_cast<int>(codes.size());
+}
+
+void GifLzw::step(int pixel) {
+  const std::uint16_t entry = table_[static_cast<std::size_t>(prefix_ * rootCodes_ + pixel)];
+  if (entry != 0) {
+    prefix_ = entry;
   } else {
-    runPixel_[at] = kNone;
+    addString(pixel);
+    prefix_ = pixel;
   }
 }
 
 void GifLzw::passRun(int pixel, int count) {
-  const std::vector<int>& codes = runCodes_[static_cast<std::size_t>(pixel)];
   while (count > 0) {
+    const auto from = static_cast<std::size_t>(prefix_);
+    if (lastPixel_[from] != pixel) {
+      // One pixel on, into the chain of prefix_'s string and this pixel.
+      step(pixel);
+      --count;
+      continue;
+    }
     // The known repeats take the string on without a code given out.
-    const int length = runLength_[static_cast<std::size_t>(prefix_)];
+    const std::vector<std::uint16_t>& codes = chains_[static_cast<std::size_t>(chainOf_[from])];
+    const int depth = depth_[from];
     const int known = static_cast<int>(codes.size());
-    if (length + count <= known) {
-      prefix_ = codes[static_cast<std::size_t>(length + count - 1)];
+    if (depth + count <= known) {
+      prefix_ = codes[static_cast<std::size_t>(depth + count - 1)];
       return;
     }
-    count -= known - length;
-    prefix_ = codes[static_cast<std::size_t>(known - 1)];
+    count -= known - depth;
+    prefix_ = codes.back();
     // One more repeat is new.
     addString(pixel);
     prefix_ = pixel;
@@ -121,20 +138,24 @@ void GifLzw::put(const std::uint8_t* pixels, int count) {
   }
   while (i < count) {
     const int pixel = pixels[i];
-    if (runPixel_[static_cast<std::size_t>(prefix_)] == pixel) {
+    if (i + 1 < count && pixels[i + 1] == pixel) {
       const int end = runEnd(pixels, i + 1, count);
       passRun(pixel, end - i);
       i = end;
       continue;
     }
-    const std::uint16_t entry = table_[static_cast<std::size_t>(prefix_ * rootCodes_ + pixel)];
-    if (entry != 0) {
-      prefix_ = entry;
-    } else {
-      addString(pixel);
-      prefix_ = pixel;
-    }
+    step(pixel);
     ++i;
+  }
+}
+
+void GifLzw::putRun(std::uint8_t pixel, int count) {
+  if (count > 0 && prefix_ == kNone) {
+    prefix_ = pixel;
+    --count;
+  }
+  if (count > 0) {
+    passRun(pixel, count);
   }
 }
 

@@ -5,8 +5,9 @@
 // first, the code size raised after the code that fills it, a clear code
 // once the table holds 4095 codes), so the recording's bytes are the same.
 // A frame is mostly long runs of one value (the unchanged pixels): the
-// codes of a value repeated 1, 2, 3... times are kept in order, so that a
-// run is passed in a step for each code it gives out, not one a pixel.
+// codes of each string followed by one value repeated 1, 2, 3... times are
+// kept in order (a chain), so that a run is passed in a step for each code
+// it gives out, not one a pixel, whatever string it follows.
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,8 @@ class GifLzw {
   // A new image: the codes so far are dropped.
   void start();
   void put(const std::uint8_t* pixels, int count);
+  // The same as `count` pixels of `pixel` put.
+  void putRun(std::uint8_t pixel, int count);
   // Ends the image. The data, without the code size before it and without
   // the empty sub-block after it: each sub-block its length, then its bytes.
   const std::vector<std::uint8_t>& finish();
@@ -33,9 +36,12 @@ class GifLzw {
   // The string of prefix_ and then pixel is new: prefix_ goes out, and the
   // string takes the next code.
   void addString(int pixel);
+  // One pixel on: prefix_ becomes the code of prefix_ and pixel, or, when
+  // that string is new, pixel alone.
+  void step(int pixel);
   // Where the run of the pixel before `from` ends, at `count` at most.
   static int runEnd(const std::uint8_t* pixels, int from, int count);
-  // prefix_ is `pixel` repeated, and `count` more of it follow.
+  // `count` pixels of `pixel` follow prefix_ (which is set).
   void passRun(int pixel, int count);
 
   int minCodeSize_;
@@ -44,11 +50,15 @@ class GifLzw {
   int rootCodes_;  // a row of the table: one entry for each pixel value
   // table_[prefix * rootCodes_ + pixel]: the code of that string, 0 for none.
   std::vector<std::uint16_t> table_;
-  // Of each code, the pixel its string repeats, or kNone, and how often.
-  std::vector<int> runPixel_;
-  std::vector<int> runLength_;
-  // Of each pixel value, the codes of it repeated 1, 2, 3... times.
-  std::vector<std::vector<int>> runCodes_;
+  // Of each code after the roots: the pixel its string ends with, the chain
+  // it is in (the codes of one shorter string followed by that pixel
+  // repeated), and its place in the chain counted from 1. A root code's
+  // pixel is kNone: it starts chains but is in none.
+  std::vector<int> lastPixel_;
+  std::vector<int> chainOf_;
+  std::vector<int> depth_;
+  std::vector<std::vector<std::uint16_t>> chains_;
+  int chainCount_ = 0;
   int nextCode_ = 0;
   int codeBits_ = 0;
   int codeLimit_ = 0;  // 2^codeBits_

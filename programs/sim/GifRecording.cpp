@@ -13,18 +13,38 @@ namespace attractor::sim {
 
 namespace {
 
-std::uint32_t packed(machine::Rgb c) {
+constexpr std::uint32_t packed(machine::Rgb c) {
   return (static_cast<std::uint32_t>(c.red) << 16) | (static_cast<std::uint32_t>(c.green) << 8) | c.blue;
 }
 
-// The colour number of a rendered pixel: every pixel is one of the sixteen.
-std::uint8_t colourNumber(std::uint32_t rgb) {
+// The colour numbers of rendered pixels, looked up by the top two bits of
+// each channel: the sixteen colours' channels are each 0, 85, 170 or 255.
+constexpr std::size_t colourSlot(std::uint32_t rgb) {
+  return ((rgb >> 18) & 0x30U) | ((rgb >> 12) & 0x0CU) | ((rgb >> 6) & 0x03U);
+}
+
+constexpr std::array<std::uint8_t, 64> kColourNumbers = [] {
+  std::array<std::uint8_t, 64> numbers{};
   for (std::size_t i = 0; i < machine::kStandardPalette.size(); ++i) {
-    if (packed(machine::kStandardPalette[i]) == rgb) {
-      return static_cast<std::uint8_t>(i);
+    numbers[colourSlot(packed(machine::kStandardPalette[i]))] = static_cast<std::uint8_t>(i);
+  }
+  return numbers;
+}();
+
+static_assert([] {
+  for (std::size_t i = 0; i < machine::kStandardPalette.size(); ++i) {
+    if (kColourNumbers[colourSlot(packed(machine::kStandardPalette[i]))] != i) {
+      return false;
     }
   }
-  return 0;
+  return true;
+}());
+
+// The colour number of a rendered pixel: every pixel is one of the sixteen
+// (any other colour would be number 0).
+std::uint8_t colourNumber(std::uint32_t rgb) {
+  const std::uint8_t number = kColourNumbers[colourSlot(rgb)];
+  return packed(machine::kStandardPalette[number]) == rgb ? number : 0;
 }
 
 // out[x] is now[x], or kUnchanged where it equals before[x]: eight pixels
@@ -120,21 +140,42 @@ void GifRecording::addFrame(const machine::DisplayMemory& display, std::int64_t 
     for (int x = 0; x < kWidth; ++x) {
       sourceColumns_[static_cast<std::size_t>(x)] = (2 * x + 1) * frame.width / (2 * kWidth);
     }
+    firstColumns_.resize(static_cast<std::size_t>(frame.width) + 1);
+    for (int column = 0; column <= frame.width; ++column) {
+      firstColumns_[static_cast<std::size_t>(column)] = static_cast<int>(
+          std::lower_bound(sourceColumns_.begin(), sourceColumns_.end(), column) - sourceColumns_.begin());
+    }
   }
-  // The rectangle that changed (the whole picture first); one pixel when
-  // nothing did, since every frame keeps its place in time.
+  // Where the pixels differ from the frame before (all of the first), row
+  // by row, and the rectangle around that; one pixel when nothing did,
+  // since every frame keeps its place in time.
+  std::fill(changedFrom_.begin(), changedFrom_.end(), kWidth);
+  std::fill(changedTo_.begin(), changedTo_.end(), -1);
+  if (changed) {  // always for the first, as the tracker was invalidated
+    // The frame's rows in order, each taken by one or two of the recording's.
+    const std::vector<machine::PixelRun>& runs = tracker_.changedRuns();
+    auto rowRuns = runs.begin();
+    for (int y = 0; y < kHeight; ++y) {
+      const int source = sourceRows_[static_cast<std::size_t>(y)];
+      while (rowRuns != runs.end() && rowRuns->y < source) {
+        ++rowRuns;
+      }
+      for (auto run = rowRuns; run != runs.end() && run->y == source; ++run) {
+        resample(y, run->from, run->to);
+      }
+    }
+  }
   int left = kWidth;
   int right = -1;
   int top = kHeight;
   int bottom = -1;
-  std::vector<machine::PixelRect> resampled;
-  if (frames_ == 0 || tracker_.whole()) {
-    resampled.push_back({0, 0, frame.width, frame.height});
-  } else if (changed) {
-    resampled = tracker_.changes();
-  }
-  for (const machine::PixelRect& rect : resampled) {
-    resample(rect, left, right, top, bottom);
+  for (int y = 0; y < kHeight; ++y) {
+    if (changedTo_[static_cast<std::size_t>(y)] >= 0) {
+      left = std::min(left, changedFrom_[static_cast<std::size_t>(y)]);
+      right = std::max(right, changedTo_[static_cast<std::size_t>(y)]);
+      top = std::min(top, y);
+      bottom = y;
+    }
   }
   if (frames_ == 0) {
     left = top = 0;
@@ -145,52 +186,41 @@ void GifRecording::addFrame(const machine::DisplayMemory& display, std::int64_t 
     left = right = top = bottom = 0;
   }
   writeFrame(left, top, right - left + 1, bottom - top + 1);
-  // previous_ becomes this frame: only the rectangle that changed differs.
-  if (right >= left) {
-    for (int y = top; y <= bottom; ++y) {
-      const auto row = static_cast<std::ptrdiff_t>(y) * kWidth;
-      std::copy(current_.begin() + row + left, current_.begin() + row + right + 1, previous_.begin() + row + left);
+  // previous_ becomes this frame: only the pixels that changed differ.
+  for (int y = top; y <= bottom; ++y) {
+    const int from = changedFrom_[static_cast<std::size_t>(y)];
+    const int to = changedTo_[static_cast<std::size_t>(y)];
+    const auto row = static_cast<std::ptrdiff_t>(y) * kWidth;
+    if (to >= from) {
+      std::copy(current_.begin() + row + from, current_.begin() + row + to + 1, previous_.begin() + row + from);
     }
   }
 }
 
-void GifRecording::resample(const machine::PixelRect& changed, int& left, int& right, int& top, int& bottom) {
+void GifRecording::resample(int y, int from, int to) {
   const machine::Image& frame = tracker_.frame();
-  // The recording's rows and columns that take their pixels from inside it.
-  const auto rows = std::pair{std::lower_bound(sourceRows_.begin(), sourceRows_.end(), changed.y),
-                              std::lower_bound(sourceRows_.begin(), sourceRows_.end(), changed.y + changed.h)};
-  const auto columns = std::pair{std::lower_bound(sourceColumns_.begin(), sourceColumns_.end(), changed.x),
-                                 std::lower_bound(sourceColumns_.begin(), sourceColumns_.end(), changed.x + changed.w)};
-  const int x0 = static_cast<int>(columns.first - sourceColumns_.begin());
-  const int x1 = static_cast<int>(columns.second - sourceColumns_.begin());
-  for (auto rowAt = rows.first; rowAt != rows.second; ++rowAt) {
-    const int y = static_cast<int>(rowAt - sourceRows_.begin());
-    const std::uint32_t* in = frame.pixels.data() + static_cast<std::ptrdiff_t>(*rowAt) * frame.width;
-    const auto row = static_cast<std::ptrdiff_t>(y) * kWidth;
-    std::uint8_t* out = current_.data() + row;
-    const std::uint8_t* before = previous_.data() + row;
-    std::uint32_t lastRgb = in[sourceColumns_[static_cast<std::size_t>(x0 < x1 ? x0 : 0)]];
-    std::uint8_t lastNumber = colourNumber(lastRgb);
-    int first = x1;
-    int last = -1;
-    for (int x = x0; x < x1; ++x) {
-      const std::uint32_t rgb = in[sourceColumns_[static_cast<std::size_t>(x)]];
-      if (rgb != lastRgb) {
-        lastRgb = rgb;
-        lastNumber = colourNumber(rgb);
-      }
-      out[x] = lastNumber;
-      if (lastNumber != before[x]) {
-        first = std::min(first, x);
-        last = x;
-      }
+  // The recording's columns that take their pixels from inside the run.
+  const int x0 = firstColumns_[static_cast<std::size_t>(from)];
+  const int x1 = firstColumns_[static_cast<std::size_t>(to)];
+  const std::uint32_t* in =
+      frame.pixels.data() + static_cast<std::ptrdiff_t>(sourceRows_[static_cast<std::size_t>(y)]) * frame.width;
+  const auto row = static_cast<std::ptrdiff_t>(y) * kWidth;
+  std::uint8_t* out = current_.data() + row;
+  const std::uint8_t* before = previous_.data() + row;
+  int first = x1;
+  int last = -1;
+  for (int x = x0; x < x1; ++x) {
+    const std::uint8_t number = colourNumber(in[sourceColumns_[static_cast<std::size_t>(x)]]);
+    out[x] = number;
+    if (number != before[x]) {
+      first = std::min(first, x);
+      last = x;
     }
-    if (last >= 0) {
-      left = std::min(left, first);
-      right = std::max(right, last);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
+  }
+  if (last >= 0) {
+    const auto at = static_cast<std::size_t>(y);
+    changedFrom_[at] = std::min(changedFrom_[at], first);
+    changedTo_[at] = std::max(changedTo_[at], last);
   }
 }
 
@@ -209,20 +239,26 @@ void GifRecording::writeFrame(int left, int top, int width, int height) {
   EGifGCBToExtension(&control, extension.data());
   failed_ |= EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension.data()) == GIF_ERROR;
   failed_ |= EGifPutImageDesc(gif_, left, top, width, height, false, nullptr) == GIF_ERROR;
-  line_.resize(static_cast<std::size_t>(width));
   lzw_.start();
-  const bool first = frames_ == 0;
   for (int y = top; y < top + height; ++y) {
-    const auto row = static_cast<std::ptrdiff_t>(y) * kWidth + left;
-    const std::uint8_t* now = current_.data() + row;
-    const std::uint8_t* before = previous_.data() + row;
-    std::uint8_t* out = line_.data();
-    if (first) {
-      std::copy_n(now, width, out);
-    } else {
-      markUnchanged(now, before, width, out);
+    const auto row = static_cast<std::ptrdiff_t>(y) * kWidth;
+    if (frames_ == 0) {
+      lzw_.put(current_.data() + row + left, width);
+      continue;
     }
-    lzw_.put(out, width);
+    // Unchanged pixels outside the span that changed, without looking.
+    const int from = changedFrom_[static_cast<std::size_t>(y)];
+    const int to = changedTo_[static_cast<std::size_t>(y)];
+    if (to < from) {
+      lzw_.putRun(kUnchanged, width);
+      continue;
+    }
+    const int count = to - from + 1;
+    line_.resize(static_cast<std::size_t>(count));
+    markUnchanged(current_.data() + row + from, previous_.data() + row + from, count, line_.data());
+    lzw_.putRun(kUnchanged, from - left);
+    lzw_.put(line_.data(), count);
+    lzw_.putRun(kUnchanged, left + width - 1 - to);
   }
   // The compressed data in its sub-blocks, then the empty one that ends it
   // (giflib has written the code size with the image's description).

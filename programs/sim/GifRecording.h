@@ -36,7 +36,7 @@ class GifRecording {
 
   // The frame of display memory at machine time nowNanos (its blink
   // phase): only what changed since the last frame is rendered, resampled
-  // and compared.
+  // and compared, row by row.
   void addFrame(const machine::DisplayMemory& display, std::int64_t nowNanos);
   // Ends the file and puts it in its place whole; false, with the reason,
   // when the writing failed (the old file then as it was).
@@ -45,9 +45,10 @@ class GifRecording {
 
  private:
   void writeFrame(int left, int top, int width, int height);
-  // Resamples the rendered frame's rectangle into current_ and widens the
-  // rectangle of pixels that differ from previous_.
-  void resample(const machine::PixelRect& changed, int& left, int& right, int& top, int& bottom);
+  // Resamples row y of the recording where it takes its pixels from
+  // columns from .. to - 1 of the rendered frame into current_, and widens
+  // the row's span of pixels that differ from previous_.
+  void resample(int y, int from, int to);
 
   machine::ReplacedFile file_;
   GifFileType* gif_ = nullptr;
@@ -59,11 +60,18 @@ class GifRecording {
   // the frame size they were made for.
   std::vector<int> sourceRows_;
   std::vector<int> sourceColumns_;
+  // Of each column of the frame (and its width), the first of the
+  // recording's that takes its pixel from there or further right.
+  std::vector<int> firstColumns_;
   int sourceWidth_ = 0;
   int sourceHeight_ = 0;
   std::vector<std::uint8_t> current_;   // colour numbers, kWidth x kHeight
-  std::vector<std::uint8_t> previous_;  // the same outside the rows resampled
-  std::vector<std::uint8_t> line_;      // one row of a frame as stored
+  std::vector<std::uint8_t> previous_;  // the same outside the spans that changed
+  // Of each row, the first and last column that differ from previous_
+  // (kWidth and -1 for none).
+  std::vector<int> changedFrom_ = std::vector<int>(kHeight, kWidth);
+  std::vector<int> changedTo_ = std::vector<int>(kHeight, -1);
+  std::vector<std::uint8_t> line_;  // one row of a frame as stored
   GifLzw lzw_{kColourBits};
   static constexpr int kColourBits = 5;  // the sixteen colours and kUnchanged, in a map of 32
 };

@@ -1,7 +1,8 @@
 // The recording's own LZW coder against giflib's: the same pixels give the
 // same image data, byte for byte, and giflib's decoder reads them back, for
 // runs short and long, noise that fills the code table again and again,
-// and the mixture of long unchanged runs and single points a run's frame is.
+// and the mixture of long unchanged runs and single points a run's frame
+// is; the pixels given row by row, or with the unchanged runs as runs.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -37,8 +38,28 @@ int fromString(GifFileType* gif, GifByteType* out, int length) {
   return static_cast<int>(n);
 }
 
+// Who codes the pixels: giflib, or ours given each row whole, or ours given
+// the runs of 16 (the unchanged pixels) as runs, the rest as pieces.
+enum class Coder { giflib, oursByRows, oursByRuns };
+
+void putInRuns(sim::GifLzw& lzw, const std::uint8_t* row, int width) {
+  int at = 0;
+  while (at < width) {
+    int end = at + 1;
+    while (end < width && (row[end] == 16) == (row[at] == 16)) {
+      ++end;
+    }
+    if (row[at] == 16) {
+      lzw.putRun(16, end - at);
+    } else {
+      lzw.put(row + at, end - at);
+    }
+    at = end;
+  }
+}
+
 // A one-image GIF of width x height; the data by giflib's coder, or by ours.
-std::string encode(const std::vector<std::uint8_t>& pixels, int width, bool ours) {
+std::string encode(const std::vector<std::uint8_t>& pixels, int width, Coder coder) {
   std::string out;
   int status = 0;
   GifFileType* gif = EGifOpen(&out, &toString, &status);
@@ -48,11 +69,16 @@ std::string encode(const std::vector<std::uint8_t>& pixels, int width, bool ours
   EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 5, 0, map), GIF_OK);
   GifFreeMapObject(map);
   EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr), GIF_OK);
-  if (ours) {
+  if (coder != Coder::giflib) {
     sim::GifLzw lzw(kCodeSize);
     lzw.start();
     for (int y = 0; y < height; ++y) {
-      lzw.put(pixels.data() + static_cast<std::ptrdiff_t>(y) * width, width);
+      const std::uint8_t* row = pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+      if (coder == Coder::oursByRuns) {
+        putInRuns(lzw, row, width);
+      } else {
+        lzw.put(row, width);
+      }
     }
     const std::vector<std::uint8_t>& data = lzw.finish();
     for (std::size_t at = 0; at < data.size(); at += static_cast<std::size_t>(data[at]) + 1) {
@@ -128,14 +154,30 @@ TEST(GifLzw, CodesAsGiflibDoesAndDecodesToThePixels) {
       {"a frame's points in unchanged pixels", frameLike(720 * 540, 150), 720},
       {"dense points", frameLike(400 * 300, 3), 400},
       {"runs across rows", frameLike(7 * 9000, 40), 7},
+      {"long runs of each value after points",
+       [&] {
+         // The same runs again and again after other strings, so that
+         // their codes are known and the table fills.
+         std::vector<std::uint8_t> p;
+         for (int i = 0; i < 3000; ++i) {
+           p.push_back(static_cast<std::uint8_t>(random() % 32));
+           p.insert(p.end(), 1 + random() % 300, static_cast<std::uint8_t>(i % 3 == 0 ? 16 : random() % 32));
+         }
+         p.resize(p.size() / 500 * 500);
+         return p;
+       }(),
+       500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string theirs = encode(c.pixels, c.width, false);
-    const std::string ours = encode(c.pixels, c.width, true);
-    EXPECT_EQ(ours.size(), theirs.size());
-    EXPECT_TRUE(ours == theirs);
-    EXPECT_TRUE(decode(ours) == c.pixels);
+    const std::string theirs = encode(c.pixels, c.width, Coder::giflib);
+    for (const Coder coder : {Coder::oursByRows, Coder::oursByRuns}) {
+      SCOPED_TRACE(coder == Coder::oursByRows ? "rows whole" : "runs of 16 as runs");
+      const std::string ours = encode(c.pixels, c.width, coder);
+      EXPECT_EQ(ours.size(), theirs.size());
+      EXPECT_TRUE(ours == theirs);
+      EXPECT_TRUE(decode(ours) == c.pixels);
+    }
   }
 }
 

@@ -8,6 +8,13 @@
 namespace attractor::machine {
 namespace {
 
+DisplayRows allRows() {
+  DisplayRows all;
+  all.cells.set();
+  all.plane.set();
+  return all;
+}
+
 DisplaySnapshot textScreen() {
   DisplaySnapshot s;
   s.mode = DisplayMode::text;
@@ -28,7 +35,8 @@ TEST(FrameRenderer, ChangedCellsAloneAreRenderedAgainAndNamed) {
   now.cursorColumn = 1;
   Image frame;
   renderFrame(before, on, frame);
-  const auto changed = renderChanges(before, on, now, on, frame);
+  std::vector<PixelRun> runs;
+  const auto changed = renderChanges(before, on, now, on, frame, allRows(), runs);
   Image whole;
   renderFrame(now, on, whole);
   EXPECT_EQ(frame.pixels, whole.pixels);
@@ -38,6 +46,14 @@ TEST(FrameRenderer, ChangedCellsAloneAreRenderedAgainAndNamed) {
   EXPECT_EQ(changed[0].y, 0);
   EXPECT_EQ(changed[1].x, 79 * kCellWidth);
   EXPECT_EQ(changed[1].y, 3 * kCellHeight);
+  // Each line of the changed cells, row by row.
+  std::vector<PixelRun> lines;
+  for (const PixelRect& r : changed) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      lines.push_back(PixelRun{y, r.x, r.x + r.w});
+    }
+  }
+  EXPECT_EQ(runs, lines);
   EXPECT_EQ(changed[2].y, 9 * kCellHeight);  // the cursor's cell
 
   // Blinking text changes with the blink phase alone.
@@ -57,26 +73,40 @@ TEST(FrameRenderer, ChangedTilesOfThePlaneAndAWholeFrameForANewMode) {
     before.paletteIndex[i] = static_cast<std::uint8_t>(i);
   }
   DisplaySnapshot now = before;
-  now.pixels[static_cast<std::size_t>(100 * kPlaneWidth + 33)] = 12;
-  now.pixels[static_cast<std::size_t>(100 * kPlaneWidth + 34)] = 12;
-  now.pixels[static_cast<std::size_t>(479 * kPlaneWidth + 639)] = 9;
+  const auto plot = [&now](int x, int y, std::uint8_t colour) {
+    now.pixels[static_cast<std::size_t>(y * kPlaneWidth + x)] = colour;
+  };
+  plot(33, 100, 12);
+  plot(34, 100, 12);
+  plot(479, 200, 3);  // eight unchanged between: runs of their own
+  plot(488, 200, 3);
+  plot(491, 200, 3);  // two unchanged between: joined
+  plot(639, 479, 9);
   Image frame;
   renderFrame(before, on, frame);
-  const auto changed = renderChanges(before, on, now, on, frame);
+  std::vector<PixelRun> runs;
+  const auto changed = renderChanges(before, on, now, on, frame, allRows(), runs);
   Image whole;
   renderFrame(now, on, whole);
   EXPECT_EQ(frame.pixels, whole.pixels);
-  ASSERT_EQ(changed.size(), 2U);
+  ASSERT_EQ(changed.size(), 3U);
   EXPECT_EQ(changed[0].x, 32);
   EXPECT_EQ(changed[0].y, 96);
   EXPECT_EQ(changed[0].w, 16);
-  EXPECT_EQ(changed[1].x, 624);
-  EXPECT_EQ(changed[1].y, 464);
+  EXPECT_EQ(changed[1].x, 464);  // tiles 29 and 30 in one
+  EXPECT_EQ(changed[1].y, 192);
+  EXPECT_EQ(changed[1].w, 32);
+  EXPECT_EQ(changed[2].x, 624);
+  EXPECT_EQ(changed[2].y, 464);
+  const std::vector<PixelRun> pixels = {{100, 33, 35}, {200, 479, 480}, {200, 488, 492}, {479, 639, 640}};
+  EXPECT_EQ(runs, pixels);
 
-  const auto toText = renderChanges(now, on, textScreen(), on, frame);
+  const auto toText = renderChanges(now, on, textScreen(), on, frame, allRows(), runs);
   ASSERT_EQ(toText.size(), 1U);
   EXPECT_EQ(toText[0].w, kTextPixelWidth);
   EXPECT_EQ(frame.width, kTextPixelWidth);
+  ASSERT_EQ(runs.size(), static_cast<std::size_t>(kTextPixelHeight));
+  EXPECT_EQ(runs.back(), (PixelRun{kTextPixelHeight - 1, 0, kTextPixelWidth}));
 }
 
 }  // namespace

@@ -37,6 +37,30 @@ bool inside(const std::vector<PixelRect>& rects, int x, int y) {
   return false;
 }
 
+bool inside(const std::vector<PixelRun>& runs, int x, int y) {
+  return std::any_of(runs.begin(), runs.end(),
+                     [x, y](const PixelRun& r) { return r.y == y && x >= r.from && x < r.to; });
+}
+
+// Runs row by row, left to right, apart, and each inside the rectangles.
+::testing::AssertionResult wellFormed(const std::vector<PixelRun>& runs, const std::vector<PixelRect>& rects) {
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const PixelRun& r = runs[i];
+    if (r.from >= r.to) {
+      return ::testing::AssertionFailure() << "empty run " << i;
+    }
+    if (i > 0 && (runs[i - 1].y > r.y || (runs[i - 1].y == r.y && runs[i - 1].to >= r.from))) {
+      return ::testing::AssertionFailure() << "run " << i << " out of order";
+    }
+    for (int x = r.from; x < r.to; ++x) {
+      if (!inside(rects, x, r.y)) {
+        return ::testing::AssertionFailure() << "run " << i << " outside the changes at " << x << "," << r.y;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(FrameTracker, TheFirstFrameIsWholeAndAnUnchangedDisplayIsNotRedrawn) {
   DisplayMemory display;
   display.setCursorVisible(false);
@@ -252,7 +276,7 @@ TEST(FrameTracker, ThePlaneDrawnWhileTheTextScreenShowsAppearsWithTheGraphicsMod
 
 // Any mix of writes, modes, cursor moves, palette changes and blink phases:
 // each frame is the whole render of that moment, and where it differs from
-// the frame before lies inside the changes named.
+// the frame before lies inside the changes named, and inside their runs.
 TEST(FrameTracker, EveryFrameIsTheWholeRenderAndItsChangesHoldEveryDifference) {
   std::mt19937 random(20261224);
   auto draw = [&random](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
@@ -288,6 +312,15 @@ TEST(FrameTracker, EveryFrameIsTheWholeRenderAndItsChangesHoldEveryDifference) {
           display.setCell(draw(kTextCells),
                           TextCell{static_cast<std::uint8_t>(draw(256)), static_cast<std::uint8_t>(draw(256))});
           break;
+        case 9: {
+          // A short line, some of it as it was.
+          const int x = draw(kPlaneWidth - 40);
+          const int y = draw(kPlaneHeight);
+          for (int along = draw(40); along >= 0; --along) {
+            display.setPixel(x + along, y, static_cast<std::uint8_t>(draw(2) * draw(16)));
+          }
+          break;
+        }
         default:
           display.setPixel(draw(kPlaneWidth), draw(kPlaneHeight), static_cast<std::uint8_t>(draw(16)));
           break;
@@ -305,6 +338,7 @@ TEST(FrameTracker, EveryFrameIsTheWholeRenderAndItsChangesHoldEveryDifference) {
     if (frame.width != before.width) {
       ASSERT_TRUE(tracker.whole()) << "step " << step;
     }
+    ASSERT_TRUE(wellFormed(tracker.changedRuns(), tracker.changes())) << "step " << step;
     for (int y = 0; y < frame.height && frame.width == before.width; ++y) {
       const auto row = static_cast<std::ptrdiff_t>(y * frame.width);
       if (std::equal(frame.pixels.begin() + row, frame.pixels.begin() + row + frame.width,
@@ -315,6 +349,7 @@ TEST(FrameTracker, EveryFrameIsTheWholeRenderAndItsChangesHoldEveryDifference) {
         const auto i = static_cast<std::size_t>(row + x);
         if (frame.pixels[i] != before.pixels[i]) {
           ASSERT_TRUE(inside(tracker.changes(), x, y)) << "step " << step << " at " << x << "," << y;
+          ASSERT_TRUE(inside(tracker.changedRuns(), x, y)) << "step " << step << " at " << x << "," << y;
         }
       }
     }
