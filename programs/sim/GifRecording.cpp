@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "machine/display/Palette.h"
 
@@ -45,30 +44,6 @@ static_assert([] {
 std::uint8_t colourNumber(std::uint32_t rgb) {
   const std::uint8_t number = kColourNumbers[colourSlot(rgb)];
   return packed(machine::kStandardPalette[number]) == rgb ? number : 0;
-}
-
-// out[x] is now[x], or kUnchanged where it equals before[x]: eight pixels
-// at a time, each byte that is equal found without a branch.
-void markUnchanged(const std::uint8_t* now, const std::uint8_t* before, int count, std::uint8_t* out) {
-  constexpr std::uint64_t kLow7 = 0x7F7F'7F7F'7F7F'7F7FU;
-  constexpr std::uint64_t kEach = 0x0101'0101'0101'0101U;
-  const std::uint64_t unchanged = kEach * GifRecording::kUnchanged;
-  int x = 0;
-  for (; x + 8 <= count; x += 8) {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    std::memcpy(&a, now + x, sizeof a);
-    std::memcpy(&b, before + x, sizeof b);
-    const std::uint64_t differ = a ^ b;
-    // 0x80 in each byte that is zero, then the whole byte.
-    const std::uint64_t zero = ~(((differ & kLow7) + kLow7) | differ | kLow7);
-    const std::uint64_t same = (zero >> 7) * 0xFF;
-    const std::uint64_t word = (a & ~same) | (unchanged & same);
-    std::memcpy(out + x, &word, sizeof word);
-  }
-  for (; x < count; ++x) {
-    out[x] = now[x] == before[x] ? GifRecording::kUnchanged : now[x];
-  }
 }
 
 int writeBytes(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -113,7 +88,7 @@ bool GifRecording::open(const std::string& path, int framesPerSecond, std::strin
              EGifPutExtensionBlock(gif_, 11, kLoop) == GIF_ERROR ||
              EGifPutExtensionBlock(gif_, 3, kForever.data()) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR;
   current_.assign(static_cast<std::size_t>(kWidth * kHeight), 0);
-  previous_ = current_;
+  stored_.assign(current_.size(), kUnchanged);
   tracker_.invalidate();
   return true;
 }
@@ -186,13 +161,12 @@ void GifRecording::addFrame(const machine::DisplayMemory& display, std::int64_t 
     left = right = top = bottom = 0;
   }
   writeFrame(left, top, right - left + 1, bottom - top + 1);
-  // previous_ becomes this frame: only the pixels that changed differ.
+  // Every pixel unchanged again for the next frame.
   for (int y = top; y <= bottom; ++y) {
     const int from = changedFrom_[static_cast<std::size_t>(y)];
     const int to = changedTo_[static_cast<std::size_t>(y)];
-    const auto row = static_cast<std::ptrdiff_t>(y) * kWidth;
     if (to >= from) {
-      std::copy(current_.begin() + row + from, current_.begin() + row + to + 1, previous_.begin() + row + from);
+      std::fill_n(stored_.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + from, to - from + 1, kUnchanged);
     }
   }
 }
@@ -205,14 +179,15 @@ void GifRecording::resample(int y, int from, int to) {
   const std::uint32_t* in =
       frame.pixels.data() + static_cast<std::ptrdiff_t>(sourceRows_[static_cast<std::size_t>(y)]) * frame.width;
   const auto row = static_cast<std::ptrdiff_t>(y) * kWidth;
-  std::uint8_t* out = current_.data() + row;
-  const std::uint8_t* before = previous_.data() + row;
+  std::uint8_t* shown = current_.data() + row;
+  std::uint8_t* stored = stored_.data() + row;
   int first = x1;
   int last = -1;
   for (int x = x0; x < x1; ++x) {
     const std::uint8_t number = colourNumber(in[sourceColumns_[static_cast<std::size_t>(x)]]);
-    out[x] = number;
-    if (number != before[x]) {
+    if (number != shown[x]) {
+      shown[x] = number;
+      stored[x] = number;
       first = std::min(first, x);
       last = x;
     }
@@ -254,10 +229,8 @@ void GifRecording::writeFrame(int left, int top, int width, int height) {
       continue;
     }
     const int count = to - from + 1;
-    line_.resize(static_cast<std::size_t>(count));
-    markUnchanged(current_.data() + row + from, previous_.data() + row + from, count, line_.data());
     lzw_.putRun(kUnchanged, from - left);
-    lzw_.put(line_.data(), count);
+    lzw_.put(stored_.data() + row + from, count);
     lzw_.putRun(kUnchanged, left + width - 1 - to);
   }
   // The compressed data in its sub-blocks, then the empty one that ends it

@@ -46,8 +46,8 @@ class GifRecording {
  private:
   void writeFrame(int left, int top, int width, int height);
   // Resamples row y of the recording where it takes its pixels from
-  // columns from .. to - 1 of the rendered frame into current_, and widens
-  // the row's span of pixels that differ from previous_.
+  // columns from .. to - 1 of the rendered frame into current_, puts the
+  // pixels that changed into stored_ too, and widens the row's span of them.
   void resample(int y, int from, int to);
 
   machine::ReplacedFile file_;
@@ -65,13 +65,14 @@ class GifRecording {
   std::vector<int> firstColumns_;
   int sourceWidth_ = 0;
   int sourceHeight_ = 0;
-  std::vector<std::uint8_t> current_;   // colour numbers, kWidth x kHeight
-  std::vector<std::uint8_t> previous_;  // the same outside the spans that changed
-  // Of each row, the first and last column that differ from previous_
+  std::vector<std::uint8_t> current_;  // colour numbers, kWidth x kHeight
+  // The frame as stored: the colour numbers that changed in this frame,
+  // kUnchanged everywhere else (again once it is written).
+  std::vector<std::uint8_t> stored_;
+  // Of each row, the first and last column that changed in this frame
   // (kWidth and -1 for none).
   std::vector<int> changedFrom_ = std::vector<int>(kHeight, kWidth);
   std::vector<int> changedTo_ = std::vector<int>(kHeight, -1);
-  std::vector<std::uint8_t> line_;  // one row of a frame as stored
   GifLzw lzw_{kColourBits};
   static constexpr int kColourBits = 5;  // the sixteen colours and kUnchanged, in a map of 32
 };
