@@ -19,14 +19,13 @@
 #include "machine/display/FrameRenderer.h"
 #include "machine/display/Palette.h"
 #include "programs/sim/GifRecording.h"
+#include "tests/support/RandomDisplayWrites.h"
 
 namespace attractor::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using machine::DisplayMemory;
-using machine::DisplayMode;
-using machine::TextCell;
 using sim::GifRecording;
 
 constexpr int kWidth = GifRecording::kWidth;
@@ -96,45 +95,7 @@ TEST(GifRecording, EachFrameIsTheScreenAndStoresExactlyWhatChanged) {
   for (int frame = 0; frame < 48; ++frame) {
     const int writes = frame == 0 ? 0 : draw(5);
     for (int i = 0; i < writes; ++i) {
-      switch (draw(12)) {
-        case 0:
-          display.setMode(display.mode() == DisplayMode::text ? DisplayMode::graphics : DisplayMode::text);
-          break;
-        case 1:
-          display.fillCells(TextCell{static_cast<std::uint8_t>(draw(256)), static_cast<std::uint8_t>(draw(256))});
-          break;
-        case 2:
-          display.fillPixels(static_cast<std::uint8_t>(draw(16)));
-          break;
-        case 3:
-          display.setCursor(1 + draw(machine::kTextRows), 1 + draw(machine::kTextColumns));
-          display.setCursorVisible(draw(2) == 0);
-          break;
-        case 4:
-          display.setPaletteEntry(draw(16), static_cast<std::uint8_t>(draw(16)));
-          break;
-        case 5:
-        case 6:
-          display.setCell(draw(machine::kTextCells),
-                          TextCell{static_cast<std::uint8_t>(draw(256)), static_cast<std::uint8_t>(draw(256))});
-          break;
-        case 7:
-        case 8: {
-          // A short line, some of it as it was.
-          const int x = draw(machine::kPlaneWidth - 40);
-          const int y = draw(machine::kPlaneHeight);
-          for (int along = draw(40); along >= 0; --along) {
-            display.setPixel(x + along, y, static_cast<std::uint8_t>(draw(2) * draw(16)));
-          }
-          break;
-        }
-        default:
-          for (int points = draw(30); points >= 0; --points) {
-            display.setPixel(draw(machine::kPlaneWidth), draw(machine::kPlaneHeight),
-                             static_cast<std::uint8_t>(draw(16)));
-          }
-          break;
-      }
+      writeAtRandom(display, random);
     }
     recording.addFrame(display, now);
     screens.push_back(screenAt(display, now));

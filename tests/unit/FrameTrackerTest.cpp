@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "machine/display/FrameTracker.h"
+#include "tests/support/RandomDisplayWrites.h"
 
 namespace attractor::machine {
 namespace {
@@ -287,44 +288,7 @@ TEST(FrameTracker, EveryFrameIsTheWholeRenderAndItsChangesHoldEveryDifference) {
   for (int step = 0; step < 150; ++step) {
     const int writes = draw(4);
     for (int i = 0; i < writes; ++i) {
-      switch (draw(12)) {
-        case 0:
-          display.setMode(display.mode() == DisplayMode::text ? DisplayMode::graphics : DisplayMode::text);
-          break;
-        case 1:
-          display.fillCells(TextCell{static_cast<std::uint8_t>(draw(256)), static_cast<std::uint8_t>(draw(256))});
-          break;
-        case 2:
-          display.fillPixels(static_cast<std::uint8_t>(draw(16)));
-          break;
-        case 3:
-          display.setCursor(1 + draw(kTextRows), 1 + draw(kTextColumns));
-          break;
-        case 4:
-          display.setCursorVisible(draw(2) == 0);
-          break;
-        case 5:
-          display.setPaletteEntry(draw(16), static_cast<std::uint8_t>(draw(16)));
-          break;
-        case 6:
-        case 7:
-        case 8:
-          display.setCell(draw(kTextCells),
-                          TextCell{static_cast<std::uint8_t>(draw(256)), static_cast<std::uint8_t>(draw(256))});
-          break;
-        case 9: {
-          // A short line, some of it as it was.
-          const int x = draw(kPlaneWidth - 40);
-          const int y = draw(kPlaneHeight);
-          for (int along = draw(40); along >= 0; --along) {
-            display.setPixel(x + along, y, static_cast<std::uint8_t>(draw(2) * draw(16)));
-          }
-          break;
-        }
-        default:
-          display.setPixel(draw(kPlaneWidth), draw(kPlaneHeight), static_cast<std::uint8_t>(draw(16)));
-          break;
-      }
+      attractor::testing::writeAtRandom(display, random);
     }
     now += draw(40) * 1'000'000LL;
     const Image before = tracker.frame();
