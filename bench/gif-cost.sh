@@ -7,6 +7,7 @@
 # the simulator's time a frame, measured in one run.
 #   bench/gif-cost.sh [RUN] [REPS] [path/to/attractor-sim]
 set -euo pipefail
+export LC_ALL=C  # times and awk with a decimal point
 cd "$(dirname "$0")/.."
 run=${1:-60}
 reps=${2:-5}
@@ -20,14 +21,22 @@ trap 'rm -rf "$work"' EXIT
   done
 } >"$work/session.script"
 limit=$(awk -v b="$run" '/^wait/ { t += $2 } END { print t + b }' "$work/session.script")
-# User and system seconds of REPS runs, each a process of its own.
+# User and system seconds of a run, the mean of REPS, each a process of its
+# own: the shell's count of its children's time, to the millisecond (time's
+# own is to the hundredth, a sixth of a plain run).
 cpu() {
-  : >"$work/times"
-  for ((i = 0; i < reps; i++)); do
-    /usr/bin/time -a -o "$work/times" -f '%U %S' "$sim" --speed 1 --limit "$limit" "$@" "$work/session.script" ||
-      [ $? -eq 3 ]
-  done
-  awk -v n="$reps" '/^[0-9.]+ [0-9.]+$/ { t += $1 + $2 } END { printf "%.4f", t / n }' "$work/times"
+  local spent
+  spent=$(
+    for ((i = 0; i < reps; i++)); do
+      "$sim" --speed 1 --limit "$limit" "$@" "$work/session.script" || [ $? -eq 3 ]
+    done
+    times
+  )
+  # The last line of times: the children's user and system time, as 0m1.234s.
+  tail -1 <<<"$spent" | awk -v n="$reps" '{
+    split($1, user, "m"); split($2, kernel, "m")
+    printf "%.4f", (60 * user[1] + user[2] + 60 * kernel[1] + kernel[2]) / n
+  }'
 }
 plain=$(cpu)
 recorded=$(cpu --gif "$work/run.gif")
