@@ -4,11 +4,12 @@
 # screen; Alt+Enter makes it borderless at the display's bounds and back;
 # the view menu is the Linux simulator's shot of it, and Print Screen keeps
 # that picture in the Pictures folder of the Wine user, the title saying
-# where; the sound menu and six typed numbers lead into a run that shows
-# all of the simulator's shot of the same moment at the first size, at the
-# plane's own 640 x 480 and enlarged; F1 ends it with status 0. Then the
-# other ends, each from a fresh start: Ctrl+Break while a number is typed,
-# Alt+F4, and the window closed by a window manager, all with status 0;
+# where (in the profile folder once Pictures is gone); the sound menu and
+# six typed numbers lead into a run that shows all of the simulator's shot
+# of the same moment at the first size, at the plane's own 640 x 480 and
+# enlarged; F1 ends it with status 0. Then the other ends, each from a
+# fresh start: Ctrl+Break while a number is typed, Alt+F4, and the window
+# closed by a window manager, all with status 0;
 # Ctrl+C in the console that started it (console_parent.exe, on a terminal
 # of script's) with 130, as SIGINT ends the Linux window.
 #   window_test.sh PROGRAM.exe LINUX_SIM SCREENSHOT_PROBE WORK_DIR CONSOLE_PARENT.exe
@@ -89,6 +90,17 @@ kept=$(WINEDEBUG=-all winepath -u "$kept_as" 2>/dev/null)
 [ "$(realpath "$(dirname "$kept")")" = "$(realpath "$HOME/Pictures")" ] ||
   { echo "window: $kept_as is not in the Wine user's Pictures folder ($HOME/Pictures)"; exit 1; }
 "$probe" "$kept" exact:"$work/sim-view-menu.png" || { echo "window: the picture kept is not the view menu ($kept)"; exit 1; }
+# With the Pictures folder gone, the picture goes to the user's profile
+# folder, and the title says so.
+rm -r "$HOME/Pictures"
+xdotool key --window "$window" Print 2>/dev/null
+profile_shot='^Chaos Pairs - picture saved as (C:\\users\\[^\\]+\\attractor-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.png)$'
+until [[ $(xdotool getwindowname "$window") =~ $profile_shot ]]; do
+  waited "the title to say the picture went to the profile folder (it says: $(xdotool getwindowname "$window"))" || exit 1
+done
+wait_over
+kept=$(WINEDEBUG=-all winepath -u "${BASH_REMATCH[1]}" 2>/dev/null)
+"$probe" "$kept" exact:"$work/sim-view-menu.png" || { echo "window: the picture in the profile folder is not the view menu ($kept)"; exit 1; }
 
 xdotool key --window "$window" 2 2>/dev/null
 shows sound-menu lit:8:10-22 lit:12:10-38 dark:7
