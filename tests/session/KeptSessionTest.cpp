@@ -22,6 +22,7 @@
 #include "programs/sim/StepTrace.h"
 #include "services/time/Pace.h"
 #include "services/time/TickClock.h"
+#include "tests/support/BuildPaths.h"
 
 namespace attractor::testing {
 namespace {
@@ -184,7 +185,7 @@ class KeptSession : public ::testing::Test {
   }
   int sim(const std::string& args, std::string* err = nullptr) const {
     const std::string errFile = path("stderr.txt");
-    const int raw = std::system((std::string(ATTRACTOR_SIM) + " " + args + " 2>" + errFile).c_str());
+    const int raw = std::system((std::string(simulatorCommand()) + " " + args + " 2>" + errFile).c_str());
     if (err != nullptr) {
       *err = read(errFile);
     }

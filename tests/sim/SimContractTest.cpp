@@ -12,6 +12,7 @@
 
 #include "machine/display/FrameRenderer.h"
 #include "machine/display/PngFile.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ExactDecimal.h"
 
 namespace attractor::testing {
@@ -40,7 +41,7 @@ class SimContract : public ::testing::Test {
   }
   Outcome sim(const std::string& args) {
     const std::string err = path("stderr.txt");
-    const std::string command = std::string(ATTRACTOR_SIM) + " " + args + " 2>" + err;
+    const std::string command = std::string(simulatorCommand()) + " " + args + " 2>" + err;
     const int raw = std::system(command.c_str());
     return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(err)};
   }
@@ -233,7 +234,7 @@ TEST_F(SimContract, KeyPressesLostToAFullQueueAreReportedOncePerLine) {
 
 TEST_F(SimContract, GoldenTitleAndMenuSession) {
   const std::vector<std::string> kGoldenFiles = {"title.txt", "title.attrs", "view-menu.txt", "sound-menu.txt"};
-  const std::string golden = ATTRACTOR_GOLDEN_DIR;
+  const std::string golden = goldenFolder();
   std::string text = read(golden + "/title-and-menus.script");
   for (const std::string& name : kGoldenFiles) {
     const auto at = text.find("OUT/" + name);
@@ -255,7 +256,7 @@ namespace attractor::testing {
 namespace {
 
 TEST_F(SimContract, GoldenSoundOnRunTones) {
-  const std::string golden = ATTRACTOR_GOLDEN_DIR;
+  const std::string golden = goldenFolder();
   ASSERT_EQ(sim("--tones " + path("run.tones") + " " + golden + "/sound-on-run.script").status, 0);
   EXPECT_EQ(read(path("run.tones")), read(golden + "/sound-on-run.tones"));
 }

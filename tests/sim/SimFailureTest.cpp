@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ScratchDisk.h"
 
 namespace attractor::testing {
@@ -108,7 +109,7 @@ class SimFaults : public SimFailure {
   void SetUp() override {
     for (const char* output : kOutputs) reference_[output] = path(std::string("reference.") + output);
     const Session whole = sessionWith(reference_, path("reference.script"));
-    ASSERT_EQ(run(std::string(ATTRACTOR_SIM) + " " + whole.arguments).status, 0);
+    ASSERT_EQ(run(std::string(simulatorCommand()) + " " + whole.arguments).status, 0);
     for (const char* output : kOutputs) ASSERT_FALSE(readFile(reference_[output]).empty()) << output;
   }
   // The session with one output at `failing`, every other one beside the
@@ -163,7 +164,7 @@ TEST_F(SimFaults, AFullOrReadOnlyDiskKeepsTheOldFileWholeAndNamesTheOutput) {
       const Session session = sessionFailing(failing, target, name);
       const fs::path after = dir_ / (name + "-after");
       const Outcome out = run(disk.around(std::string("printf '%s' '") + kOldBytes + "' > " + target, fault.state,
-                                          std::string(ATTRACTOR_SIM) + " " + session.arguments, after));
+                                          std::string(simulatorCommand()) + " " + session.arguments, after));
       EXPECT_EQ(out.status, 2);
       const std::string line =
           fault.ran ? filledIn(kNames.at(failing).failure, target, fault.why, session.script)
@@ -213,7 +214,7 @@ TEST_F(SimFaults, AnOutputWhoseNameTakesNoFileIsRefusedBeforeTheRun) {
       SCOPED_TRACE(std::string(fault.what) + " for " + failing);
       const Session session = sessionFailing(failing, target, name);
       // A FIFO nobody reads must not hold the simulator up.
-      const Outcome out = run("timeout 60 " + std::string(ATTRACTOR_SIM) + " " + session.arguments);
+      const Outcome out = run("timeout 60 " + std::string(simulatorCommand()) + " " + session.arguments);
       EXPECT_EQ(out.status, 2);
       EXPECT_EQ(out.err, "attractor-sim: cannot write " + std::string(kNames.at(failing).refusal) + " " + target +
                              " (" + fault.why + ")\n");
@@ -279,7 +280,7 @@ TEST_F(SimFaults, AReadOnlyFileInAWritableFolderIsNotReplaced) {
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const Session session = sessionFailing(failing, target, std::string("read-only-") + failing);
     const std::string as = ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
-    const Outcome out = run(as + ATTRACTOR_SIM + " " + session.arguments);
+    const Outcome out = run(as + simulatorCommand() + " " + session.arguments);
     EXPECT_EQ(out.status, 2);
     EXPECT_EQ(out.err, "attractor-sim: cannot write " + std::string(kNames.at(failing).refusal) + " " + target +
                            " (Permission denied)\n");
@@ -291,7 +292,7 @@ TEST_F(SimFaults, AReadOnlyFileInAWritableFolderIsNotReplaced) {
 TEST_F(SimFaults, AClosedPipeFailsTheTraceAloneAndEveryOtherOutputIsWritten) {
   const Session session = sessionFailing("trace", "-", "piped");
   const int status =
-      statusWithAClosedReader(std::string(ATTRACTOR_SIM) + " " + session.arguments + " 2>" + path("stderr.txt"));
+      statusWithAClosedReader(std::string(simulatorCommand()) + " " + session.arguments + " 2>" + path("stderr.txt"));
   EXPECT_EQ(status, 2) << "not ended by SIGPIPE";
   EXPECT_EQ(readFile(path("stderr.txt")), "attractor-sim: cannot write the trace - (Broken pipe)\n");
   expectOthers(session, "trace", true);
@@ -303,8 +304,8 @@ TEST_F(SimFaults, TheTraceStreamsIntoAFifoWaitingForItsReaderAndSayingSo) {
   const Session session = sessionFailing("trace", fifo, "fifo");
   const std::string err = path("fifo.err");
   const std::string status = path("fifo.status");
-  ASSERT_EQ(std::system((std::string("{ ") + ATTRACTOR_SIM + " " + session.arguments + " 2>" + err + "; echo $? > " +
-                         status + "; } &")
+  ASSERT_EQ(std::system((std::string("{ ") + simulatorCommand() + " " + session.arguments + " 2>" + err +
+                         "; echo $? > " + status + "; } &")
                             .c_str()),
             0);
   // The reader comes once the simulator has said that it waits for one.
@@ -335,8 +336,8 @@ TEST_F(SimFailure, AFolderRemovedWhileTheSessionRunsIsNamedForEachOutputInIt) {
   const std::string gif = folder + "/out.gif";
   const std::string tones = folder + "/out.tones";
   const std::string wav = folder + "/out.wav";
-  const std::string sim = std::string(ATTRACTOR_SIM) + " --limit 5 --gif " + gif + " --tones " + tones + " --wav " +
-                          wav + " --trace - " + script;
+  const std::string sim = std::string(simulatorCommand()) + " --limit 5 --gif " + gif + " --tones " + tones +
+                          " --wav " + wav + " --trace - " + script;
   run("{ " + sim + " 2>" + path("going.err") + "; echo $? > " + path("going.status") +
       "; } | { head -c 1 >/dev/null; rm -r " + folder + "; cat > /dev/null; }");
   EXPECT_EQ(readFile(path("going.status")), "2\n");
@@ -364,17 +365,18 @@ TEST_F(SimFaults, ThirtyRunsWritingOneRecordingLeaveOneWholeRecordingOfTheirs) {
   std::vector<std::string> own;
   for (int i = 0; i < kRuns; ++i) {
     const std::string gif = path("own-" + std::to_string(i) + ".gif");
-    ASSERT_EQ(run(std::string(ATTRACTOR_SIM) + " --clock " + std::to_string(i * 2000) + " --gif " + gif + " " + script)
-                  .status,
-              0);
+    ASSERT_EQ(
+        run(std::string(simulatorCommand()) + " --clock " + std::to_string(i * 2000) + " --gif " + gif + " " + script)
+            .status,
+        0);
     own.push_back(readFile(gif));
   }
   fs::create_directories(path("shared"));
   const std::string shared = path("shared/one.gif");
   std::string all;
   for (int i = 0; i < kRuns; ++i) {
-    all += std::string(ATTRACTOR_SIM) + " --clock " + std::to_string(i * 2000) + " --gif " + shared + " " + script +
-           " || echo failed >> " + path("failures") + " &\n";
+    all += std::string(simulatorCommand()) + " --clock " + std::to_string(i * 2000) + " --gif " + shared + " " +
+           script + " || echo failed >> " + path("failures") + " &\n";
   }
   all += "wait\n";
   std::ofstream(path("thirty.sh")) << all;
@@ -396,9 +398,9 @@ TEST_F(SimFailure, AScriptPastTheBoundIsRefusedInOneLineWithinItsMemory) {
     std::string named;
   };
   const Case cases[] = {
-      {"exec " + std::string(ATTRACTOR_SIM) + " /dev/zero", "/dev/zero"},
-      {"yes 'wait 0' | " + std::string(ATTRACTOR_SIM) + " -", "from standard input"},
-      {"exec " + std::string(ATTRACTOR_SIM) + " " + big, big},
+      {"exec " + std::string(simulatorCommand()) + " /dev/zero", "/dev/zero"},
+      {"yes 'wait 0' | " + std::string(simulatorCommand()) + " -", "from standard input"},
+      {"exec " + std::string(simulatorCommand()) + " " + big, big},
   };
   for (const Case& c : cases) {
     const Ended ended = runSpawned(c.command + " 2>" + path("cap.err"));
@@ -430,7 +432,7 @@ TEST_F(SimFailure, RefusedInputsAreNamedInOneLineBeforeAnythingIsWritten) {
   fs::create_symlink(path("b.out"), path("a.out"));
   fs::create_directories(path("real"));
   fs::create_directory_symlink(path("real"), path("through"));
-  const std::string sim = ATTRACTOR_SIM;
+  const std::string sim = simulatorCommand();
   const std::string tones = path("t.log");
   struct Case {
     std::string command;
@@ -529,7 +531,7 @@ TEST_F(SimFailure, ManyDumpsIntoOneFolderAreCheckedAsFewAre) {
     }
     std::ofstream(script, std::ios::trunc) << text;
     const std::string options = c.options;
-    const Outcome out = run(std::string(ATTRACTOR_SIM) + " " + options + " " + script);
+    const Outcome out = run(std::string(simulatorCommand()) + " " + options + " " + script);
     EXPECT_EQ(out.status, 2) << c.message;
     EXPECT_EQ(out.err, "attractor-sim: " + c.message + "\n");
     EXPECT_EQ(readFile(folder + "/d0"), "an earlier dump") << "written before a refusal";
@@ -552,13 +554,13 @@ TEST_F(SimFailure, NumbersOutOfRangeAreRefusedWithTheirRange) {
       {"--speed $(printf '\\033[2J')", "--speed needs a factor of 0.01 or more, or max, not '\\x1b[2J'"},
   };
   for (const auto& [option, message] : cases) {
-    const Outcome out = run(std::string(ATTRACTOR_SIM) + " " + option + " " + script);
+    const Outcome out = run(std::string(simulatorCommand()) + " " + option + " " + script);
     EXPECT_EQ(out.status, 2) << option;
     EXPECT_EQ(out.err.substr(0, out.err.find('\n')), "attractor-sim: " + message) << option;
   }
   // The same forms are taken everywhere.
   for (const std::string option : {"--limit 1e1", "--clock .5", "--fps 1e1", "--speed 2e0", "--limit 1000000"}) {
-    EXPECT_EQ(run(std::string(ATTRACTOR_SIM) + " " + option + " " + script).status, 0) << option;
+    EXPECT_EQ(run(std::string(simulatorCommand()) + " " + option + " " + script).status, 0) << option;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <limits>
 
+#include "tests/support/BuildPaths.h"
 #include "tests/support/FpuOutcomes.h"
 #include "tests/support/SoftVectors.h"
 
@@ -30,7 +31,7 @@ class SoftExtendedVectors : public ::testing::TestWithParam<SoftOp> {};
 
 TEST_P(SoftExtendedVectors, TenMillionOperandsAsTheX87GivesThem) {
   const SoftOp op = GetParam();
-  const RecordedDigests recorded = readRecordedDigests(ATTRACTOR_SOFT_VECTORS);
+  const RecordedDigests recorded = readRecordedDigests(softVectorsFile());
   const std::string name(nameOf(op));
   SoftOperandSource source(seedOf(op));
   SoftDigest digest;
