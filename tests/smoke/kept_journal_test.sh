@@ -9,10 +9,15 @@
 # least 1 s past the "a" (so it was on the disk within a second of the
 # kill), replay in the simulator with one line saying where it was cut, and
 # the simulator's shots 1 s before the "a" and at it must hold the
-# window's picture between them.
-#   kept_journal_test.sh ATTRACTOR_LAYERS ATTRACTOR_SIM PROBE WORKDIR [KILLS [AT_ONCE]]
+# window's picture between them. PART/PARTS runs only every PARTS-th of
+# the KILLS moments, from the PART-th on, so that PARTS tests side by side
+# run them all.
+#   kept_journal_test.sh ATTRACTOR_LAYERS ATTRACTOR_SIM PROBE WORKDIR [KILLS [AT_ONCE [PART/PARTS]]]
 set -euo pipefail
-program=$1 sim=$2 probe=$3 work=$4 kills=${5:-20} atOnce=${6:-2}
+program=$1 sim=$2 probe=$3 work=$4 kills=${5:-20} atOnce=${6:-2} part=${7:-1/1}
+[[ $part =~ ^([0-9]+)/([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -ge 1 ] && [ "${BASH_REMATCH[1]}" -le "${BASH_REMATCH[2]}" ] ||
+  { echo "kept journal: PART/PARTS is two numbers, 1 <= PART <= PARTS, not '$part'"; exit 2; }
+first=$((BASH_REMATCH[1] - 1)) every=${BASH_REMATCH[2]}
 atOnce=$((atOnce > 4 ? 4 : atOnce)) # the display holds four windows side by side
 here=$(dirname "$0")
 rm -rf "$work" && mkdir -p "$work"
@@ -71,14 +76,16 @@ random.seed(7)
 d = [round(1.4 + 6.6 * (i + random.random()) / $kills, 2) for i in range($kills)]
 random.shuffle(d)
 print('\n'.join(map(str, d)))")
+mine=()
+for ((n = first; n < kills; n += every)); do mine+=("$n"); done
 failed=0
-for ((first = 0; first < kills; first += atOnce)); do
+for ((round = 0; round < ${#mine[@]}; round += atOnce)); do
   pids=()
-  for ((n = first; n < first + atOnce && n < kills; n++)); do
-    one "$n" $((n - first)) "${delays[$n]}" &
+  for ((i = round; i < round + atOnce && i < ${#mine[@]}; i++)); do
+    one "${mine[$i]}" $((i - round)) "${delays[${mine[$i]}]}" &
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || failed=$((failed + 1)); done
 done
-[ "$failed" -eq 0 ] || { echo "kept journal: $failed of $kills journals failed"; exit 1; }
-echo "kept journal: $kills windows killed at moments of their run each left a journal within a second of the kill that replays to the window's pictures"
+[ "$failed" -eq 0 ] || { echo "kept journal: $failed of ${#mine[@]} journals failed"; exit 1; }
+echo "kept journal: ${#mine[@]} of $kills windows (part $part) killed at moments of their run each left a journal within a second of the kill that replays to the window's pictures"

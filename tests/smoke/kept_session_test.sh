@@ -29,7 +29,7 @@ start() {  # NAME ENVIRONMENT...: starts the program, sets $app and $window
 }
 finish() {  # NAME: waits for the program's end; its status must be 0
   local status=0
-  timeout 30 tail --pid=$app -f /dev/null || { echo "kept: $1 did not end"; exit 1; }
+  ends_within 30 $app || { echo "kept: $1 did not end"; exit 1; }
   wait $app || status=$?
   app=
   [ "$status" -eq 0 ] || { echo "kept: $1 ended with status $status"; cat "$work/$1.err"; exit 1; }

@@ -81,7 +81,7 @@ for value in "KP_End KP_Insert" "KP_Down KP_Up" "KP_Down period KP_Home" \
 done
 until_shows "the run of the values typed" like:"$work/sim-run.png"
 xdotool key --window "$window" F1 2>/dev/null || true
-timeout 120 tail --pid=$app -f /dev/null || fail "the program did not end after F1"
+ends_within 120 $app || fail "the program did not end after F1"
 status=0
 wait $app || status=$?
 app=

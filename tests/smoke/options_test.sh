@@ -115,7 +115,7 @@ start() {
 }
 finish() {  # WHAT: the program ends with status 0
   local status=0
-  timeout 120 tail --pid=$app -f /dev/null || fail "$1 did not end"
+  ends_within 120 $app || fail "$1 did not end"
   wait $app || status=$?
   app=
   [ "$status" -eq 0 ] || fail "$1 ended with status $status: $(cat "$work/err")"

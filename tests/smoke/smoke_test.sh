@@ -65,7 +65,7 @@ title_is() {  # PATTERN WHAT: waits until the window's title matches the glob PA
 }
 ended() {  # the program ended with status 0
   local status=0
-  timeout 20 tail --pid=$app -f /dev/null || { echo "smoke: the program did not end after F1"; exit 1; }
+  ends_within 20 $app || { echo "smoke: the program did not end after F1"; exit 1; }
   wait $app || status=$?
   app=
   [ "$status" -eq 0 ] || { echo "smoke: exit status $status"; cat "$work"/stderr*; exit 1; }

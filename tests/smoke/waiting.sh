@@ -19,3 +19,7 @@ waited() {
   sleep 0.05
 }
 wait_over() { wait_began=; }
+# ends_within SECONDS PID: true once the process PID has ended, looked at
+# ten times a second (tail's own pace is once a second); false after
+# SECONDS.
+ends_within() { timeout "$1" tail -s 0.1 --pid="$2" -f /dev/null; }
