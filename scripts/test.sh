@@ -7,14 +7,18 @@
 # page's machine (sound, hooks, speed=max), its kept sessions and its sound
 # as recorded from each engine; the benchmarks briefly; the static checks.
 #
-# The stages run side by side: the builds one after another, each with every
-# core but only on time no test wants (the idle scheduling class), and each
-# build's tests (and the page's, once the simulator they compare against is
-# built) beside the next builds, so the tests that keep real time (the
-# window's sound, the page's) are not held up by compilers or the other
-# tests, which run at the lowest priority; those in real time take turns in
-# a few slots for the whole machine (tests/support/realtime-slot.sh). Each stage writes its own log in build/check/logs; the
-# log of a stage that fails is shown whole at the end.
+# The stages run side by side on any machine: the builds in two lines, one
+# after another in each (the default build, then ThreadSanitizer's and
+# AddressSanitizer's; the Windows build once the default build's glyph
+# generator is there, then ARM64's and soft's), each with every core but only
+# on time no test wants (the idle scheduling class); each build's tests begin
+# as soon as it is done, the page's build and the Windows libraries at once.
+# The ordinary tests run at the lowest priority, and those that keep real
+# time (the window's sound and pictures, the page's) at the normal one, in
+# slots for the whole machine (tests/support/realtime-slot.sh), so that they
+# are not held up by the compilers or the other tests. Each stage writes its
+# own log in build/check/logs; the log of a stage that fails is shown whole
+# at the end.
 #
 # It builds in build/check/<preset>, its own directories, so the warnings
 # as errors never stay in the cache of a build made by hand (build/<preset>).
@@ -29,23 +33,16 @@ start=$SECONDS
 echo "== format"
 ./scripts/check-style.sh format
 
-# Side by side on a machine of eight cores or more; on a smaller one each
-# stage waits for the one before, as the tests that keep real time would
-# fall behind there.
-together=$([ "$jobs" -ge 8 ] && echo yes || echo no)
-
-# stage NAME COMMAND...: runs COMMAND (in the background where stages run
-# side by side) into NAME's log; its status lands in NAME.status. Every
-# stage begun must leave one: a stage killed before it could write its
-# status fails the command.
-stages=()
+# stage NAME COMMAND...: runs COMMAND in the background into NAME's log;
+# its status lands in NAME.status. Every stage begun (NAME.begun) must
+# leave one: a stage killed before it could write its status fails the
+# command.
 stage() {
   local name=$1
   shift
-  stages+=("$name")
+  : >"$logs/$name.begun"
   (
     set +e
-    echo "$BASHPID" >"$logs/$name.pid"
     begun=$SECONDS
     "$@" >"$logs/$name.log" 2>&1
     status=$?
@@ -53,7 +50,20 @@ stage() {
     if [ "$status" -eq 0 ]; then word=passed; else word=FAILED; fi
     echo "== $name $word ($((SECONDS - begun)) s, at $((SECONDS - start)) s)"
   ) &
-  if [ "$together" = no ]; then wait $! || true; fi
+  echo $! >"$logs/$name.pid"
+}
+# await NAME: waits for the stage NAME, begun before, to end; true when it
+# passed.
+await() {
+  local name=$1
+  until [ -e "$logs/$name.status" ]; do
+    if ! kill -0 "$(cat "$logs/$name.pid")" 2>/dev/null && [ ! -e "$logs/$name.status" ]; then
+      echo "the stage $name ended without a status"
+      return 1
+    fi
+    sleep 0.2
+  done
+  [ "$(cat "$logs/$name.status")" -eq 0 ] || { echo "the stage $name failed"; return 1; }
 }
 
 # The builds take every core, so they yield to the tests beside them.
@@ -88,29 +98,15 @@ unit_tests() {  # PRESET
 web_parts=(page-chromium page-firefox page-webkit page-around page-around-scaled engine kept sound layout)
 web=build/check/web
 web_build() {
-  idle ./scripts/build-web.sh "$web" -DATTRACTOR_WERROR=ON &&
+  # Emscripten calls its compiler through the compiler cache too.
+  EM_COMPILER_WRAPPER=ccache idle ./scripts/build-web.sh "$web" -DATTRACTOR_WERROR=ON &&
     ./scripts/check-page-helpers.sh "$web" &&
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }
-# The page's build, begun before the stage that calls this, leaves its
-# status, or its process ends without one; true when it passed.
-web_built() {
-  local pid
-  until [ -e "$logs/web-build.status" ]; do
-    pid=$(cat "$logs/web-build.pid" 2>/dev/null || true)
-    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && [ ! -e "$logs/web-build.status" ]; then
-      echo "the page's build ended without a status"
-      return 1
-    fi
-    sleep 0.2
-  done
-  [ "$(cat "$logs/web-build.status")" -eq 0 ] || { echo "the page's build failed"; return 1; }
-}
 web_tests() {
   local sim=build/check/default/programs/attractor-sim
-  web_built && node tests/web/features_test.js || return 1
-  # Each part of the page's test in a process of its own, side by side
-  # where the stages are.
+  await web-build && node tests/web/features_test.js || return 1
+  # Each part of the page's test in a process of its own, side by side.
   local part pids=() failed=0
   for part in "${web_parts[@]}"; do
     case $part in
@@ -121,7 +117,7 @@ web_tests() {
       layout) set -- tests/web/layout_test.js "$web/web" "$web/layout" ;;
     esac
     tests/support/realtime-slot.sh node "$@" >"$logs/web-$part.log" 2>&1 &
-    if [ "$together" = yes ]; then pids+=($!); else wait $! || failed=1; fi
+    pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   for part in "${web_parts[@]}"; do
@@ -133,25 +129,12 @@ web_tests() {
 
 # The static checks read the page's compile commands and generated headers too.
 static_checks() {
-  web_built && idle ./scripts/check-style.sh tidy build/check/default "$web"
+  await web-build && idle ./scripts/check-style.sh tidy build/check/default "$web"
 }
 
-# The page's build needs no native one: where stages run side by side it
-# starts at once.
-if [ "$together" = yes ]; then stage web-build web_build; fi
-for preset in default asan tsan soft arm64 windows; do
-  echo "== $preset"
-  stages+=("build-$preset")
-  set +e
-  begun=$SECONDS
-  build "$preset" >"$logs/build-$preset.log" 2>&1
-  echo $? >"$logs/build-$preset.status"
-  set -e
-  if [ "$(cat "$logs/build-$preset.status")" -ne 0 ]; then
-    echo "== build of $preset FAILED"
-    continue
-  fi
-  echo "== build of $preset done ($((SECONDS - begun)) s, at $((SECONDS - start)) s)"
+# after_build PRESET: the stages that need PRESET's build.
+after_build() {
+  local preset=$1
   stage "tests-$preset" unit_tests "$preset"
   if [ "$preset" = windows ]; then
     # The Windows simulator against the default build's, byte for byte.
@@ -179,16 +162,34 @@ for preset in default asan tsan soft arm64 windows; do
   fi
   if [ "$preset" = default ]; then
     # The page's tests compare it with this build's simulator.
-    if [ "$together" = no ]; then stage web-build web_build; fi
     stage web web_tests
     stage benchmarks sh -c './build/check/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null'
     stage static-checks static_checks
   fi
-done
+}
+# builds PRESET...: builds them one after another, each build's stages
+# begun once it passed; ends when they have.
+builds() {
+  local preset
+  for preset; do
+    stage "build-$preset" build "$preset"
+    if await "build-$preset" >/dev/null; then after_build "$preset"; fi
+  done
+  wait
+}
+
+# Neither the page's build nor the Windows libraries need a native build.
+stage web-build web_build
+stage windows-libraries idle ./scripts/build-windows-libraries.sh build/windows-libraries
+stage build-default build default
+(if await build-default >/dev/null; then after_build default; fi; builds tsan asan) &
+# The Windows build runs the default build's glyph generator.
+(if await build-default >/dev/null; then builds windows; fi; builds arm64 soft) &
 wait
 
 failed=0
-for name in "${stages[@]}"; do
+for begun in "$logs"/*.begun; do
+  name=$(basename "$begun" .begun)
   status=$logs/$name.status
   if [ ! -s "$status" ]; then
     failed=1

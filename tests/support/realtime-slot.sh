@@ -7,10 +7,15 @@
 # lowest priority (the test command runs the other tests so), COMMAND runs
 # at the normal one where the system allows it.
 #   realtime-slot.sh COMMAND [ARG...]
-# ATTRACTOR_REALTIME_SLOTS sets the number of slots (a third of the cores,
-# and one more, unless given).
+# ATTRACTOR_REALTIME_SLOTS sets the number of slots: two for every three
+# cores unless given, and at least two. Each of these tests mostly waits on
+# what it watches: over its run it keeps less than one core busy (a
+# window's smoke test about a third of one, half under ThreadSanitizer; a
+# browser's test a fifth to a half), with its X server and its browser; the
+# cores left over keep their peaks and the sound's threads from waiting.
 set -euo pipefail
-slots=${ATTRACTOR_REALTIME_SLOTS:-$(($(nproc) / 3 + 1))}
+cores=$(nproc)
+slots=${ATTRACTOR_REALTIME_SLOTS:-$((cores * 2 / 3 > 2 ? cores * 2 / 3 : 2))}
 dir=${TMPDIR:-/tmp}/attractor-realtime-slots-$(id -u)
 mkdir -p "$dir"
 while :; do
