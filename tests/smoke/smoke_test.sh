@@ -13,9 +13,14 @@
 # driver records the sound, which is checked too.
 # Every step waits for what it looks at (the window, its picture, its size
 # or title, a file), up to a bound, and then says what it waited for.
-#   smoke_test.sh ATTRACTOR SIMULATOR SCREENSHOT_PROBE AUDIO_PROBE WORKDIR DRAWING
+# SOUND_RUN "without" leaves the sound-on run and its recording out (it
+# goes from the view menu to full screen): a sanitised build, which gains
+# from running code rather than from its waits in real time, runs it on one
+# drawing path, where it runs the same sound and logic as on the other.
+#   smoke_test.sh ATTRACTOR SIMULATOR SCREENSHOT_PROBE AUDIO_PROBE WORKDIR DRAWING [SOUND_RUN]
 set -euo pipefail
-program=$1 sim=$2 probe=$3 audio_probe=$4 work=$5 drawing=$6
+program=$1 sim=$2 probe=$3 audio_probe=$4 work=$5 drawing=$6 sound_run=${7:-with}
+case $sound_run in with | without) ;; *) echo "smoke: SOUND_RUN is with or without, not '$sound_run'"; exit 2 ;; esac
 rm -rf "$work" && mkdir -p "$work/pictures"
 # shellcheck source=tests/smoke/virtual_display.sh
 . "$(dirname "$0")/virtual_display.sh"
@@ -185,6 +190,7 @@ sized 720 540 "xdotool windowsize 720 540 under a window manager"
 
 xdotool key --window "$window" a
 shows view-menu-sound lit:7:10-29 lit:12:10-35 dark:18 dark:25
+if [ "$sound_run" = with ]; then
 xdotool key --window "$window" 2
 shows sound-menu-sound lit:8:10-22 lit:12:10-38 dark:7
 xdotool key --window "$window" 1
@@ -206,6 +212,7 @@ limit=$((wait_limit + 30)) shows view-menu-again same:"$work/sim-view-menu.png"
 kill $presser 2>/dev/null || true
 wait $presser 2>/dev/null || true
 presser=
+fi
 # Full screen asked of the window manager, which says so in the window's
 # state (the program ends from there).
 xdotool key --window "$window" alt+Return
@@ -217,7 +224,9 @@ xdotool key --window "$window" x
 ended
 slowed=()
 if [ -n "${ATTRACTOR_SMOKE_SLOWED:-}" ]; then slowed=(--slowed); fi
-"$audio_probe" "${slowed[@]}" "$work/audio.f32" 48000 || { echo "smoke: the recorded sound is not as expected"; exit 1; }
+if [ "$sound_run" = with ]; then
+  "$audio_probe" "${slowed[@]}" "$work/audio.f32" 48000 || { echo "smoke: the recorded sound is not as expected"; exit 1; }
+fi
 
 # SIGTERM in the middle of the title's rising run: the status shells
 # expect, and the tone fades out rather than breaking off with a click.
@@ -247,6 +256,8 @@ wait $app || status=$?
 app=
 [ "$status" -eq 143 ] || { echo "smoke: SIGTERM ended with status $status, not 143"; exit 1; }
 "$audio_probe" --ended-at-once "$work/terminated.f32" 48000 || { echo "smoke: the end at once clicks"; exit 1; }
+sounded=", a sound-on run"
+[ "$sound_run" = with ] || sounded=
 echo "smoke ($drawing): the title, full screen and back, the view menus and a run at two sizes as the simulator" \
   "shows them, Print Screen, the smallest size with and without a window manager, parameters typed on the keypad" \
-  "and with a German layout, a sound-on run, the exits and SIGTERM as expected"
+  "and with a German layout$sounded, the exits and SIGTERM as expected"
