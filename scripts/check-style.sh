@@ -55,21 +55,31 @@ done
 # busy machine, where the test command runs it at idle priority); a file
 # whose run spins (clang-tidy 16's dataflow analysis has done so, see
 # programs/sim/.clang-tidy) is ended after five minutes of processor time,
-# and the check fails with the log, instead of holding up the tests.
-bounded=$(realpath "$build")/clang-tidy-bounded
-printf '#!/bin/sh\nulimit -t 300\nexec clang-tidy-16 "$@"\n' >"$bounded"
-chmod +x "$bounded"
-tidy() {  # LOG RUN-CLANG-TIDY-ARGUMENTS...
-  local log=$1
-  shift
-  run-clang-tidy-16 -clang-tidy-binary "$bounded" -quiet -j "$(nproc)" "$@" >"$log" 2>&1 || {
+# and the check fails with the log, instead of holding up the tests. A
+# file's clean result is kept (scripts/tidy-cache.py), in
+# ATTRACTOR_TIDY_CACHE or ~/.cache/attractor-clang-tidy, and stands while
+# nothing clang-tidy reads for it changes; one unused for thirty days is let
+# go.
+cache=${ATTRACTOR_TIDY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/attractor-clang-tidy}
+mkdir -p "$cache"
+find "$cache" -type f -mtime +30 -delete
+tidy() {  # BUILD_DIR LOG RUN-CLANG-TIDY-ARGUMENTS...
+  local dir log=$2 cached
+  dir=$(realpath "$1")
+  shift 2
+  ./scripts/tidy-cache.py keys "$dir" . "$dir/tidy-keys"
+  cached=$dir/clang-tidy-cached
+  printf '#!/bin/sh\nexec %q run %q %q clang-tidy-16 "$@"\n' "$(realpath scripts/tidy-cache.py)" "$dir/tidy-keys" \
+    "$(realpath "$cache")" >"$cached"
+  chmod +x "$cached"
+  run-clang-tidy-16 -clang-tidy-binary "$cached" -quiet -j "$(nproc)" -p "$dir" "$@" >"$log" 2>&1 || {
     grep -E 'warning:|error:' "$log" | sort -u
     echo "clang-tidy found problems or did not finish ($log)"
     return 1
   }
 }
 status=0
-tidy "$build/clang-tidy.log" -p "$build" "$(pwd)/(flow|orbit|services|machine|programs|tools)/" || status=1
-tidy "$web/clang-tidy.log" -p "$web" "${web_args[@]}" "$(pwd)/(machine/web|programs/web)/" || status=1
+tidy "$build" "$build/clang-tidy.log" "$(pwd)/(flow|orbit|services|machine|programs|tools)/" || status=1
+tidy "$web" "$web/clang-tidy.log" "${web_args[@]}" "$(pwd)/(machine/web|programs/web)/" || status=1
 [ "$status" -eq 0 ] || exit 1
 echo "format and static checks clean"
