@@ -168,23 +168,22 @@ after_build() {
   fi
 }
 # builds PRESET...: builds them one after another, each build's stages
-# begun once it passed; ends when they have.
+# begun once it passed.
 builds() {
   local preset
   for preset; do
     stage "build-$preset" build "$preset"
     if await "build-$preset" >/dev/null; then after_build "$preset"; fi
   done
-  wait
 }
 
 # Neither the page's build nor the Windows libraries need a native build.
 stage web-build web_build
 stage windows-libraries idle ./scripts/build-windows-libraries.sh build/windows-libraries
 stage build-default build default
-(if await build-default >/dev/null; then after_build default; fi; builds tsan asan) &
+(if await build-default >/dev/null; then after_build default; fi; builds tsan asan; wait) &
 # The Windows build runs the default build's glyph generator.
-(if await build-default >/dev/null; then builds windows; fi; builds arm64 soft) &
+(if await build-default >/dev/null; then builds windows; fi; builds arm64 soft; wait) &
 wait
 
 failed=0
