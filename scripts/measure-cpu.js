@@ -12,10 +12,14 @@
 // trace.js; the tracing costs time of its own, so this comes after the
 // measuring); with MEASURE_SHOTS=DIR it leaves both pictures at the end
 // there.
-// Last, the browser's own floor: a bare page whose canvas, the page's
-// picture's size and shown as large, changes 8x8 pixels each display frame
-// (as the title and a run change theirs), without and with a silent
-// AudioWorklet; the window stays in its run meanwhile. Both show the
+// The browser's own floor: a bare page whose canvas, the page's picture's
+// size and shown as large, changes 8x8 pixels each display frame (as the
+// title and a run change theirs), without and with a silent AudioWorklet
+// (with it for the run). It runs in a second browser beside the page's,
+// measured over the same seconds, so that the machine's other load, which
+// moves with time, moves both alike; each line ends with the page's
+// browser against it. Last, the floor alone in the page's browser once
+// the page has gone; the window stays in its run meanwhile. Both show the
 // picture at the same size: the window is given the size of the page's box
 // (MEASURE_BOX=WxH sets that box; by default the page's in 960x720).
 'use strict';
@@ -167,12 +171,33 @@ async function main() {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const browser = await puppeteer.launch({
+  const launch = () => puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
     env: {...process.env},
   });
+  const browser = await launch();
+  const floorBrowser = await launch();
+  const floorUrl = (shown, sound) => `http://127.0.0.1:${server.address().port}/floor?width=${shown.width}` +
+                                     `&height=${shown.height}` + (sound ? '&sound' : '');
+  // The bare page in `tab`, at the size of the page's viewport around its box.
+  const openFloor = async (tab, shown, sound) => {
+    await tab.setViewport({width: Math.max(960, shown.width), height: Math.max(720, shown.height)});
+    await tab.goto(floorUrl(shown, sound));
+    if (sound) await tab.waitForFunction(() => document.title === 'sounding', {timeout: 10000});
+  };
+  let floorTab = null;
+  let floorSound = null;
+  // The floor beside the page as the page's next stretch wants it (it warms
+  // up while the page does).
+  const floorBeside = async (shown, sound) => {
+    if (floorSound === sound) return;
+    if (floorTab) await floorTab.close();
+    floorTab = await floorBrowser.newPage();
+    await openFloor(floorTab, shown, sound);
+    floorSound = sound;
+  };
   try {
     const page = await browser.newPage();
     await page.setViewport({width: 960, height: 720});
@@ -188,18 +213,21 @@ async function main() {
     }, {timeout: 20000});
     const shown = await showAlike(page);
     console.log(`both show the picture in a box of ${shown.width}x${shown.height}`);
+    await floorBeside(shown, false);
     let renderers = tree(browser.process().pid).filter(isRenderer);
-    // tab: the page measured, for its trace.
-    const measure = async (what, tab) => {
+    // tab: the page measured, for its trace; beside: against the floor
+    // beside it.
+    const measure = async (what, tab, beside) => {
       // Each process's ticks by id: one that starts during the seconds counts
       // from 0, one that ends counts no more than was read before.
       const count = (pids) => new Map(pids.map((pid) => [pid, ticks(pid)]));
       const threads = Number(process.env.MEASURE_THREADS || 0);
       const pids = () => [Number(windowPid), ...tree(browser.process().pid)];
       const threadsBefore = threads ? threadTicks(pids()) : null;
-      const before = [ticks(windowPid), count(renderers), count(tree(browser.process().pid))];
+      const floor = () => (beside ? count(tree(floorBrowser.process().pid)) : new Map());
+      const before = [ticks(windowPid), count(renderers), count(tree(browser.process().pid)), floor()];
       await sleep(seconds * 1000);
-      const after = [ticks(windowPid), count(renderers), count(tree(browser.process().pid))];
+      const after = [ticks(windowPid), count(renderers), count(tree(browser.process().pid)), floor()];
       const threadsAfter = threads ? threadTicks(pids()) : null;
       const delta = (earlier, later) => {
         if (typeof later === 'number') return later - earlier;
@@ -212,27 +240,31 @@ async function main() {
       const used = after.map((value, i) => delta(before[i], value));
       const share = used.map((value) => (100 * value / hz / seconds).toFixed(1) + '%');
       const times = (i) => (used[0] > 0 ? (used[i] / used[0]).toFixed(2) : '-') + 'x';
+      const againstFloor = beside && used[3] > 0
+        ? `; page / floor ${(used[2] / used[3]).toFixed(2)}x (floor ${share[3]}${floorSound ? ', with sound' : ''})`
+        : '';
       console.log(`${what.padEnd(10)} window ${share[0].padStart(6)}   page ${share[1].padStart(6)} ` +
-                  `(all browser processes ${share[2]}); page / window ${times(1)} (${times(2)})`);
+                  `(all browser processes ${share[2]}); page / window ${times(1)} (${times(2)})` + againstFloor);
       if (threads) console.log(busiest(threadsBefore, threadsAfter, threads));
       if (Number(process.env.MEASURE_TRACE || 0) > 0) {
         console.log(await traceSummary(tab, Number(process.env.MEASURE_TRACE)));
       }
     };
     await sleep(3000);  // past the start and the rising run
-    await measure('title', page);
+    await measure('title', page, true);
     await both(page, 'Space');
     await sleep(1000);
-    await measure('view menu', page);
+    await measure('view menu', page, true);
     await both(page, '1');
     await sleep(500);
     await both(page, '1');  // sound on
+    await floorBeside(shown, true);
     for (const text of ['10', '28', '2.7', '10', '28', '2.71']) {
       await sleep(300);
       await both(page, text);
     }
     await sleep(2000);
-    await measure('run', page);
+    await measure('run', page, true);
     // What both showed at the end, to see that both were in the run.
     if (process.env.MEASURE_SHOTS) {
       fs.mkdirSync(process.env.MEASURE_SHOTS, {recursive: true});
@@ -240,12 +272,10 @@ async function main() {
       await page.screenshot({path: path.join(process.env.MEASURE_SHOTS, 'page.png')});
     }
     await page.close();
+    await floorBrowser.close();
     for (const sound of [false, true]) {
       const bare = await browser.newPage();
-      await bare.setViewport({width: Math.max(960, shown.width), height: Math.max(720, shown.height)});
-      await bare.goto(`http://127.0.0.1:${server.address().port}/floor?width=${shown.width}&height=${shown.height}` +
-                      (sound ? '&sound' : ''));
-      if (sound) await bare.waitForFunction(() => document.title === 'sounding', {timeout: 10000});
+      await openFloor(bare, shown, sound);
       await sleep(1000);
       renderers = tree(browser.process().pid).filter(isRenderer);
       await measure(sound ? 'bare+sound' : 'bare page', bare);
@@ -253,6 +283,7 @@ async function main() {
     }
   } finally {
     await browser.close();
+    if (floorBrowser.connected !== false) await floorBrowser.close().catch(() => {});
     server.close();
   }
 }
