@@ -11,7 +11,7 @@ const categories = ['toplevel', 'viz', 'cc', 'gpu', 'blink', 'v8.execute', 'disa
 async function traceSummary(tab, seconds, {threads = 6, events = 5} = {}) {
   await tab.tracing.start({categories});
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  const trace = JSON.parse((await tab.tracing.stop()).toString());
+  const trace = JSON.parse(Buffer.from(await tab.tracing.stop()).toString('utf8'));
   const all = trace.traceEvents || trace;
   const names = new Map();
   const byThread = new Map();

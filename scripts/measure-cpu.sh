@@ -7,13 +7,14 @@
 # sound server of the script's own, whose sink leads nowhere, so that both
 # render and hand over their sound alike. Each line ends with the page's
 # time as a multiple of the window's, which compares runs on a machine whose
-# other load changes. With MEASURE_THREADS=N it also names the N busiest
-# threads of each. Each line also ends with the page's browser against the
+# other load changes, and then with the page's browser against the
 # browser's own floor, measured over the same seconds in a second browser:
 # a bare page whose canvas changes a little each display frame, without a
 # sound (the title, the view menu) and with a silent AudioWorklet (the
-# run). Last come two lines for that floor alone, once the page has gone. The window is given the size of the page's box
-# (MEASURE_BOX=WxH sets that box; by default the page's in 960x720).
+# run). Last come two lines for that floor alone, once the page has gone.
+# With MEASURE_THREADS=N it also names the N busiest threads of each. The
+# window is given the size of the page's box (MEASURE_BOX=WxH sets that
+# box; by default the page's in 960x720).
 #   scripts/measure-cpu.sh [SECONDS] [PAGE_DIR]
 # Needs build/default (the window) and build/web (scripts/build-web.sh), and
 # tests/web's node modules (npm ci there).
