@@ -8,7 +8,6 @@ namespace attractor::machine {
 
 std::unique_ptr<Win32Speaker> Win32Speaker::open(Clock clock, bool speakerFilter, std::string& error) {
   std::unique_ptr<Win32Speaker> speaker(new Win32Speaker());
-  speaker->blockDone_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   WAVEFORMATEX format{};
   format.wFormatTag = WAVE_FORMAT_PCM;
   format.nChannels = 1;
@@ -25,17 +24,33 @@ std::unique_ptr<Win32Speaker> Win32Speaker::open(Clock clock, bool speakerFilter
                 : "waveOutOpen failed with " + std::to_string(opened);
     return nullptr;
   }
-  speaker->queue_ =
-      std::make_unique<SpeakerBlockQueue>(std::move(clock), kSampleRate, speakerFilter, kBlockSamples, kBlocks);
-  for (std::size_t i = 0; i < kBlocks; ++i) {
-    speaker->samples_[i].assign(kBlockSamples, 0);
-    WAVEHDR& header = speaker->headers_[i];
-    header.lpData = reinterpret_cast<LPSTR>(speaker->samples_[i].data());
-    header.dwBufferLength = static_cast<DWORD>(kBlockSamples * sizeof(std::int16_t));
+  for (WAVEHDR& header : speaker->headers_) {
     waveOutPrepareHeader(speaker->device_, &header, sizeof header);
   }
-  speaker->thread_ = std::thread([s = speaker.get()] { s->run(); });
+  HWAVEOUT device = speaker->device_;
+  speaker->start([device](WAVEHDR& header) { waveOutWrite(device, &header, sizeof header); }, std::move(clock),
+                 speakerFilter);
   return speaker;
+}
+
+std::unique_ptr<Win32Speaker> Win32Speaker::openOn(Write write, Clock clock, bool speakerFilter) {
+  std::unique_ptr<Win32Speaker> speaker(new Win32Speaker());
+  speaker->start(std::move(write), std::move(clock), speakerFilter);
+  return speaker;
+}
+
+Win32Speaker::Win32Speaker() : blockDone_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+  for (std::size_t i = 0; i < kBlocks; ++i) {
+    samples_[i].assign(kBlockSamples, 0);
+    headers_[i].lpData = reinterpret_cast<LPSTR>(samples_[i].data());
+    headers_[i].dwBufferLength = static_cast<DWORD>(kBlockSamples * sizeof(std::int16_t));
+  }
+}
+
+void Win32Speaker::start(Write write, Clock clock, bool speakerFilter) {
+  write_ = std::move(write);
+  queue_ = std::make_unique<SpeakerBlockQueue>(std::move(clock), kSampleRate, speakerFilter, kBlockSamples, kBlocks);
+  thread_ = std::thread([this] { run(); });
 }
 
 Win32Speaker::~Win32Speaker() {
@@ -95,7 +110,7 @@ void Win32Speaker::run() {
 void Win32Speaker::queue(WAVEHDR& header) {
   queue_->fill(std::span(reinterpret_cast<std::int16_t*>(header.lpData), kBlockSamples));
   header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
-  waveOutWrite(device_, &header, sizeof header);
+  write_(header);
 }
 
 }  // namespace attractor::machine
