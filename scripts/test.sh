@@ -66,6 +66,17 @@ await() {
   [ "$(cat "$logs/$name.status")" -eq 0 ] || { echo "the stage $name failed"; return 1; }
 }
 
+# wine_ended PREFIX COMMAND...: COMMAND, then the Wine prefix PREFIX's
+# server and the processes it serves ended, whether COMMAND passed or not:
+# none of them is left behind to hold a file or pipe that someone waits on.
+wine_ended() {
+  local prefix=$1 status=0
+  shift
+  "$@" || status=$?
+  WINEPREFIX=$PWD/$prefix wineserver -k 2>/dev/null || true
+  return "$status"
+}
+
 # The builds take every core, so they yield to the tests beside them.
 idle() { chrt --idle 0 "$@"; }
 # The compiler's output is kept between runs (ccache), found again from
@@ -75,11 +86,12 @@ idle() { chrt --idle 0 "$@"; }
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 build() {  # PRESET
   local dir=build/check/$1 tools=()
-  # The Windows build runs the default build's glyph generator.
+  # The Windows build runs the default build's glyph generator, and its
+  # tests' lists are read under Wine, in the build's prefix.
   if [ "$1" = windows ]; then tools=(-DATTRACTOR_FONT_GENERATOR="$PWD/build/check/default/tools/make_cp437_font"); fi
   cmake --preset "$1" -B "$dir" "${tools[@]}" -DATTRACTOR_WERROR=ON -DATTRACTOR_TESTS=ON -DATTRACTOR_REQUIRE_TEST_TOOLS=ON \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null &&
-    idle cmake --build "$dir" -j "$jobs"
+    wine_ended "$dir/wine-prefix" idle cmake --build "$dir" -j "$jobs"
 }
 
 unit_tests() {  # PRESET
@@ -92,7 +104,8 @@ unit_tests() {  # PRESET
   # The tests run at the lowest priority, but for those in real time, which
   # take the normal one with their slot. (Not the idle class: there a test
   # whose threads hand work to each other could starve on a busy machine.)
-  nice -n 19 ctest --test-dir "build/check/$1" -j "$jobs" --output-on-failure --no-tests=error "${timeout[@]}"
+  wine_ended "build/check/$1/wine-prefix" \
+    nice -n 19 ctest --test-dir "build/check/$1" -j "$jobs" --output-on-failure --no-tests=error "${timeout[@]}"
 }
 
 web_parts=(page-chromium page-firefox page-webkit page-around page-around-scaled engine kept sound layout)
@@ -138,25 +151,26 @@ after_build() {
   stage "tests-$preset" unit_tests "$preset"
   if [ "$preset" = windows ]; then
     # The Windows simulator against the default build's, byte for byte.
-    stage windows-sim tests/windows/sim_comparison_test.sh build/check/default/programs/attractor-sim \
+    stage windows-sim wine_ended build/check/windows/sim-comparison/wine-prefix tests/windows/sim_comparison_test.sh build/check/default/programs/attractor-sim \
       build/check/windows/programs/attractor-sim.exe build/check/windows/sim-comparison
     # The window program under Wine, through the menus into a run, against
     # the default build's simulator; full screen, Print Screen and its ends.
-    stage windows-window tests/windows/window_test.sh build/check/windows/programs/attractor.exe \
+    stage windows-window wine_ended build/check/windows/window-test/wine-prefix tests/windows/window_test.sh build/check/windows/programs/attractor.exe \
       build/check/default/programs/attractor-sim build/check/default/tests/screenshot_probe \
       build/check/windows/window-test build/check/windows/tests/console_parent.exe
     # Its sound under Wine, recorded from a sound server's null sink, against
     # the simulator's tone log of the same kept session; and silent without one.
-    stage windows-sound tests/support/realtime-slot.sh tests/windows/sound_test.sh \
+    stage windows-sound wine_ended build/check/windows/sound-test/wine-prefix \
+      tests/support/realtime-slot.sh tests/windows/sound_test.sh \
       build/check/windows/programs/attractor.exe build/check/default/programs/attractor-sim \
       build/check/windows/sound-test
     # attractor-layers.exe keeps a session, which the default build's
     # simulator replays: the title and a run as the replay's.
-    stage windows-kept-window tests/windows/kept_window_test.sh build/check/windows/programs/attractor-layers.exe \
+    stage windows-kept-window wine_ended build/check/windows/kept-window-test/wine-prefix tests/windows/kept_window_test.sh build/check/windows/programs/attractor-layers.exe \
       build/check/default/programs/attractor-sim build/check/default/tests/screenshot_probe \
       build/check/default/tests/kept_session_probe build/check/windows/kept-window-test
     # Its installer and zip, installed and uninstalled under Wine.
-    stage windows-installer sh -c 'cmake --build build/check/windows --target windows-packages >/dev/null &&
+    stage windows-installer wine_ended build/check/windows/installer-test/wine-prefix sh -c 'cmake --build build/check/windows --target windows-packages >/dev/null &&
       tests/windows/installer_test.sh build/check/windows/attractor-*-setup.exe \
         build/check/windows/attractor-*-windows.zip build/check/windows/installer-test'
   fi

@@ -15,15 +15,22 @@ if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX=$dir/wine-prefix
 fi
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-# Several tests may start at once: one of them makes the prefix.
-if [ ! -e "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  (
-    flock 9
-    if [ ! -e "$WINEPREFIX/system.reg" ]; then
-      wine wineboot --init >/dev/null 2>&1
-      wineserver --wait
-    fi
-  ) 9>"$WINEPREFIX.lock"
-fi
+mkdir -p "$(dirname "$WINEPREFIX")"
+# Several programs may start at once: one of them makes the prefix, and one
+# starts its server. The server and the prefix's own processes (services,
+# device drivers) start here, apart, on no standard stream of the caller:
+# begun by the program itself they would hold its output pipes open after
+# it ended (seconds, or for good: a ctest run waits on them). The server
+# stays a minute after its last program; `wineserver -k` with the same
+# WINEPREFIX ends it and them at once.
+(
+  flock 9
+  if [ ! -e "$WINEPREFIX/system.reg" ]; then
+    wine wineboot --init 9>&-
+    wineserver --wait
+  fi
+  # Status 0 when this started it, 2 when one was running. Neither it nor
+  # the processes it serves keep the lock.
+  if wineserver -p60 9>&-; then wine wineboot 9>&- || true; fi
+) 9>"$WINEPREFIX.lock" </dev/null >/dev/null 2>&1
 exec wine "$@"

@@ -13,6 +13,8 @@ rm -rf "$work" && mkdir -p "$work"
 work=$(realpath "$work")
 # No menu entries of the desktop made from the shortcuts (outside the prefix).
 export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d
+# The prefix's Wine processes end with the test, passed or failed.
+trap 'wineserver -k 2>/dev/null || true' EXIT
 wine wineboot --init >/dev/null 2>&1
 wineserver --wait
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\attractor'

@@ -15,6 +15,8 @@ golden=$here/../golden
 rm -rf "$work" && mkdir -p "$work"
 work=$(realpath "$work")
 export WINEPREFIX=${WINEPREFIX:-$work/wine-prefix}
+# The Wine processes of the test's own prefix end with it.
+[ "$WINEPREFIX" != "$work/wine-prefix" ] || trap 'wineserver -k 2>/dev/null || true' EXIT
 
 # A run through the menus: view key, sound key, the six numbers, how long
 # to watch it before F1 (shots and dumps on the way).

@@ -3,8 +3,8 @@
 # made afresh) and $probe (the screenshot probe) first:
 #   wine_window_setup: a Wine prefix and a home of the test's own in $work
 #     (the Wine user's folders, Pictures among them, are made in that
-#     home), and a virtual X display; the program, the window manager and
-#     the display are ended with the test;
+#     home), and a virtual X display; the program, the prefix's Wine
+#     processes, the window manager and the display are ended with the test;
 #   find_window PATTERN WHAT: waits until a window whose name matches
 #     PATTERN shows, and sets $window;
 #   shows NAME CHECK...: waits until a picture of the window passes the
@@ -20,7 +20,12 @@ wine_window_setup() {
   export WINEPREFIX=${WINEPREFIX:-$work/wine-prefix}
   export HOME=$work/home
   mkdir -p "$HOME/Pictures"
-  trap 'kill ${xvfb:-} 2>/dev/null || true; [ -n "${app:-}" ] && kill $app 2>/dev/null || true; [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true' EXIT
+  # The Wine processes of the test's own prefix end with it, before the
+  # display they draw on.
+  own_prefix=
+  [ "$WINEPREFIX" != "$work/wine-prefix" ] || own_prefix=$WINEPREFIX
+  trap '[ -n "${app:-}" ] && kill $app 2>/dev/null; [ -n "$own_prefix" ] && wineserver -k 2>/dev/null
+    [ -n "${wm:-}" ] && kill $wm 2>/dev/null; kill ${xvfb:-} 2>/dev/null || true' EXIT
   start_virtual_display "$work"
 }
 
