@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string_view>
 
@@ -18,9 +19,13 @@ constexpr int kWantedSampleRate = 48000;
 // The samples of one block: 5.3 ms at 48 kHz for a sound card. SDL asks a
 // sound server for a buffer of a quarter of a block, and with blocks that
 // short the stream ran dry (breaks of 1.3 to 17 ms, over ten a second);
-// with 43 ms blocks it kept up even with every core busy.
+// with 43 ms blocks it kept up even with every core busy. SDL's disk
+// writer keeps no clock: it sleeps a block's length after each block, so
+// every block's wake-up delay slows it, and on a busy machine 256-sample
+// blocks fell more than a tenth behind real time (past the rates a
+// SpeakerTimeline follows) where 43 ms ones stay within a few per cent.
 std::uint16_t blockSamplesFor(std::string_view driver) {
-  return driver == "pulseaudio" || driver == "pipewire" ? 2048 : 256;
+  return driver == "pulseaudio" || driver == "pipewire" || driver == "disk" ? 2048 : 256;
 }
 
 // Rendering stays a block and this much more behind the machine's clock,
@@ -85,6 +90,7 @@ std::unique_ptr<SdlSpeaker> SdlSpeaker::open(Clock clock, bool speakerFilter, st
   // The device opens paused, so the synthesis is in place before the first callback.
   speaker->synth_ = std::make_unique<SpeakerSynth>(obtained.freq, speakerFilter);
   const std::int64_t blockNanos = std::int64_t{obtained.samples} * 1'000'000'000 / std::max(1, obtained.freq);
+  speaker->blockNanos_ = blockNanos;
   speaker->feed_.start(obtained.freq, blockNanos + kLatencyMarginNanos);
   SDL_PauseAudioDevice(device, 0);
   return speaker;
@@ -95,10 +101,13 @@ SdlSpeaker::SdlSpeaker(Clock clock) : clock_(std::move(clock)) {}
 SdlSpeaker::~SdlSpeaker() {
   if (device_ != 0) {
     // The wave is faded out, not cut in mid-swing, and the device gets a
-    // block of silence after the fade before it closes.
+    // block of silence after the fade before it closes: the fade's block
+    // and that one, with room for a late wake-up; no longer for a device
+    // that stopped taking blocks.
     std::unique_lock lock(fadeMutex_);
     fadeWanted_ = true;
-    fadeSeen_.wait_for(lock, std::chrono::milliseconds(100), [this] { return fadeFinished_; });
+    fadeSeen_.wait_for(lock, std::chrono::nanoseconds(3 * blockNanos_) + std::chrono::milliseconds(100),
+                       [this] { return fadeFinished_; });
     lock.unlock();
     SDL_CloseAudioDevice(device_);
   }

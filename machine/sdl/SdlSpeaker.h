@@ -41,6 +41,7 @@ class SdlSpeaker {
   std::unique_ptr<SpeakerSynth> synth_;
   SpeakerFeed feed_;  // the settings, placed in the device's samples
   std::uint32_t device_ = 0;
+  std::int64_t blockNanos_ = 0;  // one block of the device's samples
 
   std::mutex fadeMutex_;
   std::condition_variable fadeSeen_;

@@ -73,31 +73,45 @@ std::size_t findRun(const std::vector<Window>& w, std::size_t from, const std::v
 
 }  // namespace
 
-// The end: sound in the 60 ms before the last 5 ms, and those last 5 ms silent.
+// The end: a tone sounding in the 60 ms before the sound stops, whose last
+// millisecond has fallen well below its level (a fade, not a break), then
+// silence to the end: at least 5 ms of it, and at most the device's last
+// two blocks (the fade's and one after it, 43 ms each).
 int checkEndedAtOnce(const std::vector<float>& samples, double rate) {
-  const auto tail = static_cast<std::size_t>(0.005 * rate);
   const auto before = static_cast<std::size_t>(0.06 * rate);
-  if (samples.size() < tail + before) {
+  const auto lastMs = static_cast<std::size_t>(0.001 * rate);
+  std::size_t stop = samples.size();
+  while (stop > 0 && std::abs(samples[stop - 1]) <= 0.001F) {
+    --stop;
+  }
+  if (stop < before) {
     std::fprintf(stderr, "audio_probe: the recording is too short\n");
     return 1;
   }
   float loudest = 0;
-  for (std::size_t i = samples.size() - tail - before; i < samples.size() - tail; ++i) {
+  for (std::size_t i = stop - before; i < stop; ++i) {
     loudest = std::max(loudest, std::abs(samples[i]));
   }
-  float last = 0;
-  for (std::size_t i = samples.size() - tail; i < samples.size(); ++i) {
-    last = std::max(last, std::abs(samples[i]));
+  float falling = 0;
+  for (std::size_t i = stop - lastMs; i < stop; ++i) {
+    falling = std::max(falling, std::abs(samples[i]));
   }
+  const double silentMs = static_cast<double>(samples.size() - stop) * 1000.0 / rate;
   if (loudest < 0.05F) {
     std::fprintf(stderr, "audio_probe: nothing sounded just before the end\n");
     return 1;
   }
-  if (last > 0.001F) {
-    std::fprintf(stderr, "audio_probe: the last 5 ms are not silent (%.3f): a click\n", last);
+  if (silentMs < 5 || falling > 0.5F * loudest) {
+    std::fprintf(stderr, "audio_probe: the sound breaks off (%.3f in its last millisecond, %.1f ms of silence after): a click\n",
+                 falling, silentMs);
     return 1;
   }
-  std::printf("audio_probe: cut short during a tone (%.3f), faded to silence\n", loudest);
+  if (silentMs > 100) {
+    std::fprintf(stderr, "audio_probe: %.1f ms of silence before the end, not at once\n", silentMs);
+    return 1;
+  }
+  std::printf("audio_probe: cut short during a tone (%.3f), faded to silence (%.1f ms of it to the end)\n", loudest,
+              silentMs);
   return 0;
 }
 
