@@ -39,7 +39,8 @@ start_virtual_display "$work"
 
 shows() {  # NAME CHECK...: waits until a picture of the window passes the probe's checks
   local name=$1; shift
-  until import -window "$window" "$work/$name.png" 2>/dev/null && "$probe" "$work/$name.png" "$@" >"$work/$name.probe" 2>&1; do
+  # (import waits for a click when the window it was given is gone.)
+  until timeout 20 import -window "$window" "$work/$name.png" 2>/dev/null && "$probe" "$work/$name.png" "$@" >"$work/$name.probe" 2>&1; do
     waited "the $name screen as expected ($work/$name.png)" || { cat "$work/$name.probe"; exit 1; }
   done
   wait_over

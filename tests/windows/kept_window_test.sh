@@ -30,7 +30,7 @@ xdotool windowsize "$window" 720 540
 # picture and Print Screen's; "a" leaves it.
 shows title size:720x540 lit:7:21-56 lit:18:30-49 lit:2:1-80 lit:23:80-80 lit:19:8-73
 sleep 0.5
-import -window "$window" "$work/title.png"
+timeout 20 import -window "$window" "$work/title.png" || { echo "kept window: no picture of the title"; exit 1; }
 xdotool key --window "$window" Print 2>/dev/null
 until [[ $(xdotool getwindowname "$window") =~ "picture saved as "(.*\.png)$ ]]; do
   waited "the title to say where the picture went (it says: $(xdotool getwindowname "$window"))" || exit 1
@@ -50,7 +50,7 @@ for value in "1 0" "2 8" "2 period 5" "1 0" "2 8" "2 period 7"; do
   xdotool key --window "$window" --delay 40 $value Return 2>/dev/null
 done
 sleep 3
-import -window "$window" "$work/run.png"
+timeout 20 import -window "$window" "$work/run.png" || { echo "kept window: no picture of the run"; exit 1; }
 xdotool key --window "$window" F1 2>/dev/null
 ended kept F1
 

@@ -19,6 +19,9 @@ work=$(realpath "$work")
 export WINEPREFIX=$work/wine-prefix
 # shellcheck source=tests/smoke/virtual_display.sh
 . "$here/../smoke/virtual_display.sh"
+# find_window (its setup is this test's own).
+# shellcheck source=tests/windows/wine_window.sh
+. "$here/wine_window.sh"
 # shellcheck source=tests/smoke/sound_server.sh
 . "$here/../smoke/sound_server.sh"
 
@@ -48,8 +51,7 @@ run_to_f1() {
   env "$@" ATTRACTOR_RECORD="$work/$name.session" "$wine_run" "$program" >"$work/$name.stdout" 2>"$work/$name.stderr" &
   app=$!
   local window
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Chaos Pairs$' | head -n1)
-  [ -n "$window" ] || { echo "sound: no window named Chaos Pairs"; cat "$work/$name.stderr"; exit 1; }
+  find_window '^Chaos Pairs$' "the window named Chaos Pairs ($work/$name.stderr)"
   shown_at=$SECONDS
   until $condition; do waited "$what" || exit 1; done
   wait_over

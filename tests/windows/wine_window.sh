@@ -29,20 +29,34 @@ wine_window_setup() {
   start_virtual_display "$work"
 }
 
-# Looked for without --sync: Wine makes and drops windows of its own as a
-# program starts, and a search that meets one as it goes fails.
+# Looked for without --sync, again and again: Wine makes and drops windows
+# of its own as a program starts, and a search that meets one as it goes
+# fails (BadWindow); a window found is taken once it is still there and
+# shown when looked at by its id, and it is looked for again when it is
+# gone later (see shows).
+window_pattern=
 find_window() {
-  window=
-  until window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [ -n "$window" ]; do
+  window= window_pattern=$1
+  until look_for_window; do
     limit=60 waited "$2" || exit 1
   done
   wait_over
+}
+look_for_window() {  # true once $window is a shown window named as $window_pattern
+  window=$(xdotool search --onlyvisible --name "$window_pattern" 2>/dev/null | head -n1) && [ -n "$window" ] &&
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
 shows() {
   local name=$1
   shift
-  until import -window "$window" "$work/$name.png" 2>/dev/null && "$probe" "$work/$name.png" "$@" >"$work/$name.probe" 2>&1; do
+  # import waits for a click when the window it was given is gone: bounded.
+  until timeout 20 import -window "$window" "$work/$name.png" 2>/dev/null &&
+    "$probe" "$work/$name.png" "$@" >"$work/$name.probe" 2>&1; do
+    if ! xwininfo -id "$window" >/dev/null 2>&1; then
+      echo "window: the window $window is gone; looking for the one named $window_pattern" >"$work/$name.probe"
+      look_for_window || true
+    fi
     waited "the $name screen as expected ($work/$name.png)" || { cat "$work/$name.probe"; exit 1; }
   done
   wait_over
