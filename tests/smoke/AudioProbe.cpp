@@ -102,8 +102,9 @@ int checkEndedAtOnce(const std::vector<float>& samples, double rate) {
     return 1;
   }
   if (silentMs < 5 || falling > 0.5F * loudest) {
-    std::fprintf(stderr, "audio_probe: the sound breaks off (%.3f in its last millisecond, %.1f ms of silence after): a click\n",
-                 falling, silentMs);
+    std::fprintf(
+        stderr, "audio_probe: the sound breaks off (%.3f in its last millisecond, %.1f ms of silence after): a click\n",
+        falling, silentMs);
     return 1;
   }
   if (silentMs > 100) {
