@@ -210,8 +210,9 @@ mapfile -t presses < <(yes Escape | head -n 6000)
 xdotool key --window "$window" --delay 10 "${presses[@]}" 2>/dev/null &
 presser=$!
 limit=$((wait_limit + 30)) shows view-menu-again same:"$work/sim-view-menu.png"
+# Stopped, not waited for: bash's `wait` for it once hung for good here
+# with the presser gone (bash reaps it anyway).
 kill $presser 2>/dev/null || true
-wait $presser 2>/dev/null || true
 presser=
 fi
 # Full screen asked of the window manager, which says so in the window's
