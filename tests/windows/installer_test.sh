@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows installer under Wine, in a Wine prefix of its own: installed
-# silently (/S), every file of the zip is in Program Files byte for byte,
+# The Windows installer under Wine, in a Wine prefix of its own: the zip's
+# programs carry no debug information; installed silently (/S), every file
+# of the zip is in Program Files byte for byte,
 # Apps & features has its entry, each window program has its Start-menu
 # shortcut and the program a shortcut names runs, the installed simulator
 # runs; uninstalled silently, no file, shortcut, folder or entry is left.
@@ -26,6 +27,16 @@ fail() {
   echo "FAIL: $*"
   failed=1
 }
+
+# The packaged programs go without debug information (a small download).
+unpacked=$work/unpacked
+mkdir -p "$unpacked"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$unpacked"
+for program in "$unpacked"/*/*.exe; do
+  sections=$(x86_64-w64-mingw32-objdump -h "$program" | awk '$2 ~ /^\.debug/ {print $2}' | tr '\n' ' ')
+  [ -z "$sections" ] || fail "the packaged ${program##*/} carries debug sections: $sections"
+done
+echo "the packaged programs carry no debug sections"
 
 wine "$setup" /S
 wineserver --wait
