@@ -9,7 +9,7 @@ if(NOT MAKENSIS)
 endif()
 # Each file packaged: the built program or the source text, and its name in
 # the package. The programs go stripped (the build folder's keep their debug
-# information for debugging).
+# information for debugging), the texts with Windows' line endings.
 set(package_programs
   "$<TARGET_FILE:attractor>|attractor.exe"
   "$<TARGET_FILE:attractor-layers>|attractor-layers.exe"
@@ -31,7 +31,8 @@ foreach(entry IN LISTS package_programs package_texts)
   if(entry IN_LIST package_programs)
     list(APPEND package_copies COMMAND ${CMAKE_STRIP} --strip-all -o ${zip_folder}/${name} ${from})
   else()
-    list(APPEND package_copies COMMAND ${CMAKE_COMMAND} -E copy ${from} ${zip_folder}/${name})
+    list(APPEND package_copies COMMAND ${CMAKE_COMMAND} -DFROM=${from} -DTO=${zip_folder}/${name} -P
+         ${PROJECT_SOURCE_DIR}/cmake/CopyWithCrlf.cmake)
   endif()
 endforeach()
 set(ATTRACTOR_SETUP ${PROJECT_BINARY_DIR}/attractor-${PROJECT_VERSION}-setup.exe)
@@ -49,6 +50,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/windows-package
           ${CMAKE_COMMAND} -E tar cf ${ATTRACTOR_ZIP} --format=zip attractor-${PROJECT_VERSION}
   DEPENDS attractor attractor-layers attractor-sim ${PROJECT_BINARY_DIR}/Installer.nsi ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          ${PROJECT_SOURCE_DIR}/cmake/CopyWithCrlf.cmake
           ${ATTRACTOR_ICON}
   COMMENT "Making the Windows installer and zip")
 add_custom_target(windows-packages DEPENDS ${ATTRACTOR_SETUP} ${ATTRACTOR_ZIP})

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in a Wine prefix of its own: the zip's
-# programs carry no debug information; installed silently (/S), every file
+# programs carry no debug information, its texts end their lines with CR LF;
+# installed silently (/S), every file
 # of the zip is in Program Files byte for byte,
 # Apps & features has its entry, each window program has its Start-menu
 # shortcut and the program a shortcut names runs, the installed simulator
@@ -37,6 +38,11 @@ for program in "$unpacked"/*/*.exe; do
   [ -z "$sections" ] || fail "the packaged ${program##*/} carries debug sections: $sections"
 done
 echo "the packaged programs carry no debug sections"
+# The texts with Windows' line endings, which older Notepads need.
+for text in "$unpacked"/*/*.txt; do
+  python3 -c 'import sys; t = open(sys.argv[1], "rb").read(); sys.exit(not t or t.count(b"\n") != t.count(b"\r\n"))' "$text" ||
+    fail "the packaged ${text##*/} has a line not ended by CR LF"
+done
 
 wine "$setup" /S
 wineserver --wait
