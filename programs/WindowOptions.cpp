@@ -263,8 +263,10 @@ WindowCommand readWindowCommand(std::span<const std::string> arguments, const En
   return command;
 }
 
-std::string windowUsage(std::string_view program) {
+std::string windowUsage(std::string_view program, ManualForm manual) {
   const std::string name(program);
+  const std::string manualPlace =
+      manual == ManualForm::manualPage ? name + "(6)" : "README.txt in the program's folder";
   return "usage: " + name +
          " [OPTION]...\n"
          "Two Lorenz orbiters pulling apart, drawn and heard in a window.\n"
@@ -280,7 +282,7 @@ std::string windowUsage(std::string_view program) {
          "  -h, --help                      show this help and end\n"
          "  -V, --version                   show the version and end\n"
          "An option given wins over its environment variable. See " +
-         name + "(6).\n";
+         manualPlace + ".\n";
 }
 
 }  // namespace attractor

@@ -47,8 +47,17 @@ using EnvironmentLookup = std::function<std::string(const char* name)>;
 
 WindowCommand readWindowCommand(std::span<const std::string> arguments, const EnvironmentLookup& environment);
 
+// Where the manual is: a manual page (section 6), or the README.txt
+// installed beside the programs where there are no manual pages.
+enum class ManualForm : std::uint8_t { manualPage, installedReadme };
+#ifdef _WIN32
+inline constexpr ManualForm kThisSystemsManual = ManualForm::installedReadme;
+#else
+inline constexpr ManualForm kThisSystemsManual = ManualForm::manualPage;
+#endif
+
 // The usage text of --help (and after a refusal): the options, their
 // variables and where the manual is.
-std::string windowUsage(std::string_view program);
+std::string windowUsage(std::string_view program, ManualForm manual = kThisSystemsManual);
 
 }  // namespace attractor

@@ -236,9 +236,35 @@ TEST(WindowOptions, TheUsageNamesEveryOptionAndItsVariable) {
   EXPECT_EQ(usage.rfind("usage: attractor-layers [OPTION]...\n", 0), 0U) << usage;
   for (const char* named : {"--speed=FACTOR|max", "ATTRACTOR_SPEED", "--drawing=surface|renderer", "ATTRACTOR_DRAWING",
                             "--speaker=raw", "ATTRACTOR_SPEAKER", "--record=FILE", "ATTRACTOR_RECORD", "--play=FILE",
-                            "ATTRACTOR_PLAY", "--full-screen", "--help", "--version", "attractor-layers(6)"}) {
+                            "ATTRACTOR_PLAY", "--full-screen", "--help", "--version"}) {
     EXPECT_NE(usage.find(named), std::string::npos) << named;
   }
+}
+
+// The last line points at the manual as the system has it: a manual page,
+// or where there are none (Windows) the README.txt installed beside the
+// programs; each system's programs say their own.
+TEST(WindowOptions, TheUsageEndsWithWhereTheManualIs) {
+  struct Case {
+    ManualForm manual;
+    std::string lastLine;
+  };
+  for (const Case& c : {
+           Case{ManualForm::manualPage,
+                "An option given wins over its environment variable. See attractor-layers(6).\n"},
+           Case{ManualForm::installedReadme,
+                "An option given wins over its environment variable. See README.txt in the program's folder.\n"},
+       }) {
+    const std::string usage = windowUsage("attractor-layers", c.manual);
+    ASSERT_GE(usage.size(), c.lastLine.size());
+    EXPECT_EQ(usage.substr(usage.size() - c.lastLine.size()), c.lastLine);
+    EXPECT_EQ(usage.find(c.manual == ManualForm::manualPage ? "README.txt" : "(6)"), std::string::npos) << usage;
+  }
+#ifdef _WIN32
+  EXPECT_EQ(windowUsage("attractor"), windowUsage("attractor", ManualForm::installedReadme));
+#else
+  EXPECT_EQ(windowUsage("attractor"), windowUsage("attractor", ManualForm::manualPage));
+#endif
 }
 
 }  // namespace
