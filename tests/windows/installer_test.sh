@@ -64,12 +64,22 @@ if extra != expected:
 print(f"installed: {', '.join(expected)}, each as the zip holds it")
 PY
 entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
-for value in "DisplayName    REG_SZ    attractor" "DisplayVersion    REG_SZ    " "UninstallString    REG_SZ    " "InstallLocation    REG_SZ    C:\\Program Files\\attractor"; do
+for value in "DisplayName    REG_SZ    attractor" "DisplayVersion    REG_SZ    " "Publisher    REG_SZ    attractor" "UninstallString    REG_SZ    " "InstallLocation    REG_SZ    C:\\Program Files\\attractor"; do
   grep -qF "$value" <<<"$entry" || fail "the Apps & features entry lacks '$value': $entry"
 done
+# The size it shows, in KB: at most the installed files' total, and not
+# far below it (each file's size rounded down at most).
+installed_kb=$(find "$folder" -type f -printf '%s\n' | awk '{total += $1} END {printf "%d", total / 1024}')
+file_count=$(find "$folder" -type f | wc -l)
+size=$(awk '$1 == "EstimatedSize" && $2 == "REG_DWORD" {print $3}' <<<"$entry")
+if [ -z "$size" ]; then
+  fail "the Apps & features entry has no EstimatedSize: $entry"
+elif ((size > installed_kb || size < installed_kb - file_count)); then
+  fail "the Apps & features entry says $((size)) KB, the installed files are $installed_kb KB"
+fi
 version=$(cd "$work" && wine "$folder/attractor-sim.exe" --version | tr -d '\r')
 [[ $version == "attractor-sim "* ]] || fail "the installed simulator says '$version'"
-echo "the entry is in Apps & features; the installed simulator says '$version'"
+echo "the entry is in Apps & features ($((size)) KB of $installed_kb); the installed simulator says '$version'"
 for entry in "${shortcuts[@]}"; do
   IFS='|' read -r link exe program <<<"$entry"
   if [ ! -f "$menu/$link" ]; then
