@@ -21,12 +21,16 @@ function pageLayout(picture, touch) {
     }
     side.style.width = width ? width + 'px' : '';
   }
+  // The screen's width is the layout viewport's: on a phone the browser
+  // widens the window's own to hold a page wider than the screen.
+  const screenWidth = () => document.documentElement.clientWidth;
   const shown = (element) => element.getClientRects().length > 0 && !element.hidden;
   // Every key and button shown is whole on the screen, and every key
   // whole in the keys' panel (which would scroll otherwise).
   function fits() {
-    const width = window.innerWidth;
+    const width = screenWidth();
     const height = window.innerHeight;
+    if (document.scrollingElement.scrollWidth > width + 0.5) return false;
     const inside = (r, a) =>
       r.left >= a.left - 0.5 && r.top >= a.top - 0.5 && r.right <= a.right + 0.5 && r.bottom <= a.bottom + 0.5;
     const screen = {left: 0, top: 0, right: width, bottom: height};
@@ -50,7 +54,7 @@ function pageLayout(picture, touch) {
   // button (a wider one holds them too), or null where none does.
   function narrowest(arrangement) {
     let low = 44;
-    let high = Math.floor(window.innerWidth * 0.6);
+    let high = Math.floor(screenWidth() * 0.6);
     apply(arrangement, high);
     if (!fits()) return null;
     while (high - low > 1) {
@@ -69,7 +73,7 @@ function pageLayout(picture, touch) {
     try {
       if (!touch) {
         apply('top', 0);
-      } else if (window.innerHeight >= window.innerWidth) {
+      } else if (window.innerHeight >= screenWidth()) {
         apply('below', 0);
       } else {
         let best = null;
@@ -81,7 +85,7 @@ function pageLayout(picture, touch) {
           if (!best || across > best.across + 1) best = {arrangement, width, across};
         }
         // Where nothing fits, the keys scroll in the widest column.
-        const chosen = best || {arrangement: 'side', width: Math.floor(window.innerWidth * 0.6)};
+        const chosen = best || {arrangement: 'side', width: Math.floor(screenWidth() * 0.6)};
         apply(chosen.arrangement, chosen.width);
         // The room the picture leaves (its height bounds it) goes to the
         // column, where the bar's buttons and the notices' line are then

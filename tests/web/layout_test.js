@@ -167,6 +167,7 @@ async function checkTouch(browser, base) {
       pictures.push(`${Math.round(shown.view.width)}x${Math.round(shown.view.height)}`);
     }
     if (name === '844x390') await checkNoticeLine(page, name);
+    await checkKeptLink(page, name, width);
     results.push(`${name}: ${[...new Set(pictures)].join(', ')}`);
     await page.close();
   }
@@ -202,6 +203,42 @@ async function checkNoticeLine(page, name) {
   assert.ok(again.line, `${name}: a new notice brings the line back`);
   assert.strictEqual(again.notices, 5, `${name}: with every notice`);
   checkLayout(again, `${name} a new notice`, waitCodes(waits[waits.length - 1]));
+}
+
+// Kept in a run, the session's link joins the bar, with the notices' line
+// and without it: the page grows no wider than the screen (on a phone the
+// browser would widen its viewport to hold it, so the width set is the
+// measure), the link is whole on it with its whole text, and the keys and
+// the picture keep to the rules.
+async function checkKeptLink(page, name, width) {
+  // The session file itself is not wanted here.
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'deny'});
+  await page.click('#keep-session');
+  await page.waitForFunction(() => document.getElementById('session-link').href, {timeout: 10000});
+  const check = async (when) => {
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const shown = await page.evaluate(measure);
+    const link = await page.evaluate(() => {
+      const element = document.getElementById('session-link');
+      const {left, top, right, bottom} = element.getBoundingClientRect();
+      return {text: element.textContent, left, top, right, bottom, page: document.scrollingElement.scrollWidth};
+    });
+    const where = `${name} kept, ${when}`;
+    assert.ok(
+      link.page <= width && shown.width === width,
+      `${where}: the page ${link.page} wide, the viewport ${shown.width}, on a screen ${width} wide`,
+    );
+    assert.match(link.text, /^link to this session \(\d+ characters\)$/, `${where}: the link's text`);
+    assert.ok(
+      link.left >= -0.5 && link.top >= -0.5 && link.right <= width + 0.5 && link.bottom <= shown.height + 0.5,
+      `${where}: the link whole on the screen (${JSON.stringify(link)})`,
+    );
+    checkLayout(shown, where, waitCodes(waits[waits.length - 1]));
+  };
+  await check('with the notices');
+  await page.click('#notices-dismiss');
+  await check('the notices dismissed');
 }
 
 // The keyboard's way out of the picture, and back.
