@@ -66,6 +66,19 @@ function pageLayout(picture, touch) {
     return high;
   }
 
+  // Upright the picture is as wide as the screen and the keys take the
+  // height it leaves, so the row a kept session's link may add to the bar
+  // is kept in advance (the picture does not jump down when it comes),
+  // wherever that leaves the picture as large. The mark is on the root,
+  // outside the bar watched below.
+  function reserveLinkPlace() {
+    const root = document.documentElement;
+    delete root.dataset.linkPlace;
+    const without = pictureWidth().across;
+    root.dataset.linkPlace = '';
+    if (pictureWidth().across < without - 0.5) delete root.dataset.linkPlace;
+  }
+
   let arranging = false;
   function arrange() {
     if (arranging) return;
@@ -75,7 +88,9 @@ function pageLayout(picture, touch) {
         apply('top', 0);
       } else if (window.innerHeight >= screenWidth()) {
         apply('below', 0);
+        reserveLinkPlace();
       } else {
+        delete document.documentElement.dataset.linkPlace;
         let best = null;
         for (const arrangement of ['beside', 'side']) {
           const width = narrowest(arrangement);

@@ -209,11 +209,12 @@ async function checkNoticeLine(page, name) {
 // and without it: the page grows no wider than the screen (on a phone the
 // browser would widen its viewport to hold it, so the width set is the
 // measure), the link is whole on it with its whole text, and the keys and
-// the picture keep to the rules.
+// the picture keep to the rules; upright the picture stays where it was.
 async function checkKeptLink(page, name, width) {
   // The session file itself is not wanted here.
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', {behavior: 'deny'});
+  const before = await page.evaluate(measure);
   await page.click('#keep-session');
   await page.waitForFunction(() => document.getElementById('session-link').href, {timeout: 10000});
   const check = async (when) => {
@@ -235,8 +236,12 @@ async function checkKeptLink(page, name, width) {
       `${where}: the link whole on the screen (${JSON.stringify(link)})`,
     );
     checkLayout(shown, where, waitCodes(waits[waits.length - 1]));
+    return shown;
   };
-  await check('with the notices');
+  const kept = await check('with the notices');
+  // Upright the link's place was kept for it: the picture does not move.
+  if (before.height >= before.width)
+    assert.deepStrictEqual(kept.view, before.view, `${name} kept: the picture where it was`);
   await page.click('#notices-dismiss');
   await check('the notices dismissed');
 }
