@@ -122,14 +122,15 @@ web_tests() {
   # Each part of the page's test in a process of its own, side by side.
   local part pids=() failed=0
   for part in "${web_parts[@]}"; do
+    local slot=(tests/support/realtime-slot.sh)
     case $part in
       page-*) set -- tests/web/page_test.js "$web/web" "$sim" "$web/test-${part#page-}" "${part#page-}" ;;
       engine) set -- tests/web/engine_test.js "$web/web" "$sim" "$web/engine-test" ;;
       kept) set -- tests/web/kept_session_test.js "$web/web" "$sim" "$web/kept" ;;
-      sound) set -- tests/web/sound_test.js "$web/web" "$sim" "$web/sound-test" ;;
+      sound) slot+=(--sound) && set -- tests/web/sound_test.js "$web/web" "$sim" "$web/sound-test" ;;
       layout) set -- tests/web/layout_test.js "$web/web" "$web/layout" ;;
     esac
-    tests/support/realtime-slot.sh node "$@" >"$logs/web-$part.log" 2>&1 &
+    "${slot[@]}" node "$@" >"$logs/web-$part.log" 2>&1 &
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
@@ -161,7 +162,7 @@ after_build() {
     # Its sound under Wine, recorded from a sound server's null sink, against
     # the simulator's tone log of the same kept session; and silent without one.
     stage windows-sound wine_ended build/check/windows/sound-test/wine-prefix \
-      tests/support/realtime-slot.sh tests/windows/sound_test.sh \
+      tests/support/realtime-slot.sh --sound tests/windows/sound_test.sh \
       build/check/windows/programs/attractor.exe build/check/default/programs/attractor-sim \
       build/check/windows/sound-test
     # attractor-layers.exe keeps a session, which the default build's
