@@ -22,6 +22,16 @@ for package in zlib libpng1.6 giflib gmp; do
 done
 stamp="$dir/built-$(printf '%s\n' "${sources[@]}" | sha256sum | cut -c1-16)"
 [ -e "$stamp" ] && exit 0
+# What was built is kept for the same versions, found again from another
+# clone of the tree: in ATTRACTOR_WINDOWS_LIBRARIES_CACHE, or
+# ~/.cache/attractor-windows-libraries.
+kept=${ATTRACTOR_WINDOWS_LIBRARIES_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/attractor-windows-libraries}/$(basename "$stamp")
+if [ -d "$kept/include" ] && [ -d "$kept/lib" ]; then
+  rm -rf "$dir/include" "$dir/lib" "$dir"/built-*
+  cp -r "$kept/include" "$kept/lib" "$dir/"
+  touch "$stamp"
+  exit 0
+fi
 
 host=x86_64-w64-mingw32
 cc="$host-gcc-posix"
@@ -80,6 +90,11 @@ static_library() {
   make -s -j"$jobs" >/dev/null && make -s install >/dev/null &&
   cp "$dir/gmp/include/gmp.h" "$dir/include/" && cp "$dir/gmp/lib/libgmp.a" "$dir/lib/")
 
-# Only the libraries and headers are kept.
+# Only the libraries and headers are kept, here and for other clones (put
+# in place whole, by a rename).
 rm -rf "$dir/src" "$dir/gmp"
+mkdir -p "$(dirname "$kept")"
+part=$(mktemp -d "$kept.XXXXXX")
+cp -r "$dir/include" "$dir/lib" "$part/"
+mv -T "$part" "$kept" 2>/dev/null || rm -rf "$part"
 touch "$stamp"
