@@ -8,18 +8,12 @@
 
 #include "machine/display/ScaleImage.h"
 #include "machine/web/CanvasPixels.h"
+#include "tests/support/PatternedImage.h"
 
 namespace attractor::machine {
 namespace {
 
-// A picture of unlike pixels.
-Image patterned(int width, int height, std::uint32_t salt) {
-  Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    image.pixels[i] = static_cast<std::uint32_t>((i + salt) * 2654435761U) & 0xFFFFFFU;
-  }
-  return image;
-}
+using attractor::testing::patterned;
 
 TEST(CanvasPixels, ARectangleBecomesOpaqueRgbaBytesAndNothingElseChanges) {
   const std::vector<std::uint32_t> pixels = {0x112233, 0x445566, 0x778899, 0xAABBCC, 0xDDEEFF, 0x010203};

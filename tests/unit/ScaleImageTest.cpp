@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/display/ScaleImage.h"
+#include "tests/support/PatternedImage.h"
 
 namespace attractor::machine {
 namespace {
@@ -36,14 +37,7 @@ Shown shown(const std::vector<AxisTap>& taps, int source) {
   return s;
 }
 
-// A picture of unlike pixels.
-Image patterned(int width, int height, std::uint32_t salt) {
-  Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    image.pixels[i] = static_cast<std::uint32_t>((i + salt) * 2654435761U) & 0xFFFFFFU;
-  }
-  return image;
-}
+using attractor::testing::patterned;
 
 TEST(SharpBilinear, NoPixelIsLostAndEveryStrokeKeepsItsWidthAtEverySize) {
   // The text screen (720x400) and the graphics plane (640x480), across and
