@@ -116,22 +116,16 @@ web_build() {
     ./scripts/check-page-helpers.sh "$web" &&
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }
-# On a machine of fewer than eight cores the page's sound test, which
-# records sound as it plays, runs last, with no other stage beside it:
-# there its browser's sound broke up beside the other stages' tests.
-sound_last=$([ "$jobs" -lt 8 ] && echo yes || echo no)
-web_sound() {
-  await web-build &&
-    tests/support/realtime-slot.sh --sound node tests/web/sound_test.js "$web/web" \
-      build/check/default/programs/attractor-sim "$web/sound-test"
-}
+# On a machine of fewer than eight cores the page's tests run last, with
+# no other stage beside them: there the browsers' sound broke up beside
+# the other stages' tests.
+web_last=$([ "$jobs" -lt 8 ] && echo yes || echo no)
 web_tests() {
   local sim=build/check/default/programs/attractor-sim
   await web-build && node tests/web/features_test.js || return 1
   # Each part of the page's test in a process of its own, side by side.
   local part pids=() failed=0
   for part in "${web_parts[@]}"; do
-    if [ "$part" = sound ] && [ "$sound_last" = yes ]; then continue; fi
     local slot=(tests/support/realtime-slot.sh)
     case $part in
       page-*) set -- tests/web/page_test.js "$web/web" "$sim" "$web/test-${part#page-}" "${part#page-}" ;;
@@ -145,7 +139,6 @@ web_tests() {
   done
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   for part in "${web_parts[@]}"; do
-    if [ "$part" = sound ] && [ "$sound_last" = yes ]; then continue; fi
     echo "-- $part"
     cat "$logs/web-$part.log"
   done
@@ -188,7 +181,7 @@ after_build() {
   fi
   if [ "$preset" = default ]; then
     # The page's tests compare it with this build's simulator.
-    stage web web_tests
+    if [ "$web_last" = no ]; then stage web web_tests; fi
     stage benchmarks sh -c './build/check/default/bench/attractor_bench --benchmark_min_time=0.01 >/dev/null'
     stage static-checks static_checks
   fi
@@ -211,8 +204,8 @@ stage build-default build default
 # The Windows build runs the default build's glyph generator.
 (if await build-default >/dev/null; then builds windows; fi; builds arm64 soft; wait) &
 wait
-if [ "$sound_last" = yes ] && await build-default >/dev/null; then
-  stage web-sound web_sound
+if [ "$web_last" = yes ] && await build-default >/dev/null; then
+  stage web web_tests
   wait
 fi
 
