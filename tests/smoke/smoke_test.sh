@@ -167,7 +167,14 @@ xdotool key --window "$window" F1 2>/dev/null || true
 ended
 
 # --- Under a window manager.
-start_window_manager "$work"
+openbox >"$work/openbox.log" 2>&1 &
+wm=$!
+# Ready once it names its own window on the root window (what the program
+# looks at when it decides how to go full screen).
+until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; do
+  waited "the window manager to start" || { cat "$work/openbox.log"; exit 1; }
+done
+wait_over
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.f32" "$program" \
   >"$work/stdout2" 2>"$work/stderr2" &
 app=$!

@@ -55,17 +55,3 @@ start_virtual_display() {
   echo "no free display in ATTRACTOR_TEST_DISPLAYS ($ATTRACTOR_TEST_DISPLAYS): $(cat "$dir/xvfb.log")"
   exit 1
 }
-
-# start_window_manager WORKDIR: starts openbox on the display (its log in
-# WORKDIR/openbox.log), sets $wm to its process, and returns once it names
-# its own window on the root window (what a program looks at when it
-# decides how to go full screen); fails the test when it never does.
-start_window_manager() {
-  openbox >"$1/openbox.log" 2>&1 &
-  # shellcheck disable=SC2034 # read by the test's exit trap
-  wm=$!
-  until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; do
-    waited "the window manager to start" || { cat "$1/openbox.log"; exit 1; }
-  done
-  wait_over
-}

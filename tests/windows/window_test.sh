@@ -150,7 +150,12 @@ ended console "Ctrl+C in its console" 130
 exec 7>&-
 # The window closed by a window manager (its close button or menu sends
 # the same request): the title, and a run.
-start_window_manager "$work"
+openbox >"$work/openbox.log" 2>&1 &
+wm=$!
+until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; do
+  waited "the window manager to start" || { cat "$work/openbox.log"; exit 1; }
+done
+wait_over
 start closed-title
 shows closed-title "${title_checks[@]}"
 wmctrl -i -c "$window"
