@@ -16,8 +16,10 @@ try_display() {
   shift 2
   : >"$dir/display"
   exec 3>"$dir/display"
+  # -noreset: the server stays as it is when its last client leaves (a
+  # test's program ends, then its next starts) instead of regenerating.
   # shellcheck disable=SC2086
-  Xvfb ${number:+":$number"} -displayfd 3 "$@" -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  Xvfb ${number:+":$number"} -displayfd 3 -noreset "$@" -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
   xvfb=$!
   exec 3>&-
   until [ -s "$dir/display" ] || ! kill -0 "$xvfb" 2>/dev/null; do
